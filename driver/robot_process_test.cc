@@ -1,0 +1,146 @@
+// The robot as a real process over pipes, the way a battle server runs it.
+
+#include "testing/robot_process.h"
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/debugger_guard.h"
+
+namespace vormak {
+namespace {
+
+using testing::exitedWith;
+using testing::RobotProcess;
+using testing::runRobot;
+
+const char* const kOptions = "RobotOption 3 0\nRobotOption 1 2\n";
+
+/// A live peer: each message goes out only after every reply line of the one
+/// before it has arrived, and the input stays open throughout. A robot that
+/// held a line back waiting for more input would fail here by timeout.
+TEST(RobotProcess, AnswersALivePeerLineByLine) {
+  const struct {
+    const char* send;
+    std::vector<std::string> replies;
+  } exchange[] = {
+      {"", {"RobotOption 3 0", "RobotOption 1 2"}},
+      {"Initialize 1\n", {"Name VORMAK", "Colour ABEEBB EE3050"}},
+      {"YourName VORMAK\n", {}},
+      {"GameOption 3 0.5\n", {}},
+      {"GameStarts\n", {"Accelerate 1"}},
+      {"Radar 12.5 0 0.3\n",
+       {"Print ATC!", "RotateAmount 1 50 0.3", "Print Forza 1.192", "Shoot 1.192"}},
+      {"Warning 2 Low energy\n",
+       {"Print Warning!!   2 Low energy", "Print ATC!", "RotateAmount 1 50 0.3",
+        "Print Forza 1.192", "Shoot 1.192"}},
+      {"Radar 3 2 0.7\n", {"Print GIR!", "Accelerate 0.5", "RotateAmount 1 30 1.7"}},
+      {"Radar 12 3 -0.4\n", {"Print GO!", "RotateAmount 1 30 -0.4"}},
+      {"Dead\n", {"Print BYE BYE.. x)", "Print GO!", "RotateAmount 1 30 -0.4"}},
+      {"GameFinishes\n", {"Print GO!", "RotateAmount 1 30 -0.4"}},
+  };
+  RobotProcess robot;
+  ASSERT_TRUE(testing::startRobot(&robot, VORMAK_BINARY));
+  for (const auto& step : exchange) {
+    SCOPED_TRACE(step.send);
+    ASSERT_TRUE(testing::sendBytes(&robot, step.send));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(testing::readLines(&robot, step.replies.size(), &lines)) << "replies not flushed";
+    EXPECT_EQ(lines, step.replies);
+    EXPECT_TRUE(testing::staysSilent(&robot, 20)) << "more lines than expected";
+  }
+  ASSERT_TRUE(testing::sendBytes(&robot, "ExitRobot\n"));
+  std::string rest, errors;
+  int status = testing::finishRobot(&robot, &rest, &errors);
+  EXPECT_TRUE(exitedWith(status, 0));
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(errors, "");
+}
+
+TEST(RobotProcess, EndsWithStatusZeroWhereverTheInputEnds) {
+  const struct {
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"", kOptions},
+      {" \n\n ", kOptions},
+      {"Initialize 1\n", std::string(kOptions) + "Name VORMAK\nColour ABEEBB EE3050\n"},
+      {"GameStarts", std::string(kOptions) + "Accelerate 1\n"},  // right behind a word
+      {"Radar 12.5 0",
+       std::string(kOptions) + "Print ATC!\nRotateAmount 1 50 0\nPrint Forza 1.192\nShoot 1.192\n"},
+      {"Warning 2 Lo", std::string(kOptions) + "Print Warning!!   2 Lo\n"},
+      {"Collision 2", kOptions},
+      {"ExitRobot\nDead\nGameStarts\n", kOptions},
+      {"ExitRobot", kOptions},
+      {"Dead\nGameStarts\n", std::string(kOptions) + "Print BYE BYE.. x)\nAccelerate 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto result = runRobot(VORMAK_BINARY, c.input);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_TRUE(exitedWith(result.status, 0));
+  }
+}
+
+TEST(RobotProcess, ExitRobotLeavesTheRestOfTheInputUnread) {
+  RobotProcess robot;
+  ASSERT_TRUE(testing::startRobot(&robot, VORMAK_BINARY));
+  ASSERT_TRUE(testing::sendBytes(&robot, "GameStarts\nExitRobot\nDead\n"));
+  // The robot ends although its input is still open.
+  std::vector<std::string> lines;
+  ASSERT_TRUE(testing::readLines(&robot, 3, &lines));
+  int status = -1;
+  for (int i = 0; i < 10000 && waitpid(robot.pid, &status, WNOHANG) == 0; ++i) usleep(1000);
+  EXPECT_TRUE(exitedWith(status, 0));
+  robot.pid = -1;
+  EXPECT_EQ(lines.back(), "Accelerate 1");
+  std::string rest;
+  testing::finishRobot(&robot, &rest, nullptr, 1000);
+  EXPECT_EQ(rest, "");
+}
+
+TEST(RobotProcess, IgnoresItsArguments) {
+  RobotProcess robot;
+  ASSERT_TRUE(testing::startRobot(&robot, VORMAK_BINARY));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(testing::readLines(&robot, 2, &lines)) << "option lines come before any input";
+  EXPECT_EQ(lines, (std::vector<std::string>{"RobotOption 3 0", "RobotOption 1 2"}));
+  EXPECT_TRUE(exitedWith(testing::finishRobot(&robot, nullptr, nullptr), 0));
+}
+
+TEST(DebuggerGuard, MakesTheProcessNonDumpable) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    guardAgainstDebuggers();
+    _exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(exitedWith(status, 0));
+}
+
+TEST(RobotProcess, PlaysTheBundledSampleBattle) {
+  FILE* sample = fopen(VORMAK_SOURCE_DIR "/examples/sample_battle.txt", "rb");
+  ASSERT_NE(sample, nullptr);
+  std::string input;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, sample)) > 0) input.append(chunk, got);
+  fclose(sample);
+  auto result = runRobot(VORMAK_BINARY, input);
+  EXPECT_TRUE(exitedWith(result.status, 0));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output.rfind(kOptions, 0), 0u);
+  EXPECT_NE(result.output.find("Name VORMAK\nColour ABEEBB EE3050\n"), std::string::npos);
+  EXPECT_NE(result.output.find("Print ATC!\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vormak

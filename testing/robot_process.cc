@@ -1,0 +1,166 @@
+#include "testing/robot_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace vormak::testing {
+
+namespace {
+
+long long nowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+/// Reads what is there on `fd` within `ms`; false at its end or on timeout.
+bool readSome(int fd, std::string* into, int ms, bool* ended) {
+  pollfd p{fd, POLLIN, 0};
+  int ready = poll(&p, 1, ms < 0 ? 0 : ms);
+  if (ready <= 0) return false;
+  char chunk[65536];
+  ssize_t got = read(fd, chunk, sizeof chunk);
+  if (got <= 0) {
+    *ended = true;
+    return false;
+  }
+  into->append(chunk, got);
+  return true;
+}
+
+void closeFd(int* fd) {
+  if (*fd >= 0) close(*fd);
+  *fd = -1;
+}
+
+}  // namespace
+
+bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode) {
+  signal(SIGPIPE, SIG_IGN);  // the test must survive a robot that is gone
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(in[0], 0);
+    if (mode == StdoutMode::Closed) {
+      close(1);
+    } else {
+      dup2(out[1], 1);
+    }
+    if (mode == StdoutMode::ReaderGone) close(out[0]);
+    dup2(err[1], 2);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  robot->pid = pid;
+  robot->input = in[1];
+  robot->errors = err[0];
+  if (mode == StdoutMode::Pipe) {
+    robot->output = out[0];
+  } else {
+    close(out[0]);  // for ReaderGone, the child's copy went with its exec
+  }
+  return true;
+}
+
+bool sendBytes(RobotProcess* robot, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t done = write(robot->input, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+bool readLines(RobotProcess* robot, size_t count, std::vector<std::string>* lines, int timeoutMs) {
+  long long deadline = nowMs() + timeoutMs;
+  for (;;) {
+    while (lines->size() < count) {
+      size_t end = robot->pending.find('\n');
+      if (end == std::string::npos) break;
+      lines->push_back(robot->pending.substr(0, end));
+      robot->pending.erase(0, end + 1);
+    }
+    if (lines->size() >= count) return true;
+    bool ended = false;
+    if (!readSome(robot->output, &robot->pending, static_cast<int>(deadline - nowMs()), &ended))
+      return false;
+  }
+}
+
+bool staysSilent(RobotProcess* robot, int ms) {
+  if (!robot->pending.empty()) return false;
+  bool ended = false;
+  return !readSome(robot->output, &robot->pending, ms, &ended);
+}
+
+int finishRobot(RobotProcess* robot, std::string* restOfOutput, std::string* errorText,
+                int timeoutMs) {
+  closeFd(&robot->input);
+  long long deadline = nowMs() + timeoutMs;
+  std::string out = robot->pending, err;
+  robot->pending.clear();
+  bool outEnded = robot->output < 0, errEnded = false;
+  while ((!outEnded || !errEnded) && nowMs() < deadline) {
+    if (!outEnded) readSome(robot->output, &out, 10, &outEnded);
+    if (!errEnded) readSome(robot->errors, &err, outEnded ? 10 : 0, &errEnded);
+  }
+  int status = -1;
+  if (robot->pid < 0) deadline = 0;  // already waited for
+  while (nowMs() < deadline) {
+    pid_t done = waitpid(robot->pid, &status, WNOHANG);
+    if (done == robot->pid) break;
+    usleep(1000);
+  }
+  if (robot->pid >= 0 && nowMs() >= deadline) {
+    kill(robot->pid, SIGKILL);
+    waitpid(robot->pid, nullptr, 0);
+    status = -1;
+  }
+  closeFd(&robot->output);
+  closeFd(&robot->errors);
+  if (restOfOutput) *restOfOutput = out;
+  if (errorText) *errorText = err;
+  return status;
+}
+
+RunResult runRobot(const char* program, const std::string& input, StdoutMode mode) {
+  RunResult result;
+  RobotProcess robot;
+  if (!startRobot(&robot, program, mode)) return result;
+  std::thread writer([&] {
+    sendBytes(&robot, input);
+    closeFd(&robot.input);
+  });
+  std::string out, err;
+  bool outEnded = robot.output < 0, errEnded = false;
+  long long deadline = nowMs() + 120000;
+  while ((!outEnded || !errEnded) && nowMs() < deadline) {
+    if (!outEnded) readSome(robot.output, &out, 50, &outEnded);
+    if (!errEnded) readSome(robot.errors, &err, outEnded ? 50 : 0, &errEnded);
+  }
+  writer.join();
+  result.status = finishRobot(&robot, nullptr, nullptr, 10000);
+  result.output = out;
+  result.errors = err;
+  return result;
+}
+
+bool exitedWith(int status, int code) {
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+}  // namespace vormak::testing

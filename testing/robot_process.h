@@ -1,0 +1,55 @@
+#pragma once
+// Test support: the robot as a real child process over pipes, the way a
+// battle server runs it. Every wait has a deadline, so a robot that hangs
+// fails its test instead of stalling the suite.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vormak::testing {
+
+enum class StdoutMode {
+  Pipe,        ///< standard output is a pipe the test reads
+  Closed,      ///< standard output is not open at all
+  ReaderGone,  ///< a pipe whose reading end is already closed
+};
+
+struct RobotProcess {
+  pid_t pid = -1;
+  int input = -1;       ///< the robot's standard input
+  int output = -1;      ///< its standard output, when it is a pipe
+  int errors = -1;      ///< its standard error
+  std::string pending;  ///< output read but not yet taken as lines
+};
+
+/// Starts `program` with the default action for SIGPIPE.
+bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode = StdoutMode::Pipe);
+/// Writes all of `bytes` to the robot's input; false if it cannot.
+bool sendBytes(RobotProcess* robot, std::string_view bytes);
+/// Waits for `count` whole lines, each without its line feed.
+bool readLines(RobotProcess* robot, size_t count, std::vector<std::string>* lines,
+               int timeoutMs = 10000);
+/// True if nothing arrives on the robot's output within `ms`.
+bool staysSilent(RobotProcess* robot, int ms);
+/// Closes the robot's input, collects everything it still writes, and waits
+/// for it to end. Returns the raw wait status, or -1 after a kill on timeout.
+int finishRobot(RobotProcess* robot, std::string* restOfOutput, std::string* errorText,
+                int timeoutMs = 30000);
+
+/// The whole exchange at once: `input` is written (by a helper thread, so a
+/// large input cannot deadlock) and the input is then closed.
+struct RunResult {
+  std::string output;
+  std::string errors;
+  int status = -1;
+};
+RunResult runRobot(const char* program, const std::string& input,
+                   StdoutMode mode = StdoutMode::Pipe);
+
+/// True if `status` says the process exited normally with `code`.
+bool exitedWith(int status, int code);
+
+}  // namespace vormak::testing

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the machine packages the build, tests and tools need, if missing.
+set -euo pipefail
+need=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+for package in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind strace; do
+  have "$package" || need+=("$package")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}" >/dev/null
+fi

@@ -88,6 +88,37 @@ TEST(RobotProcess, EndsWithStatusZeroWhereverTheInputEnds) {
   }
 }
 
+/// The rule set at the process boundary, from radar reports to commands.
+TEST(RobotProcess, FightsByItsRules) {
+  const std::string attack3 =
+      "Print ATC!\nRotateAmount 1 50 -1.2\nPrint Forza 4.33333\nShoot 4.33333\n";
+  const std::string veer = "Print GIR!\nAccelerate 0.5\nRotateAmount 1 30 1.7\n";
+  std::string fillers;
+  for (int step = 2; step <= 495; ++step) fillers += "Energy\n";
+  const struct {
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"Radar 10 0 0.5\n", "Print ATC!\nRotateAmount 1 50 0.5\nPrint Forza 1.3\nShoot 1.3\n"},
+      {"Radar 0.8 2 0.7\n", "Print COL!\nBrake 0\nAccelerate 0.2\nRotateAmount 1 40 2.1\n"},
+      {"Radar 6.5 2 0.7\n", ""},
+      {"Radar 2.0 4 0.9\n", "Shoot 1\n" + veer},
+      {"Radar 6.0 4 0.25\n", "Print ATC!\nRotateAmount 1 50 0.25\nPrint Forza 1\nShoot 1\n"},
+      {"Radar 12.0 3 -0.4\n", "Print GO!\nRotateAmount 1 30 -0.4\n"},
+      {"Radar 0 0 0.00001\n", "Print ATC!\nRotateAmount 1 50 1e-05\nPrint Forza inf\nShoot inf\n"},
+      // Newest first: the shot and the far wall are passed over.
+      {"Radar 3.0 0 -1.2\nRadar 9.0 2 0\nRadar 4.0 1 0.1\n", attack3 + attack3 + attack3},
+      // A wall, then 495 steps later the re-acceleration.
+      {"Radar 3 2 0.7\n" + fillers + "Energy\n", veer + "Accelerate 1\nPrint Accelerant!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 60));
+    auto result = runRobot(VORMAK_BINARY, c.input);
+    EXPECT_EQ(result.output, kOptions + c.output);
+    EXPECT_TRUE(exitedWith(result.status, 0));
+  }
+}
+
 TEST(RobotProcess, ExitRobotLeavesTheRestOfTheInputUnread) {
   RobotProcess robot;
   ASSERT_TRUE(testing::startRobot(&robot, VORMAK_BINARY));

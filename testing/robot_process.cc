@@ -4,11 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
+
+#include "driver/message_loop.h"
+#include "server_link/command_writer.h"
+#include "tactics/sighting_memory.h"
 
 namespace vormak::testing {
 
@@ -137,26 +144,70 @@ int finishRobot(RobotProcess* robot, std::string* restOfOutput, std::string* err
   return status;
 }
 
-RunResult runRobot(const char* program, const std::string& input, StdoutMode mode) {
+namespace {
+
+/// The peak resident memory of the running process `pid`, from /proc.
+long peakMemoryKb(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/status";
+  FILE* status = fopen(path.c_str(), "r");
+  if (status == nullptr) return -1;
+  long kb = -1;
+  char line[256];
+  while (fgets(line, sizeof line, status)) {
+    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  }
+  fclose(status);
+  return kb;
+}
+
+/// Bytes written to a pipe that its reader has not taken yet.
+int unreadInPipe(int writeEnd) {
+  int pending = 0;
+  return ioctl(writeEnd, FIONREAD, &pending) == 0 ? pending : -1;
+}
+
+}  // namespace
+
+RunResult runRobot(const char* program, const std::string& input, StdoutMode mode,
+                   bool measurePeak) {
   RunResult result;
   RobotProcess robot;
   if (!startRobot(&robot, program, mode)) return result;
+  std::atomic<bool> sent{false};
   std::thread writer([&] {
     sendBytes(&robot, input);
-    closeFd(&robot.input);
+    sent = true;
+    if (!measurePeak) closeFd(&robot.input);
   });
   std::string out, err;
   bool outEnded = robot.output < 0, errEnded = false;
   long long deadline = nowMs() + 120000;
   while ((!outEnded || !errEnded) && nowMs() < deadline) {
-    if (!outEnded) readSome(robot.output, &out, 50, &outEnded);
+    bool got = false;
+    if (!outEnded) got = readSome(robot.output, &out, 50, &outEnded);
     if (!errEnded) readSome(robot.errors, &err, outEnded ? 50 : 0, &errEnded);
+    if (measurePeak && robot.input >= 0 && sent && !got && unreadInPipe(robot.input) == 0) {
+      // All sent, all read, and a quiet moment: the robot waits for more.
+      result.peakMemoryKb = peakMemoryKb(robot.pid);
+      closeFd(&robot.input);
+    }
   }
   writer.join();
   result.status = finishRobot(&robot, nullptr, nullptr, 10000);
   result.output = out;
   result.errors = err;
   return result;
+}
+
+std::string playInProcess(std::string_view input) {
+  std::string out;
+  ServerReader reader(input);
+  CommandWriter writer(&out);
+  SightingMemory memory;
+  LoopState state;
+  writeStartupLines(&writer);
+  MessageLoop(&reader, &writer, &memory, &state);
+  return out;
 }
 
 bool exitedWith(int status, int code) {

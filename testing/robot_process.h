@@ -40,14 +40,21 @@ int finishRobot(RobotProcess* robot, std::string* restOfOutput, std::string* err
                 int timeoutMs = 30000);
 
 /// The whole exchange at once: `input` is written (by a helper thread, so a
-/// large input cannot deadlock) and the input is then closed.
+/// large input cannot deadlock) and the input is then closed. With
+/// `measurePeak`, the input stays open until the robot has read all of it,
+/// and its peak resident memory is taken then, before it exits.
 struct RunResult {
   std::string output;
   std::string errors;
   int status = -1;
+  long peakMemoryKb = -1;
 };
 RunResult runRobot(const char* program, const std::string& input,
-                   StdoutMode mode = StdoutMode::Pipe);
+                   StdoutMode mode = StdoutMode::Pipe, bool measurePeak = false);
+
+/// The robot's whole output for `input`, played in this process by the
+/// message loop on memory, as the entry routine would play it.
+std::string playInProcess(std::string_view input);
 
 /// True if `status` says the process exited normally with `code`.
 bool exitedWith(int status, int code);

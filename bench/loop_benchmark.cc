@@ -42,12 +42,11 @@ void BM_MessageLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["words"] = static_cast<double>(words);
-  state.counters["ns_per_word"] = benchmark::Counter(
-      static_cast<double>(words) * state.iterations() / 1e9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["words_per_s"] =
-      benchmark::Counter(static_cast<double>(words) * state.iterations(),
-                         benchmark::Counter::kIsRate);
+  state.counters["ns_per_word"] =
+      benchmark::Counter(static_cast<double>(words) * state.iterations() / 1e9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["words_per_s"] = benchmark::Counter(
+      static_cast<double>(words) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MessageLoop)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -9,36 +9,27 @@
 
 namespace vormak {
 
-size_t formatReal(double value, char* out) {
-  auto result = std::to_chars(out, out + kRealTextCapacity, value, std::chars_format::general, 6);
-  return static_cast<size_t>(result.ptr - out);
-}
-
 namespace {
 
-/// A line under construction on the stack; the robot's longest line is well
-/// under its size, and a longer one goes to the heap.
-class LineBuilder {
- public:
-  void append(std::string_view bytes) {
-    if (heap_.empty() && size_ + bytes.size() <= sizeof stack_) {
-      std::memcpy(stack_ + size_, bytes.data(), bytes.size());
-      size_ += bytes.size();
-      return;
-    }
-    if (heap_.empty()) heap_.assign(stack_, size_);
-    heap_.append(bytes);
-  }
-  const char* data() const { return heap_.empty() ? stack_ : heap_.data(); }
-  size_t size() const { return heap_.empty() ? size_ : heap_.size(); }
-
- private:
-  char stack_[256];
-  size_t size_ = 0;
-  std::string heap_;
-};
+/// Puts `head`, `tail` and a line feed into `line`, which has room for them.
+size_t compose(std::string_view head, std::string_view tail, char* line) {
+  if (!head.empty()) std::memcpy(line, head.data(), head.size());
+  if (!tail.empty()) std::memcpy(line + head.size(), tail.data(), tail.size());
+  line[head.size() + tail.size()] = '\n';
+  return head.size() + tail.size() + 1;
+}
 
 }  // namespace
+
+void CommandWriter::writeLine(std::string_view head, std::string_view tail) {
+  char line[256];  // the robot's longest line is well under this
+  if (head.size() + tail.size() < sizeof line) {
+    deliver(line, compose(head, tail, line));
+    return;
+  }
+  std::string heap(head.size() + tail.size() + 1, '\0');
+  deliver(heap.data(), compose(head, tail, heap.data()));
+}
 
 void CommandWriter::deliver(const char* line, size_t size) {
   if (failed_) return;
@@ -58,41 +49,23 @@ void CommandWriter::deliver(const char* line, size_t size) {
   }
 }
 
-void CommandWriter::writeCommand(std::string_view text) {
-  LineBuilder line;
-  line.append(text);
-  line.append("\n");
-  deliver(line.data(), line.size());
-}
+void CommandWriter::writeCommand(std::string_view text) { writeLine(text, {}); }
 
 void CommandWriter::writeCommandWithReal(std::string_view text, double value) {
   char number[kRealTextCapacity];
-  LineBuilder line;
-  line.append(text);
-  line.append({number, formatReal(value, number)});
-  line.append("\n");
-  deliver(line.data(), line.size());
+  writeLine(text, {number, formatReal(value, number)});
 }
 
 void CommandWriter::writeCommandWithText(std::string_view text, std::string_view more) {
-  LineBuilder line;
-  line.append(text);
-  line.append(more);
-  line.append("\n");
-  deliver(line.data(), line.size());
+  writeLine(text, more);
 }
 
 void CommandWriter::writeCommandWithIntegers(std::string_view text, int32_t first, int32_t second) {
-  char first_text[12], second_text[12];  // room for "-2147483648"
-  char* first_end = std::to_chars(first_text, first_text + sizeof first_text, first).ptr;
-  char* second_end = std::to_chars(second_text, second_text + sizeof second_text, second).ptr;
-  LineBuilder line;
-  line.append(text);
-  line.append({first_text, static_cast<size_t>(first_end - first_text)});
-  line.append(" ");
-  line.append({second_text, static_cast<size_t>(second_end - second_text)});
-  line.append("\n");
-  deliver(line.data(), line.size());
+  char numbers[24];  // room for "-2147483648 -2147483648"
+  char* end = std::to_chars(numbers, numbers + 11, first).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, end + 11, second).ptr;
+  writeLine(text, {numbers, static_cast<size_t>(end - numbers)});
 }
 
 }  // namespace vormak

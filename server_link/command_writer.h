@@ -14,13 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace vormak {
+#include "server_link/real_format.h"
 
-/// Writes `value` in C's "%g" form (six significant digits, "C" locale) into
-/// `out`, which has room for at least kRealTextCapacity bytes; returns the
-/// number of bytes written.
-constexpr size_t kRealTextCapacity = 32;
-size_t formatReal(double value, char* out);
+namespace vormak {
 
 class CommandWriter {
  public:
@@ -37,6 +33,8 @@ class CommandWriter {
   bool failed() const { return failed_; }
 
  private:
+  /// Writes `head`, `tail` and a line feed as one line.
+  void writeLine(std::string_view head, std::string_view tail);
   /// Delivers the `size` bytes of a finished line.
   void deliver(const char* line, size_t size);
 

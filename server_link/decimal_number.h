@@ -18,30 +18,50 @@ struct DecimalNumber {
   bool negative = false;
   char digits[kMaxDigits + 1];  ///< significant digits, leading zeros dropped
   size_t digitCount = 0;
+  uint64_t leading = 0;         ///< the value of the first 19 digits
   bool droppedNonZero = false;  ///< a non-zero digit came after kMaxDigits
   int64_t pointShift = 0;       ///< value is 0.d1d2... times ten to this
   int64_t exponent = 0;         ///< the written exponent, saturated
   bool exponentNegative = false;
 };
 
-/// Adds one mantissa digit ('0'..'9'); `afterPoint` tells on which side of
-/// the decimal point it stands.
-inline void addMantissaDigit(DecimalNumber* number, char digit, bool afterPoint) {
-  if (number->digitCount == 0 && !number->droppedNonZero && digit == '0') {
-    if (afterPoint) --number->pointShift;  // a leading zero of the fraction
-    return;
-  }
-  if (!afterPoint) ++number->pointShift;
-  if (number->digitCount < DecimalNumber::kMaxDigits) {
-    number->digits[number->digitCount++] = digit;
-  } else if (digit != '0') {
-    number->droppedNonZero = true;
-  }
-}
+/// Collects a number's digits as a reader takes them. The counts live in
+/// the builder, apart from the digit storage, so that they can stay in
+/// registers while a number is read.
+struct DecimalBuilder {
+  char* digits;
+  size_t digitCount = 0;
+  uint64_t leading = 0;
+  bool droppedNonZero = false;
+  int64_t pointShift = 0;
+  int64_t exponent = 0;
 
-inline void addExponentDigit(DecimalNumber* number, char digit) {
-  if (number->exponent < 1000000000) number->exponent = number->exponent * 10 + (digit - '0');
-}
+  /// Adds a mantissa digit from the first non-zero one on. The caller
+  /// moves `pointShift` for digits in front of the point.
+  void addSignificantDigit(char digit) {
+    if (digitCount < 19) {
+      leading = leading * 10 + static_cast<uint64_t>(digit - '0');
+      digits[digitCount++] = digit;
+    } else if (digitCount < DecimalNumber::kMaxDigits) {
+      digits[digitCount++] = digit;
+    } else if (digit != '0') {
+      droppedNonZero = true;
+    }
+  }
+
+  void addExponentDigit(char digit) {
+    if (exponent < 1000000000) exponent = exponent * 10 + (digit - '0');
+  }
+
+  /// Hands the collected digits over to `number`, whose digits they are.
+  void finish(DecimalNumber* number) const {
+    number->digitCount = digitCount;
+    number->leading = leading;
+    number->droppedNonZero = droppedNonZero;
+    number->pointShift = pointShift;
+    number->exponent = exponent;
+  }
+};
 
 /// The double nearest to the number. False when it overflows or underflows
 /// (its nearest double is infinite, zero or subnormal while the number is not

@@ -4,6 +4,7 @@
 // The table is constant and lives for the whole run; only its names are used
 // at run time.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,7 +42,8 @@ struct MessageSpec {
 };
 
 /// The seventeen rows in ServerMessage order, then an end row with an empty name.
-extern const MessageSpec kMessageTable[18];
+constexpr int kMessageTableRows = 18;
+extern const MessageSpec kMessageTable[kMessageTableRows];
 
 /// The message whose name equals `word` byte for byte over its whole length,
 /// or Unknown. Any bytes are allowed, NUL included.

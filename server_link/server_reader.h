@@ -71,9 +71,11 @@ class ServerReader {
     if (next_ == end_ && !refill()) return -1;
     return *next_;
   }
+  class Cursor;
   bool refill();
   bool startRead();
   bool skipWhitespace();
+  bool skipWhitespaceAcrossRefills();
 
   int fd_;
   unsigned char* buffer_;
@@ -86,6 +88,12 @@ class ServerReader {
 };
 
 /// True for the six whitespace bytes of the protocol.
-inline bool isWhitespace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool isWhitespace(unsigned char c) {
+  // One shift and test: bit c of the mask is set for tab to carriage return
+  // and blank, and no byte above blank is whitespace.
+  constexpr uint64_t kMask = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\n') | (1ULL << '\v') |
+                             (1ULL << '\f') | (1ULL << '\r');
+  return c <= ' ' && ((kMask >> c) & 1);
+}
 
 }  // namespace vormak

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -131,6 +132,35 @@ TEST(ServerReader, WordLongerThanStorageKeepsItsFirstBytes) {
   longWord[0] = 'R';
   check({Op::Word, longWord + " Dead", true, longWord.substr(0, Word::kCapacity), false, false,
          " Dead"});
+}
+
+/// Words of every length, with a control byte (part of the word) or a tab
+/// (its end) at every place, and words around the storage limit.
+TEST(ServerReader, WordsOfEveryLengthEndAtTheirWhitespace) {
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (char odd : {'\x01', '\x1f', '\t'}) {
+        std::string word(length, 'a');
+        if (at < length) word[at] = odd;
+        std::string expected = odd == '\t' && at < length ? word.substr(0, at) : word;
+        if (expected.empty()) continue;
+        std::string input = word + " tail";
+        ServerReader reader{std::string_view(input)};
+        Word read;
+        ASSERT_TRUE(reader.readWord(&read));
+        ASSERT_EQ(read.view(), expected) << length << " " << at;
+        ASSERT_EQ(reader.buffered(), input.substr(expected.size()));
+      }
+    }
+  }
+  for (size_t length = Word::kCapacity - 9; length <= Word::kCapacity + 9; ++length) {
+    std::string input = std::string(length, 'b') + "\n";
+    ServerReader reader{std::string_view(input)};
+    Word read;
+    ASSERT_TRUE(reader.readWord(&read));
+    ASSERT_EQ(read.view(), input.substr(0, std::min(length, Word::kCapacity)));
+    ASSERT_EQ(reader.buffered(), "\n");
+  }
 }
 
 TEST(ServerReader, Integers) {

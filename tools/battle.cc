@@ -24,7 +24,8 @@ struct Generator {
     va_start(args, format);
     int size = vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (size > 0) out.append(text, static_cast<size_t>(size) < sizeof text ? size : sizeof text - 1);
+    if (size > 0)
+      out.append(text, static_cast<size_t>(size) < sizeof text ? size : sizeof text - 1);
   }
 };
 
@@ -34,7 +35,7 @@ std::string makeBattle(long ticks, uint64_t seed) {
   Generator g{seed, {}};
   g.out.reserve(static_cast<size_t>(ticks) * 70 + 1024);
   g.line("Initialize 1\nYourName VORMAK\nYourColour abeebb\n");
-  const char* options[] = {"0 1",     "1 2", "2 0.5", "3 30",  "4 0.2",  "5 -0.785",
+  const char* options[] = {"0 1",     "1 2", "2 0.5", "3 30",  "4 0.2", "5 -0.785",
                            "6 0.785", "7 1", "8 100", "9 0.5", "10 10", "11 200"};
   for (const char* option : options) g.line("GameOption %s\n", option);
   g.line("GameStarts\n");

@@ -1,7 +1,8 @@
 /* Whole-process measurements for the benchmark script.
  *
- *   process_bench peak PROGRAM             peak resident memory of PROGRAM run
- *                                          on this process's stdin and stdout
+ *   process_bench run PROGRAM [ARGS...]    run PROGRAM on this process's stdin
+ *                                          and stdout; report its wall time and
+ *                                          peak resident memory (on stderr)
  *   process_bench startup PROGRAM RUNS     time from exec to the two option
  *                                          lines, and peak memory
  *   process_bench roundtrip PROGRAM RUNS MESSAGE LINES
@@ -9,8 +10,9 @@
  *                                          wait for LINES lines, RUNS times
  *
  * Children are started with vfork, so that the measured peak memory is the
- * child's own and not a copy of this process's. Figures go to standard
- * output as "name value" lines.
+ * child's own and not a copy of this process's. Figures go out as
+ * "name value" lines: on standard output, or on standard error for "run",
+ * whose standard output belongs to PROGRAM.
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -82,16 +84,17 @@ static long finish(pid_t pid, int toChild, int fromChild) {
 }
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && strcmp(argv[1], "peak") == 0) {
+  if (argc >= 3 && strcmp(argv[1], "run") == 0) {
+    double start = nowUs();
     pid_t pid = vfork();
     if (pid == 0) {
-      execl(argv[2], argv[2], (char*)NULL);
+      execv(argv[2], argv + 2);
       _exit(127);
     }
     struct rusage usage;
     int status;
     wait4(pid, &status, 0, &usage);
-    fprintf(stderr, "peak_kib %ld\n", usage.ru_maxrss);
+    fprintf(stderr, "elapsed_us %.0f\npeak_kib %ld\n", nowUs() - start, usage.ru_maxrss);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
   }
   if (argc >= 4 && strcmp(argv[1], "startup") == 0) {

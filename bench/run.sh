@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# What a message costs. Builds the robot and the benchmark programs, then
+# prints, side by side in one run:
+#  1. in process: the message loop over a battle in memory (Google Benchmark);
+#  2. the whole process on a large battle against the floor (a C program that
+#     reads the input in large blocks and writes the same lines with one
+#     write(2) each), to /dev/null and through a pipe to a reader; the read
+#     and write system calls; peak memory on the battle and one ten times
+#     larger; instructions per word read (callgrind);
+#  3. start-up: exec to the two option lines, against a minimal C program;
+#  4. the round trip of one message, against a C program that echoes lines.
+# Figures are printed, never asserted.
+#
+#   bash bench/run.sh            (TICKS=200000 RUNS=11 by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVORMAK_BENCHMARKS=ON -DVORMAK_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)" >/dev/null
+
+ticks=${TICKS:-200000}
+runs=${RUNS:-11}
+robot=build-bench/vormak
+tools=build-bench/bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+build-bench/battle_stream "$ticks" 1 > "$work/battle"
+build-bench/battle_stream $((ticks * 10)) 2 > "$work/battle10"
+"$robot" < "$work/battle" > "$work/recorded"
+words=$(wc -w < "$work/battle")
+in_lines=$(wc -l < "$work/battle")
+in_bytes=$(wc -c < "$work/battle")
+out_lines=$(wc -l < "$work/recorded")
+
+figure() { grep "^$1 " | awk '{print $2}'; }
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+
+echo "battle: $ticks ticks, $in_lines lines, $words words, $in_bytes bytes in; $out_lines command lines out"
+echo
+
+echo "== 1. in process"
+"$tools/loop_benchmark" --benchmark_min_time=0.5
+
+echo
+echo "== 2. whole process, $runs paired runs (median of the robot/floor ratios)"
+null_ratios=() pipe_ratios=()
+for _ in $(seq "$runs"); do
+  r=$("$tools/process_bench" run "$robot" < "$work/battle" 2>&1 >/dev/null | figure elapsed_us)
+  f=$("$tools/process_bench" run "$tools/floor" "$work/recorded" < "$work/battle" 2>&1 >/dev/null | figure elapsed_us)
+  null_ratios+=("$(ratio "$r" "$f")")
+  rp=$( { "$tools/process_bench" run "$robot" < "$work/battle" | cat > /dev/null; } 2>&1 | figure elapsed_us)
+  fp=$( { "$tools/process_bench" run "$tools/floor" "$work/recorded" < "$work/battle" | cat > /dev/null; } 2>&1 | figure elapsed_us)
+  pipe_ratios+=("$(ratio "$rp" "$fp")")
+done
+echo "to /dev/null:       robot ${r} us, floor ${f} us (last pair); robot/floor median $(printf '%s\n' "${null_ratios[@]}" | median)  (goal <= 1.5)"
+echo "through a pipe:     robot ${rp} us, floor ${fp} us (last pair); robot/floor median $(printf '%s\n' "${pipe_ratios[@]}" | median)  (goal <= 1.05)"
+
+strace -f -c -e trace=read,write -o "$work/strace" "$robot" < "$work/battle" > /dev/null
+reads=$(awk '$NF == "read" {print $4}' "$work/strace")
+writes=$(awk '$NF == "write" {print $4}' "$work/strace")
+echo "system calls:       $writes write(2) for $out_lines lines (goal: exactly one each); $reads read(2) for $in_bytes bytes, $(ratio "$reads" "$((in_bytes / 4096))") per 4 KiB (goal <= 1)"
+
+peak=$("$tools/process_bench" run "$robot" < "$work/battle" 2>&1 >/dev/null | figure peak_kib)
+peak10=$("$tools/process_bench" run "$robot" < "$work/battle10" 2>&1 >/dev/null | figure peak_kib)
+floor_peak=$("$tools/process_bench" run "$tools/floor" "$work/recorded" < "$work/battle" 2>&1 >/dev/null | figure peak_kib)
+echo "peak memory:        ${peak} KiB on the battle, ${peak10} KiB on one ten times larger (goal <= 1536); floor ${floor_peak} KiB"
+
+valgrind --tool=callgrind --callgrind-out-file=/dev/null "$robot" < "$work/battle" > /dev/null 2> "$work/callgrind"
+instructions=$(grep -o 'Collected : [0-9]*' "$work/callgrind" | awk '{print $3}')
+echo "instructions:       $instructions in all, $(ratio "$instructions" "$words") per word read (goal <= 300)"
+
+echo
+echo "== 3. start-up, median of 500"
+"$tools/process_bench" startup "$robot" 500 > "$work/startup_robot"
+"$tools/process_bench" startup "$tools/minimal_robot" 500 > "$work/startup_c"
+sr=$(figure startup_median_us < "$work/startup_robot")
+sc=$(figure startup_median_us < "$work/startup_c")
+echo "exec to option lines: robot ${sr} us, minimal C ${sc} us, ratio $(ratio "$sr" "$sc") (goal <= 1.10)"
+echo "peak memory:          robot $(figure startup_peak_kib < "$work/startup_robot") KiB, minimal C $(figure startup_peak_kib < "$work/startup_c") KiB (goal <= 1536)"
+
+echo
+echo "== 4. round trip of one message line, 20000 times"
+"$tools/process_bench" roundtrip "$robot" 20000 GameStarts 1 > "$work/rt_robot"
+"$tools/process_bench" roundtrip "$tools/line_echo" 20000 GameStarts 1 > "$work/rt_echo"
+rr=$(figure roundtrip_median_us < "$work/rt_robot")
+re=$(figure roundtrip_median_us < "$work/rt_echo")
+echo "median:  robot ${rr} us, C echo ${re} us, ratio $(ratio "$rr" "$re") (goal <= 1.2)"
+echo "p99:     robot $(figure roundtrip_p99_us < "$work/rt_robot") us, C echo $(figure roundtrip_p99_us < "$work/rt_echo") us"

@@ -19,7 +19,7 @@ cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== valgrind"
-bash tools/valgrind.sh build 20000
+bash tools/valgrind.sh 20000
 
 echo "== fuzzing"
 bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"

@@ -19,10 +19,10 @@ TEST(MessageTable, EveryNameLooksUpToItsRow) {
 
 TEST(MessageTable, ArgumentKindsMatchTheirCount) {
   for (int row = 0; kMessageTable[row].name[0] != '\0'; ++row) {
-    const MessageSpec& spec = kMessageTable[row];
+    const MessageSpec& message = kMessageTable[row];
     for (int slot = 0; slot < 4; ++slot) {
-      EXPECT_EQ(spec.argumentKinds[slot] == ArgKind::None, slot >= spec.argumentCount)
-          << spec.name << " slot " << slot;
+      EXPECT_EQ(message.argumentKinds[slot] == ArgKind::None, slot >= message.argumentCount)
+          << message.name << " slot " << slot;
     }
   }
   EXPECT_EQ(kMessageTable[Radar].argumentKinds[1], ArgKind::Integer);

@@ -162,7 +162,8 @@ bool isDigit(int c) { return static_cast<unsigned>(c - '0') < 10; }
 bool ServerReader::readInteger(int32_t* value) {
   if (!startRead() || !skipWhitespace()) return false;
   bool negative = false, anyDigit = false;
-  int64_t magnitude = 0;  // stops growing once it is past every 32-bit value
+  // Stops growing at eleven digits, which are out of range whatever follows.
+  int64_t magnitude = 0;
   int c;
   {
     Cursor in(this);
@@ -174,7 +175,7 @@ bool ServerReader::readInteger(int32_t* value) {
     }
     while (isDigit(c)) {
       anyDigit = true;
-      if (magnitude <= INT32_MAX) magnitude = magnitude * 10 + (c - '0');
+      if (magnitude < 10000000000) magnitude = magnitude * 10 + (c - '0');
       in.take();
       c = in.peek();
     }

@@ -184,6 +184,40 @@ TEST(ServerReader, Integers) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(ServerReader, ElevenDigitNegativeIsNotTakenForTheLowestInteger) {
+  // Once the magnitude passed 2147483647 it used to stop growing, so that
+  // these came out as -2147483648.
+  const Case cases[] = {
+      {Op::Integer, "-21474836480 ", false, kInt, false, true, " "},
+      {Op::Integer, "-21474836489 ", false, kInt, false, true, " "},
+      {Op::Integer, "-2147483648000000 ", false, kInt, false, true, " "},
+      {Op::Integer, "-000000000002147483648 ", true, "-2147483648", false, false, " "},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+/// The integer reader agrees with strtoll over numbers of every length.
+TEST(ServerReader, IntegersAgreeWithStrtoll) {
+  uint64_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 33;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    std::string text;
+    if (next() % 2) text += next() % 2 ? '-' : '+';
+    int digits = 1 + next() % 14;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
+    long long expected = strtoll(text.c_str(), nullptr, 10);
+    bool expectOk = expected >= INT32_MIN && expected <= INT32_MAX;
+    std::string input = text + " ";
+    ServerReader reader{std::string_view(input)};
+    int32_t value = kIntegerBefore;
+    ASSERT_EQ(reader.readInteger(&value), expectOk) << text;
+    ASSERT_EQ(value, expectOk ? expected : kIntegerBefore) << text;
+  }
+}
+
 TEST(ServerReader, Reals) {
   const Case cases[] = {
       {Op::Real, "12.5 ", true, "12.5", false, false, " "},

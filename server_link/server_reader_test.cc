@@ -207,6 +207,10 @@ TEST(ServerReader, IntegersAgreeWithStrtoll) {
     std::string text;
     if (next() % 2) text += next() % 2 ? '-' : '+';
     int digits = 1 + next() % 14;
+    if (next() % 4 == 0) {  // around the limits of the type
+      text += "214748364";
+      digits = next() % 4;
+    }
     for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
     long long expected = strtoll(text.c_str(), nullptr, 10);
     bool expectOk = expected >= INT32_MIN && expected <= INT32_MAX;

@@ -88,6 +88,11 @@ struct Battle {
     WaitOutcome outcome = collectUntilBlocked(&link, &step.received, config.deadlineMs);
     record.exchanges.push_back(step);
     std::string when = tick > 0 ? "in tick " + std::to_string(tick) : "before the battle";
+    if (outcome == WaitOutcome::Flooded) {
+      record.problem = "the robot wrote more than " + std::to_string(kMostLines) + " lines " +
+                       when + ": it floods";
+      return false;
+    }
     if (outcome == WaitOutcome::TimedOut) {
       record.problem = "the robot did not answer " + when + " within " +
                        std::to_string(config.deadlineMs) + " ms: it hangs";

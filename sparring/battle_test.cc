@@ -157,6 +157,8 @@ TEST_F(BadRobots, EachGetsAClearMessageAndNothingIsLeftRunning) {
       {"spinner", std::string(kOptions) + "while :; do :; done\n",
        "the robot did not answer before the battle within 300 ms: it hangs"},
       {"mute", "while read line; do :; done\n", "the robot did not start with its option lines"},
+      {"flood", std::string(kOptions) + "read line\nexec yes\n",
+       "the robot wrote more than 100000 lines before the battle: it floods"},
       {"deserter",
        std::string(kOptions) + "read a\necho Name D\nread a; read a; read a; read a; read a; "
                                "read a; read a; read a; read a; read a\nexit 0\n",

@@ -73,6 +73,10 @@ void drain(RobotLink* link, std::vector<std::string>* lines, int waitMs) {
         start = end + 1;
       }
       link->partial.erase(0, start);
+      if (link->partial.size() > kLongestLine) {
+        lines->push_back(link->partial.substr(0, kLongestLine));
+        link->partial.clear();
+      }
     }
   }
   if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP))) {
@@ -173,6 +177,7 @@ WaitOutcome collectUntilBlocked(RobotLink* link, std::vector<std::string>* lines
       // before falling asleep is in: it can write no more until we send.
       return WaitOutcome::Blocked;
     }
+    if (lines->size() > kMostLines) return WaitOutcome::Flooded;
     if (nowMs() > deadline) return WaitOutcome::TimedOut;
     drain(link, lines, 1);
   }

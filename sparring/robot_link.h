@@ -26,7 +26,12 @@ struct RobotLink {
   int status = 0;
 };
 
-enum class WaitOutcome { Blocked, Exited, TimedOut };
+enum class WaitOutcome { Blocked, Exited, TimedOut, Flooded };
+
+/// More lines than this in answer to one round of messages is a flood; a
+/// longer line than kLongestLine is cut there.
+constexpr size_t kMostLines = 100000;
+constexpr size_t kLongestLine = 65536;
 
 /// Starts `program` (no arguments) with all three standard streams on pipes.
 bool startRobot(const std::string& program, RobotLink* link, std::string* error);
@@ -36,7 +41,7 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
 bool sendToRobot(RobotLink* link, const std::string& text, int deadlineMs);
 
 /// Collects the robot's output lines until it is blocked waiting for input,
-/// has exited, or the deadline passes.
+/// has exited, has written kMostLines, or the deadline passes.
 WaitOutcome collectUntilBlocked(RobotLink* link, std::vector<std::string>* lines, int deadlineMs);
 
 /// Closes the robot's input and waits for it to end, killing it at the

@@ -111,6 +111,15 @@ void check(const Case& c) {
 }
 
 const std::string kInt = std::to_string(kIntegerBefore);
+
+/// The same numbers on every run: a linear congruential generator.
+struct Random {
+  uint64_t state;
+  uint64_t operator()() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  }
+};
 const std::string kReal = formatValue(kRealBefore);
 
 TEST(ServerReader, Words) {
@@ -198,11 +207,7 @@ TEST(ServerReader, ElevenDigitNegativeIsNotTakenForTheLowestInteger) {
 
 /// The integer reader agrees with strtoll over numbers of every length.
 TEST(ServerReader, IntegersAgreeWithStrtoll) {
-  uint64_t seed = 777;
-  auto next = [&seed] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return seed >> 33;
-  };
+  Random next{777};
   for (int i = 0; i < 100000; ++i) {
     std::string text;
     if (next() % 2) text += next() % 2 ? '-' : '+';
@@ -359,11 +364,7 @@ TEST(ServerReader, DiscardRestOfLineIgnoresTheFlags) {
 
 /// The real reader agrees with strtod over many numbers of every shape.
 TEST(ServerReader, RealsAgreeWithStrtod) {
-  uint64_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return seed >> 33;
-  };
+  Random next{12345};
   for (int i = 0; i < 200000; ++i) {
     std::string text;
     if (next() % 2) text += next() % 2 ? '-' : '+';

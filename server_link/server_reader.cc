@@ -270,11 +270,14 @@ bool ServerReader::readRestOfLine(LineText* text) {
   text->bytes[0] = '\0';
   if (!startRead()) return false;
   size_t size = 0;
-  int c = peek();
-  while (c >= 0 && c != '\n' && size < LineText::kCapacity) {
-    text->bytes[size++] = static_cast<char>(c);
-    ++next_;
-    c = peek();
+  int c;
+  {
+    Cursor in(this);
+    for (c = in.peek(); c >= 0 && c != '\n' && size < LineText::kCapacity; c = in.peek()) {
+      text->bytes[size++] = static_cast<char>(c);
+      in.take();
+    }
+    if (c == '\n') in.take();
   }
   text->bytes[size] = '\0';
   text->size = size;
@@ -286,17 +289,15 @@ bool ServerReader::readRestOfLine(LineText* text) {
     }
     return true;
   }
-  if (c == '\n') {
-    ++next_;
-    return true;
-  }
+  if (c == '\n') return true;
   readFailed_ = true;
   return false;
 }
 
 void ServerReader::discardRestOfLine() {
-  for (int c = peek(); c >= 0; c = peek()) {
-    ++next_;
+  Cursor in(this);
+  for (int c = in.peek(); c >= 0; c = in.peek()) {
+    in.take();
     if (c == '\n') return;
   }
   endOfInput_ = true;

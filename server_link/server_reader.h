@@ -67,10 +67,6 @@ class ServerReader {
   }
 
  private:
-  int peek() {
-    if (next_ == end_ && !refill()) return -1;
-    return *next_;
-  }
   class Cursor;
   bool refill();
   bool startRead();

@@ -42,6 +42,16 @@ bool readSome(int fd, std::string* into, int ms, bool* ended) {
   return true;
 }
 
+/// One round of reading both of the robot's output streams, waiting up to
+/// `ms` for standard output; true if standard output brought bytes.
+bool readOutputs(RobotProcess* robot, std::string* out, std::string* err, bool* outEnded,
+                 bool* errEnded, int ms) {
+  bool got = false;
+  if (!*outEnded) got = readSome(robot->output, out, ms, outEnded);
+  if (!*errEnded) readSome(robot->errors, err, *outEnded ? ms : 0, errEnded);
+  return got;
+}
+
 void closeFd(int* fd) {
   if (*fd >= 0) close(*fd);
   *fd = -1;
@@ -122,8 +132,7 @@ int finishRobot(RobotProcess* robot, std::string* restOfOutput, std::string* err
   robot->pending.clear();
   bool outEnded = robot->output < 0, errEnded = false;
   while ((!outEnded || !errEnded) && nowMs() < deadline) {
-    if (!outEnded) readSome(robot->output, &out, 10, &outEnded);
-    if (!errEnded) readSome(robot->errors, &err, outEnded ? 10 : 0, &errEnded);
+    readOutputs(robot, &out, &err, &outEnded, &errEnded, 10);
   }
   int status = -1;
   if (robot->pid < 0) deadline = 0;  // already waited for
@@ -183,9 +192,7 @@ RunResult runRobot(const char* program, const std::string& input, StdoutMode mod
   bool outEnded = robot.output < 0, errEnded = false;
   long long deadline = nowMs() + 120000;
   while ((!outEnded || !errEnded) && nowMs() < deadline) {
-    bool got = false;
-    if (!outEnded) got = readSome(robot.output, &out, 50, &outEnded);
-    if (!errEnded) readSome(robot.errors, &err, outEnded ? 50 : 0, &errEnded);
+    bool got = readOutputs(&robot, &out, &err, &outEnded, &errEnded, 50);
     if (measurePeak && robot.input >= 0 && sent && !got && unreadInPipe(robot.input) == 0) {
       // All sent, all read, and a quiet moment: the robot waits for more.
       result.peakMemoryKb = peakMemoryKb(robot.pid);

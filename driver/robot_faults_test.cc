@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "testing/command_lines.h"
 #include "testing/robot_process.h"
+#include "tools/battle.h"
 
 namespace vormak {
 namespace {
@@ -21,6 +24,9 @@ using testing::StdoutMode;
 
 const std::string kOptions = "RobotOption 3 0\nRobotOption 1 2\n";
 const std::string kAttackAtZero = "Print ATC!\nRotateAmount 1 50 0\nPrint Forza inf\nShoot inf\n";
+const std::string kAttack3 = "Print ATC!\nRotateAmount 1 50 0.5\nPrint Forza 4.33333\nShoot 4.33333\n";
+const std::string kAttack3AtZero =
+    "Print ATC!\nRotateAmount 1 50 0\nPrint Forza 4.33333\nShoot 4.33333\n";
 
 /// Runs `input` through the real process and checks what every run must
 /// give: status 0, silence on standard error, only command lines, and the
@@ -87,6 +93,25 @@ TEST(RobotFaults, OddWordsNameNoMessage) {
       // words.
       {"Radar " + std::string(1 << 20, '9') + " 0 1\nGameStarts\n",
        kOptions + kAttackAtZero + kAttackAtZero + kAttackAtZero + "Accelerate 1\n" + kAttackAtZero},
+      // A NUL byte is a byte like any other, never the end of the input: it
+      // ends a number and is then a word of its own.
+      {std::string("Initialize 1\0 GameStarts\n", 25),
+       kOptions + "Name VORMAK\nColour ABEEBB EE3050\nAccelerate 1\n"},
+      {std::string("Radar 3 0 0.5\0 GameStarts\n", 26),
+       kOptions + kAttack3 + kAttack3 + "Accelerate 1\n" + kAttack3},
+      {std::string("Warning 1 a\0b\nGameStarts\n", 26),
+       kOptions + "Print Warning!!   1 a" + '\0' + "b\nAccelerate 1\n"},
+      {"Warning 1 " + std::string(75, 'w') + '\0' + "tail GameStarts\nGameStarts\n",
+       kOptions + "Print Warning!!   1 " + std::string(75, 'w') + '\0' + "\nAccelerate 1\n"},
+      {"Warning 1 " + std::string(80, 'w') + '\0' + " GameStarts\nGameStarts\n",
+       kOptions + "Print Warning!!   1 " + std::string(76, 'w') + "\nAccelerate 1\n"},
+      // The bytes on either side of the digits end a number. A code that
+      // cannot be read keeps the working record's 0: a robot.
+      {"Radar 3 : 0.5\n", kOptions + kAttack3AtZero + kAttack3AtZero + kAttack3AtZero},
+      {"Radar 3 / 0.5\n", kOptions + kAttack3AtZero + kAttack3AtZero + kAttack3AtZero},
+      {"Initialize 1:\nGameStarts\n",
+       kOptions + "Name VORMAK\nColour ABEEBB EE3050\nAccelerate 1\n"},
+      {"Initialize 1/\n", kOptions + "Name VORMAK\nColour ABEEBB EE3050\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.substr(0, 40));
@@ -101,6 +126,76 @@ TEST(RobotFaults, ClosedStandardOutputIsNoReasonToStop) {
   auto result = runRobot(VORMAK_BINARY, input, StdoutMode::Closed);
   EXPECT_TRUE(exitedWith(result.status, 0));
   EXPECT_EQ(result.errors, "");
+}
+
+TEST(RobotFaults, ClosedStandardInputEndsTheInputAtOnce) {
+  auto result = testing::runRobotPaced(VORMAK_BINARY, "", testing::Handover::InputClosed, {});
+  EXPECT_TRUE(exitedWith(result.status, 0)) << "status " << result.status << " (-1: it hung)";
+  EXPECT_EQ(result.output, kOptions);
+  EXPECT_EQ(result.errors, "");
+}
+
+/// A server may set O_NONBLOCK on the pipes it hands over; "not now" is
+/// neither the end of the input nor a failed output.
+TEST(RobotFaults, NonBlockingPipesLoseNothing) {
+  std::string sample = testing::readFile(VORMAK_SOURCE_DIR "/examples/sample_battle.txt");
+  std::string battle = makeBattle(30000, 3);
+  const struct {
+    const char* label;
+    const std::string& input;
+    testing::Handover handover;
+    testing::Pacing pacing;
+  } cases[] = {
+      {"sample battle on a non-blocking input, in bursts", sample,
+       testing::Handover::NonBlockingInput, {64, 3000}},
+      {"long battle on a non-blocking input, in bursts", battle,
+       testing::Handover::NonBlockingInput, {16384, 2000}},
+      {"long battle on a non-blocking output, read slowly", battle,
+       testing::Handover::NonBlockingOutput, {0, 2000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto blocking = runRobot(VORMAK_BINARY, c.input);
+    auto result = testing::runRobotPaced(VORMAK_BINARY, c.input, c.handover, c.pacing);
+    EXPECT_TRUE(exitedWith(result.status, 0)) << "status " << result.status;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_GT(blocking.output.size(), 400u);
+    EXPECT_EQ(result.output.size(), blocking.output.size());
+    EXPECT_TRUE(result.output == blocking.output) << "the output differs";
+  }
+}
+
+/// The robot reading a file: every read(2) fills its 64 KiB buffer, so a
+/// word can be made to lie across a refill.
+TEST(RobotFaults, LongWordAcrossARefillKeepsItsFirstBytes) {
+  const size_t kBuffer = 64 * 1024;
+  std::string head = "Initialize 1\n";
+  std::string input = head + std::string(kBuffer - head.size() - 17 - 1, ' ') + "\n";
+  std::string word = "Dead" + std::string(1036, 'x');  // 1,040 bytes, the refill at its 18th
+  input += word + " GameStarts\nDead\n";
+  int in = memfd_create("robot-input", 0), out = memfd_create("robot-output", 0);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  ASSERT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  lseek(in, 0, SEEK_SET);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    execl(VORMAK_BINARY, VORMAK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  std::string output(4096, '\0');
+  ssize_t got = pread(out, output.data(), output.size(), 0);
+  output.resize(got > 0 ? got : 0);
+  close(in);
+  close(out);
+  EXPECT_TRUE(exitedWith(status, 0));
+  EXPECT_EQ(output,
+            kOptions + "Name VORMAK\nColour ABEEBB EE3050\nAccelerate 1\nPrint BYE BYE.. x)\n");
 }
 
 TEST(RobotFaults, VanishedReaderEndsTheRobotByBrokenPipe) {

@@ -3,7 +3,10 @@
 #include "testing/robot_process.h"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,14 +160,50 @@ TEST(DebuggerGuard, MakesTheProcessNonDumpable) {
   EXPECT_TRUE(exitedWith(status, 0));
 }
 
+/// The real binary, looked at from outside by a process of the same user
+/// that is its parent: it may neither attach to it nor read its /proc files,
+/// which a non-dumpable process leaves to root. Run as root, the robot and
+/// its parent are first made an ordinary user, since root may do either.
+TEST(DebuggerGuard, TheRunningRobotCannotBeAttachedToOrDumped) {
+  pid_t launcher = fork();
+  ASSERT_GE(launcher, 0);
+  if (launcher == 0) {
+    if (geteuid() == 0 && (setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534))) {
+      _exit(10);
+    }
+    RobotProcess robot;
+    std::vector<std::string> lines;
+    if (!testing::startRobot(&robot, VORMAK_BINARY) || !testing::readLines(&robot, 2, &lines)) {
+      _exit(11);
+    }
+    // The option lines are out, so the guard has run.
+    struct stat info;
+    std::string status = "/proc/" + std::to_string(robot.pid) + "/status";
+    int code = 0;
+    if (stat(status.c_str(), &info) != 0) code |= 1;
+    if (info.st_uid != 0) code |= 2;  // the owner of a dumpable process is its user
+    errno = 0;
+    if (ptrace(PTRACE_ATTACH, robot.pid, nullptr, nullptr) == 0) {
+      code |= 4;  // let it go again, so that it can finish
+      waitpid(robot.pid, nullptr, 0);
+      ptrace(PTRACE_DETACH, robot.pid, nullptr, nullptr);
+    } else if (errno != EPERM) {
+      code |= 4;
+    }
+    if (!exitedWith(testing::finishRobot(&robot, nullptr, nullptr), 0)) code |= 8;
+    _exit(code);
+  }
+  int status = -1;
+  waitpid(launcher, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no /proc entry, 2: its /proc files are its user's, "
+                                       "4: attach was not refused, 8: it did not exit 0, "
+                                       "10: cannot become an ordinary user, 11: did not start";
+}
+
 TEST(RobotProcess, PlaysTheBundledSampleBattle) {
-  FILE* sample = fopen(VORMAK_SOURCE_DIR "/examples/sample_battle.txt", "rb");
-  ASSERT_NE(sample, nullptr);
-  std::string input;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, sample)) > 0) input.append(chunk, got);
-  fclose(sample);
+  std::string input = testing::readFile(VORMAK_SOURCE_DIR "/examples/sample_battle.txt");
+  ASSERT_FALSE(input.empty());
   auto result = runRobot(VORMAK_BINARY, input);
   EXPECT_TRUE(exitedWith(result.status, 0));
   EXPECT_EQ(result.errors, "");

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "server_link/descriptor_wait.h"
+
 namespace vormak {
 
 namespace {
@@ -40,6 +42,8 @@ void CommandWriter::deliver(const char* line, size_t size) {
   while (size > 0) {
     ssize_t done = ::write(fd_, line, size);
     if (done < 0 && errno == EINTR) continue;
+    // A full non-blocking pipe only means "not yet".
+    if (done < 0 && isNotYet(errno) && waitUntilReady(fd_, POLLOUT)) continue;
     if (done <= 0) {
       failed_ = true;
       return;

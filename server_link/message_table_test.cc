@@ -49,6 +49,9 @@ TEST(MessageTable, LookupIsExactOverTheWholeWord) {
       {std::string("Radar\0", 6), Unknown},
       {std::string("Dead\0x", 6), Unknown},
       {"RotationReachedX", Unknown},
+      {"ExitRobotExitRobot", Unknown},
+      {"Wadar", Unknown},
+      {"Xnitialize", Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(lookupMessage(c.word), c.expected) << c.word;
 }

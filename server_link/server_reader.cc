@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "server_link/decimal_number.h"
+#include "server_link/descriptor_wait.h"
 
 namespace vormak {
 
@@ -29,9 +30,13 @@ ServerReader::ServerReader(std::string_view bytes)
 bool ServerReader::refill() {
   if (sourceDone_) return false;
   ssize_t got;
-  do {
+  for (;;) {
     got = ::read(fd_, buffer_, capacity_);
-  } while (got < 0 && errno == EINTR);
+    if (got >= 0) break;
+    if (errno == EINTR) continue;
+    // A non-blocking input with nothing in it yet is not its end.
+    if (!isNotYet(errno) || !waitUntilReady(fd_, POLLIN)) break;
+  }
   if (got <= 0) {  // an error ends the input as its end would
     sourceDone_ = true;
     return false;

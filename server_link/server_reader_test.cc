@@ -35,7 +35,9 @@ struct Source {
   size_t bufferSize;  // 0: memory
 };
 
-const Source kSources[] = {{"memory", 0}, {"fd/1", 1}, {"fd/2", 2}, {"fd/7", 7}};
+/// Buffers of 1, 2 and 7 bytes put a refill on every byte; one of 64 lets
+/// the eight-byte word scan run up to a refill.
+const Source kSources[] = {{"memory", 0}, {"fd/1", 1}, {"fd/2", 2}, {"fd/7", 7}, {"fd/64", 64}};
 
 std::string formatValue(double value) {
   char text[64];
@@ -141,6 +143,9 @@ TEST(ServerReader, WordLongerThanStorageKeepsItsFirstBytes) {
   longWord[0] = 'R';
   check({Op::Word, longWord + " Dead", true, longWord.substr(0, Word::kCapacity), false, false,
          " Dead"});
+  std::string word1040 = std::string(1040, 'b');
+  check({Op::Word, word1040 + " Dead", true, word1040.substr(0, Word::kCapacity), false, false,
+         " Dead"});
 }
 
 /// Words of every length, with a control byte (part of the word) or a tab
@@ -179,6 +184,10 @@ TEST(ServerReader, Integers) {
       {Op::Integer, "  -3", true, "-3", true, false, ""},
       {Op::Integer, "12abc", true, "12", false, false, "abc"},
       {Op::Integer, "1.5", true, "1", false, false, ".5"},
+      {Op::Integer, "1:", true, "1", false, false, ":"},  // the bytes around the digits
+      {Op::Integer, "1/", true, "1", false, false, "/"},
+      {Op::Integer, ":1", false, kInt, false, true, ":1"},
+      {Op::Integer, std::string("1\0 x", 4), true, "1", false, false, std::string("\0 x", 3)},
       {Op::Integer, "2147483647 ", true, "2147483647", false, false, " "},
       {Op::Integer, "-2147483648 ", true, "-2147483648", false, false, " "},
       {Op::Integer, "2147483648 ", false, kInt, false, true, " "},
@@ -237,6 +246,10 @@ TEST(ServerReader, Reals) {
       {Op::Real, "+3", true, "3", true, false, ""},
       {Op::Real, "-0 ", true, "-0", false, false, " "},
       {Op::Real, "1,5", true, "1", false, false, ",5"},
+      {Op::Real, "0.5:", true, "0.5", false, false, ":"},
+      {Op::Real, "0.5/", true, "0.5", false, false, "/"},
+      {Op::Real, "/5", false, kReal, false, true, "/5"},
+      {Op::Real, std::string("0.5\0 x", 6), true, "0.5", false, false, std::string("\0 x", 3)},
       {Op::Real, "0x1p3", true, "0", false, false, "x1p3"},
       {Op::Real, "2.5e+3x", true, "2500", false, false, "x"},
       {Op::Real, "0e999999999999999 ", true, "0", false, false, " "},
@@ -290,6 +303,7 @@ TEST(ServerReader, RestOfLine) {
       {Op::RestOfLine, " 2 Low energy\nDead", true, " 2 Low energy", false, false, "Dead"},
       {Op::RestOfLine, "\nDead", true, "", false, false, "Dead"},
       {Op::RestOfLine, " a\r\nb", true, " a\r", false, false, "b"},
+      {Op::RestOfLine, std::string(" a\0b\nc", 6), true, std::string(" a\0b", 4), false, false, "c"},
       {Op::RestOfLine, " tail", true, " tail", true, false, ""},
       {Op::RestOfLine, "", false, "", true, true, ""},
       {Op::RestOfLine, line79 + "\nx", true, line79, false, false, "x"},

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -59,7 +60,8 @@ void closeFd(int* fd) {
 
 }  // namespace
 
-bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode) {
+bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode,
+                Handover handover) {
   signal(SIGPIPE, SIG_IGN);  // the test must survive a robot that is gone
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return false;
@@ -75,6 +77,10 @@ bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode) {
     }
     if (mode == StdoutMode::ReaderGone) close(out[0]);
     dup2(err[1], 2);
+    // The flag belongs to the open pipe, so only the child's ends get it.
+    if (handover == Handover::NonBlockingInput) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    if (handover == Handover::NonBlockingOutput) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+    if (handover == Handover::InputClosed) close(0);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -83,6 +89,7 @@ bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode) {
   close(err[1]);
   robot->pid = pid;
   robot->input = in[1];
+  if (handover == Handover::InputClosed) closeFd(&robot->input);
   robot->errors = err[0];
   if (mode == StdoutMode::Pipe) {
     robot->output = out[0];
@@ -177,14 +184,20 @@ int unreadInPipe(int writeEnd) {
 
 }  // namespace
 
-RunResult runRobot(const char* program, const std::string& input, StdoutMode mode,
-                   bool measurePeak) {
+namespace {
+
+RunResult run(const char* program, const std::string& input, StdoutMode mode, bool measurePeak,
+              Handover handover, Pacing pacing) {
   RunResult result;
   RobotProcess robot;
-  if (!startRobot(&robot, program, mode)) return result;
+  if (!startRobot(&robot, program, mode, handover)) return result;
   std::atomic<bool> sent{false};
   std::thread writer([&] {
-    sendBytes(&robot, input);
+    size_t burst = pacing.burstBytes > 0 ? pacing.burstBytes : input.size();
+    for (size_t at = 0; at < input.size(); at += burst) {
+      if (!sendBytes(&robot, std::string_view(input).substr(at, burst))) break;
+      if (pacing.pauseUs > 0) usleep(pacing.pauseUs);
+    }
     sent = true;
     if (!measurePeak) closeFd(&robot.input);
   });
@@ -193,6 +206,7 @@ RunResult runRobot(const char* program, const std::string& input, StdoutMode mod
   long long deadline = nowMs() + 120000;
   while ((!outEnded || !errEnded) && nowMs() < deadline) {
     bool got = readOutputs(&robot, &out, &err, &outEnded, &errEnded, 50);
+    if (got && pacing.pauseUs > 0) usleep(pacing.pauseUs);
     if (measurePeak && robot.input >= 0 && sent && !got && unreadInPipe(robot.input) == 0) {
       // All sent, all read, and a quiet moment: the robot waits for more.
       result.peakMemoryKb = peakMemoryKb(robot.pid);
@@ -206,6 +220,18 @@ RunResult runRobot(const char* program, const std::string& input, StdoutMode mod
   return result;
 }
 
+}  // namespace
+
+RunResult runRobot(const char* program, const std::string& input, StdoutMode mode,
+                   bool measurePeak) {
+  return run(program, input, mode, measurePeak, Handover::Plain, {});
+}
+
+RunResult runRobotPaced(const char* program, const std::string& input, Handover handover,
+                        Pacing pacing) {
+  return run(program, input, StdoutMode::Pipe, false, handover, pacing);
+}
+
 std::string playInProcess(std::string_view input) {
   std::string out;
   ServerReader reader(input);
@@ -215,6 +241,17 @@ std::string playInProcess(std::string_view input) {
   writeStartupLines(&writer);
   MessageLoop(&reader, &writer, &memory, &state);
   return out;
+}
+
+std::string readFile(const char* path) {
+  std::string bytes;
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return bytes;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  fclose(file);
+  return bytes;
 }
 
 bool exitedWith(int status, int code) {

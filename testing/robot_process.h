@@ -17,6 +17,11 @@ enum class StdoutMode {
   ReaderGone,  ///< a pipe whose reading end is already closed
 };
 
+/// How the robot's standard input and output are handed to it: as plain
+/// pipes, one of them with O_NONBLOCK set (as some servers hand them), or
+/// with standard input not open at all.
+enum class Handover { Plain, NonBlockingInput, NonBlockingOutput, InputClosed };
+
 struct RobotProcess {
   pid_t pid = -1;
   int input = -1;       ///< the robot's standard input
@@ -26,7 +31,8 @@ struct RobotProcess {
 };
 
 /// Starts `program` with the default action for SIGPIPE.
-bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode = StdoutMode::Pipe);
+bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode = StdoutMode::Pipe,
+                Handover handover = Handover::Plain);
 /// Writes all of `bytes` to the robot's input; false if it cannot.
 bool sendBytes(RobotProcess* robot, std::string_view bytes);
 /// Waits for `count` whole lines, each without its line feed.
@@ -52,9 +58,23 @@ struct RunResult {
 RunResult runRobot(const char* program, const std::string& input,
                    StdoutMode mode = StdoutMode::Pipe, bool measurePeak = false);
 
+/// A peer that takes its time: the input goes out in bursts of `burstBytes`
+/// with `pauseUs` between them, and the output is read with the same pause
+/// after every read, so that a robot on non-blocking pipes meets both an
+/// empty input and a full output.
+struct Pacing {
+  size_t burstBytes = 0;  ///< 0: all at once
+  int pauseUs = 0;
+};
+RunResult runRobotPaced(const char* program, const std::string& input, Handover handover,
+                        Pacing pacing);
+
 /// The robot's whole output for `input`, played in this process by the
 /// message loop on memory, as the entry routine would play it.
 std::string playInProcess(std::string_view input);
+
+/// The whole of a file's bytes; empty if it cannot be read.
+std::string readFile(const char* path);
 
 /// True if `status` says the process exited normally with `code`.
 bool exitedWith(int status, int code);

@@ -1,12 +1,15 @@
 #include "sparring/battle.h"
 
+#include <sched.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
+#include "sparring/lockstep.h"
 #include "sparring/robot_link.h"
 
 namespace sparring {
@@ -33,180 +36,394 @@ bool parseReal(const std::string& text, double* value) {
   return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
 }
 
-const char* const kActionLabels[] = {"ATC!", "GIR!", "COL!", "GO!"};
+/// Colours for robots that give none, or one another robot has already.
+const char* const kPalette[] = {"1F77B4", "D62728", "2CA02C", "9467BD",
+                                "FF7F0E", "8C564B", "E377C2", "17BECF"};
 
-/// A battle in progress: the arena, the link to the robot and the record.
+/// A battle in progress: the robots' links, the world of the current game
+/// and the record.
 struct Battle {
   const BattleConfig& config;
-  Arena arena;
-  RobotLink link;
   BattleRecord record;
-  std::vector<std::string> warnings;  ///< for the next tick's messages
-  std::string action;                 ///< the label of this tick's action
+  std::vector<RobotLink> links;
+  std::vector<bool> connected;  ///< started and not taken out
+  std::vector<std::vector<std::string>> warnings;  ///< for each robot's next tick
+  Arena arena;
+  GameRecord* game = nullptr;  ///< the game being played, if one is
+  bool interrupted = false;
+  long cores = 1;  ///< the machine's, for the lockstep wait
 
-  /// Applies one command line of the robot.
-  void apply(const std::string& line) {
-    std::vector<std::string> words = splitBlanks(line);
-    double a = 0, b = 0;
-    bool understood = false;
-    if (words.empty()) {
-    } else if (words[0] == "Print") {
-      understood = true;
-      for (const char* label : kActionLabels) {
-        if (action.empty() && words.size() == 2 && words[1] == label) action = label;
-      }
-    } else if (words[0] == "Accelerate" && words.size() == 2 && parseReal(words[1], &a)) {
-      accelerate(&arena, a);
-      understood = true;
-    } else if (words[0] == "Brake" && words.size() == 2 && parseReal(words[1], &a)) {
-      brake(&arena, a);
-      understood = true;
-    } else if (words[0] == "RotateAmount" && words.size() == 4 && words[1] == "1" &&
-               parseReal(words[2], &a) && parseReal(words[3], &b)) {
-      rotate(&arena, a, b);
-      understood = true;
-    } else if (words[0] == "Shoot" && words.size() == 2 && parseReal(words[1], &a)) {
-      shoot(&arena, a);
-      understood = true;
-    } else if ((words[0] == "RobotOption" && words.size() == 3) ||
-               (words[0] == "Name" && words.size() >= 2) ||
-               (words[0] == "Colour" && words.size() == 3)) {
-      understood = true;
+  int count() const { return static_cast<int>(links.size()); }
+
+  /// Takes robot `i` out of the battle: its process ends, and in a game it
+  /// counts as dead from this tick.
+  void takeOut(int i, const std::string& problem) {
+    RobotResult& result = record.robots[i];
+    result.problem = problem;
+    connected[i] = false;
+    killRobot(&links[i]);
+    result.exitStatus = links[i].status;
+    if (game != nullptr && arena.robots[i].alive) {
+      arena.robots[i].alive = false;
+      game->deathTick[i] = arena.tick + 1;
     }
-    if (!understood) warnings.push_back("Warning 1 Unknown message: " + line.substr(0, 60));
   }
 
-  /// Sends `messages`, waits for the robot to take them all, applies what
-  /// comes back. False, with the problem recorded, if the robot fails.
-  bool exchange(int tick, const std::vector<std::string>& messages) {
-    Exchange step;
-    step.tick = tick;
-    step.sent = messages;
-    std::string text;
-    for (const std::string& message : messages) text += message + "\n";
-    bool sent = sendToRobot(&link, text, config.deadlineMs);
-    WaitOutcome outcome = collectUntilBlocked(&link, &step.received, config.deadlineMs);
-    record.exchanges.push_back(step);
-    std::string when = tick > 0 ? "in tick " + std::to_string(tick) : "before the battle";
-    if (outcome == WaitOutcome::Flooded) {
-      record.problem = "the robot wrote more than " + std::to_string(kMostLines) + " lines " +
-                       when + ": it floods";
+  /// Applies one command line of robot `i`; lines it does not understand
+  /// are answered with a warning in its next tick.
+  void apply(int i, const std::string& line) {
+    std::vector<std::string> words = splitBlanks(line);
+    bool inWorld = i < static_cast<int>(arena.robots.size());
+    double a = 0, b = 0;
+    bool understood = true;
+    if (words.empty()) {
+      understood = false;
+    } else if (words[0] == "Print" || (words[0] == "RobotOption" && words.size() == 3) ||
+               (words[0] == "Name" && words.size() >= 2) ||
+               (words[0] == "Colour" && words.size() == 3)) {
+    } else if (words[0] == "Accelerate" && words.size() == 2 && parseReal(words[1], &a)) {
+      if (inWorld) accelerate(&arena, i, a);
+    } else if (words[0] == "Brake" && words.size() == 2 && parseReal(words[1], &a)) {
+      if (inWorld) brake(&arena, i, a);
+    } else if (words[0] == "RotateAmount" && words.size() == 4 && words[1] == "1" &&
+               parseReal(words[2], &a) && parseReal(words[3], &b)) {
+      if (inWorld) rotate(&arena, i, a, b);
+    } else if (words[0] == "Shoot" && words.size() == 2 && parseReal(words[1], &a)) {
+      if (inWorld) shoot(&arena, i, a);
+    } else {
+      understood = false;
+    }
+    if (!understood && (!inWorld || arena.robots[i].alive)) {
+      warnings[i].push_back("Warning 1 Unknown message: " + line.substr(0, 60));
+    }
+  }
+
+  /// Sends every connected robot its `messages` (robots with none are left
+  /// out, unless `everyone`), waits for all of them in lockstep, records
+  /// the round, takes out those that failed and applies the others'
+  /// commands in the order of their numbers. False if interrupted.
+  bool exchange(const std::string& heading, const std::string& when,
+                const std::vector<std::vector<std::string>>& messages, bool everyone = false) {
+    Round round;
+    round.heading = heading;
+    std::vector<RobotLink*> waiting;
+    std::vector<int> who;
+    for (int i = 0; i < count(); ++i) {
+      if (!connected[i] || (messages[i].empty() && !everyone)) continue;
+      std::string text;
+      for (const std::string& message : messages[i]) text += message + "\n";
+      links[i].received.clear();
+      sendToRobot(&links[i], text);
+      waiting.push_back(&links[i]);
+      who.push_back(i);
+    }
+    std::vector<WaitOutcome> outcomes = awaitRobots(
+        waiting, config.deadlineMs, config.stop, static_cast<long>(waiting.size()) < cores);
+    for (size_t k = 0; k < who.size(); ++k) {
+      int i = who[k];
+      round.exchanges.push_back({i, messages[i], std::move(links[i].received)});
+      links[i].received.clear();
+      switch (outcomes[k]) {
+        case WaitOutcome::Waiting:
+        case WaitOutcome::Interrupted:
+          break;
+        case WaitOutcome::Flooded:
+          takeOut(i, "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
+                         ": it floods");
+          break;
+        case WaitOutcome::TimedOut:
+          takeOut(i, "it did not answer " + when + " within " +
+                         std::to_string(config.deadlineMs) + " ms: it hangs");
+          break;
+        case WaitOutcome::Exited: {
+          int status = links[i].status;
+          takeOut(i, "it ended early, " + when + ": it " + describeStatus(status));
+          record.robots[i].exitStatus = status;
+          break;
+        }
+      }
+    }
+    record.rounds.push_back(std::move(round));
+    if (config.stop != nullptr && *config.stop) {
+      interrupted = true;
       return false;
     }
-    if (outcome == WaitOutcome::TimedOut) {
-      record.problem = "the robot did not answer " + when + " within " +
-                       std::to_string(config.deadlineMs) + " ms: it hangs";
-      return false;
+    for (const Exchange& done : record.rounds.back().exchanges) {
+      if (!connected[done.robot]) continue;
+      for (const std::string& line : done.received) apply(done.robot, line);
     }
-    if (outcome == WaitOutcome::Exited || !sent) {
-      record.problem = "the robot ended early, " + when + ": it " + describeStatus(link.status);
-      record.exitStatus = link.status;
-      return false;
-    }
-    for (const std::string& line : step.received) apply(line);
     return true;
   }
 
-  bool handshake() {
-    if (!exchange(0, {})) return false;
-    const std::vector<std::string>& options = record.exchanges.back().received;
-    if (options.size() < 2 || options[0].rfind("RobotOption ", 0) != 0) {
-      record.problem = "the robot did not start with its option lines";
-      return false;
+  const std::vector<std::string>& lastReceived(int i) const {
+    static const std::vector<std::string> kNone;
+    for (const Exchange& done : record.rounds.back().exchanges) {
+      if (done.robot == i) return done.received;
     }
-    if (!exchange(0, {"Initialize 1"})) return false;
-    for (const std::string& line : record.exchanges.back().received) {
-      if (line.rfind("Name ", 0) == 0) record.robotName = line.substr(5);
-      if (line.rfind("Colour ", 0) == 0) record.robotColour = line.substr(7);
-    }
-    if (record.robotName.empty()) {
-      record.problem = "the robot gave no name on Initialize 1";
-      return false;
-    }
-    return exchange(0, {"YourName " + record.robotName, "YourColour ABEEBB", "GameOption 0 1",
-                        "GameOption 2 0.5", "GameOption 3 30", "GameOption 8 100", "GameStarts"});
+    return kNone;
   }
 
-  std::vector<std::string> tickMessages(int tick, const TickEvents& events) {
+  bool handshake() {
+    std::vector<std::vector<std::string>> messages(count());
+    if (!exchange("handshake", "before the battle", messages, true)) return false;
+    for (int i = 0; i < count(); ++i) {
+      const std::vector<std::string>& options = lastReceived(i);
+      if (connected[i] && (options.empty() || options[0].rfind("RobotOption ", 0) != 0)) {
+        takeOut(i, "it did not start with its option lines");
+      }
+    }
+    if (!exchange("handshake", "before the battle",
+                  std::vector<std::vector<std::string>>(count(), {"Initialize 1"}))) {
+      return false;
+    }
+    for (int i = 0; i < count(); ++i) {
+      RobotResult& result = record.robots[i];
+      for (const std::string& line : lastReceived(i)) {
+        if (line.rfind("Name ", 0) == 0) result.name = line.substr(5);
+        std::vector<std::string> words = splitBlanks(line);
+        if (words.size() >= 2 && words[0] == "Colour") result.colour = words[1];
+      }
+      if (connected[i] && result.name.empty()) takeOut(i, "it gave no name on Initialize 1");
+      messages[i] = {"YourName " + result.name,
+                     "YourColour " + (result.colour.empty() ? kPalette[i % 8] : result.colour),
+                     "GameOption 0 1",
+                     "GameOption 2 0.5",
+                     "GameOption 3 30",
+                     "GameOption 8 100"};
+    }
+    return exchange("handshake", "before the battle", messages);
+  }
+
+  std::vector<std::string> tickMessages(int i, int tick, const TickEvents* events, int robotsLeft) {
+    const Body& body = arena.robots[i];
     std::vector<std::string> messages;
-    RadarReport radar = scanRadar(arena);
+    RadarReport radar = scanRadar(arena, i);
     messages.push_back("Radar " + number(radar.distance) + " " + std::to_string(radar.code) + " " +
                        number(radar.angle));
-    messages.push_back("Info " + number(tick * 0.1) + " " + number(arena.robot.speed) + " 0");
-    messages.push_back("Coordinates " + number(arena.robot.position.x) + " " +
-                       number(arena.robot.position.y) + " " + number(arena.robot.heading));
-    if (tick % 10 == 1) messages.push_back("Energy " + number(arena.robot.energy));
-    if (tick == 1) messages.push_back("RobotsLeft 2");
-    if (events.rotationReached) messages.push_back("RotationReached 1");
-    for (auto [code, angle] : events.collisions) {
-      messages.push_back("Collision " + std::to_string(code) + " " + number(angle));
+    if (radar.robot != kNobody) messages.push_back("RobotInfo " + number(radar.energy) + " 0");
+    messages.push_back("Info " + number(tick * 0.1) + " " + number(body.speed) + " 0");
+    messages.push_back("Coordinates " + number(body.position.x) + " " + number(body.position.y) +
+                       " " + number(body.heading));
+    if (tick % 10 == 1) messages.push_back("Energy " + number(body.energy));
+    if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
+    if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
+    if (events != nullptr) {
+      for (auto [code, angle] : events->collisions) {
+        messages.push_back("Collision " + std::to_string(code) + " " + number(angle));
+      }
     }
-    for (const std::string& warning : warnings) messages.push_back(warning);
-    record.warningsSent += static_cast<int>(warnings.size());
-    warnings.clear();
+    record.robots[i].warnings += static_cast<int>(warnings[i].size());
+    for (std::string& warning : warnings[i]) messages.push_back(std::move(warning));
+    warnings[i].clear();
     return messages;
   }
 
-  void play(const std::function<void(int)>& progress) {
-    TickEvents events;
-    for (int tick = 1; tick <= config.ticks; ++tick) {
-      record.robotTrail.push_back(arena.robot.position);
-      record.targetTrail.push_back(arena.target.position);
-      action.clear();
-      if (!exchange(tick, tickMessages(tick, events))) return;
-      record.trailAction.push_back(action);
-      events = advance(&arena);
-      record.ticksPlayed = tick;
-      progress(tick);
-      if (arena.robot.energy <= 0 || !arena.target.alive) break;
-    }
-    record.robotTrail.push_back(arena.robot.position);
-    record.targetTrail.push_back(arena.target.position);
-
-    std::vector<std::string> farewell;
-    if (arena.robot.energy <= 0) {
-      record.outcome = "the robot ran out of energy; the target survived";
-      if (!exchange(0, {"Dead"})) return;
-    } else if (!arena.target.alive) {
-      record.outcome = "the robot destroyed the target and survived";
-      farewell.push_back("RobotsLeft 1");
-    } else {
-      record.outcome = "time is up: both survived";
-    }
-    farewell.push_back("GameFinishes");
-    if (!exchange(0, farewell)) return;
-    Exchange last;
-    last.sent = {"ExitRobot"};
-    if (!sendToRobot(&link, "ExitRobot\n", config.deadlineMs)) {
-      record.problem = "the robot ended before ExitRobot";
-    }
-    record.exitStatus = finishRobot(&link, &last.received, config.deadlineMs);
-    record.exchanges.push_back(last);
-    if (record.exitStatus == -1) {
-      record.problem = "the robot did not exit after ExitRobot and was killed";
-    } else if (!WIFEXITED(record.exitStatus) || WEXITSTATUS(record.exitStatus) != 0) {
-      record.problem = "after ExitRobot the robot " + describeStatus(record.exitStatus);
-    }
+  void recordPositions() {
+    for (int i = 0; i < count(); ++i) game->trails[i].push_back(arena.robots[i].position);
+    game->targetTrail.push_back(arena.target.position);
   }
+
+  void playGame(int number) {
+    std::string name = "game " + std::to_string(number);
+    record.games.emplace_back();
+    game = &record.games.back();
+    arena = makeArena(config.seed, number, count(), config.target);
+    for (int i = 0; i < count(); ++i) arena.robots[i].alive = connected[i];
+    game->trails.resize(count());
+    game->deathTick.assign(count(), -1);
+    for (int i = 0; i < count(); ++i) {
+      if (!connected[i]) game->deathTick[i] = 0;
+    }
+    game->start = arena;
+    bool contest = fightersLeft(arena) >= 2;  // else one robot plays alone until it dies
+
+    std::vector<std::vector<std::string>> messages(count(), {"GameStarts"});
+    bool playing = exchange(name, "at the start of " + name, messages);
+    std::vector<bool> toldDead(count(), false);
+    std::vector<TickEvents> events;
+    int lastLeft = -1;
+    for (int tick = 1; playing && tick <= config.ticks; ++tick) {
+      recordPositions();
+      int left = fightersLeft(arena);
+      for (int i = 0; i < count(); ++i) {
+        messages[i].clear();
+        int robotsLeft = left != lastLeft ? left : -1;
+        if (arena.robots[i].alive) {
+          messages[i] = tickMessages(i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
+          continue;
+        }
+        if (game->deathTick[i] > 0 && !toldDead[i]) messages[i].push_back("Dead");
+        toldDead[i] = true;
+        if (robotsLeft >= 0) messages[i].push_back("RobotsLeft " + std::to_string(robotsLeft));
+      }
+      lastLeft = left;
+      std::string when = "in tick " + std::to_string(tick) + " of " + name;
+      if (!exchange(name + " tick " + std::to_string(tick), when, messages)) break;
+      std::vector<bool> aliveBefore(count());
+      for (int i = 0; i < count(); ++i) aliveBefore[i] = arena.robots[i].alive;
+      bool targetBefore = arena.target.alive;
+      events = advance(&arena);
+      for (int i = 0; i < count(); ++i) {
+        if (aliveBefore[i] && !arena.robots[i].alive) game->deathTick[i] = tick;
+      }
+      if (targetBefore && !arena.target.alive) game->targetDeathTick = tick;
+      game->ticks = tick;
+      record.ticksPlayed++;
+      progress(number, tick);
+      if (fightersLeft(arena) <= (contest ? 1 : 0)) break;
+    }
+    recordPositions();
+    game->end = arena;
+    score();
+    if (interrupted) return;
+
+    int left = fightersLeft(arena);
+    for (int i = 0; i < count(); ++i) {
+      messages[i].clear();
+      if (!arena.robots[i].alive && game->deathTick[i] > 0 && !toldDead[i]) {
+        messages[i].push_back("Dead");
+      }
+      if (left != lastLeft) messages[i].push_back("RobotsLeft " + std::to_string(left));
+      messages[i].push_back("GameFinishes");
+    }
+    exchange(name + " end", "at the end of " + name, messages);
+    game = nullptr;
+  }
+
+  /// Points, the winner and the outcome of the game just played.
+  void score() {
+    auto outlives = [](int mine, int theirs) {  // death ticks, -1 for alive
+      return theirs >= 0 && (mine < 0 || theirs < mine);
+    };
+    game->points.assign(count(), 0);
+    int alive = 0;
+    for (int i = 0; i < count(); ++i) {
+      for (int j = 0; j < count(); ++j) {
+        if (j != i && outlives(game->deathTick[i], game->deathTick[j])) game->points[i]++;
+      }
+      if (config.target && outlives(game->deathTick[i], game->targetDeathTick)) {
+        game->points[i]++;
+      }
+      if (game->deathTick[i] < 0) {
+        alive++;
+        game->winner = i;
+      }
+      record.robots[i].points += game->points[i];
+    }
+    bool targetAlive = config.target && game->targetDeathTick < 0;
+    bool opponents = count() + (config.target ? 1 : 0) >= 2;  // a lone robot wins nothing
+    if (alive != 1 || targetAlive || !opponents) game->winner = -1;
+    if (game->winner >= 0) record.robots[game->winner].wins++;
+    for (int i = 0; i < count(); ++i) {
+      const Tally& tally = arena.robots[i].tally;
+      Tally& total = record.robots[i].tally;
+      total.shotsFired += tally.shotsFired;
+      total.shotsRefused += tally.shotsRefused;
+      total.hits += tally.hits;
+      total.damageDealt += tally.damageDealt;
+      total.damageTaken += tally.damageTaken;
+      total.cookies += tally.cookies;
+      total.mines += tally.mines;
+      total.collisions += tally.collisions;
+      record.robots[i].energy = std::max(0.0, arena.robots[i].energy);
+    }
+    if (game->winner >= 0) {
+      game->outcome = "robot " + std::to_string(game->winner + 1) + " won";
+    } else if (alive == 0 && !targetAlive) {
+      game->outcome = "nobody survived";
+    } else {
+      game->outcome = std::to_string(alive) + (alive == 1 ? " robot" : " robots") +
+                      (targetAlive ? " and the target" : "") + " survived";
+    }
+    if (interrupted) game->outcome += "; stopped early";
+  }
+
+  void farewell() {
+    Round round;
+    round.heading = "farewell";
+    for (int i = 0; i < count(); ++i) {
+      if (connected[i]) sendToRobot(&links[i], "ExitRobot\n");
+    }
+    for (int i = 0; i < count(); ++i) {
+      if (!connected[i]) continue;
+      links[i].received.clear();
+      int status = finishRobot(&links[i], config.deadlineMs);
+      round.exchanges.push_back({i, {"ExitRobot"}, std::move(links[i].received)});
+      RobotResult& result = record.robots[i];
+      result.exitStatus = status;
+      if (status == -1) {
+        result.problem = "it did not exit after ExitRobot and was killed";
+      } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.problem = "after ExitRobot it " + describeStatus(status);
+      }
+      connected[i] = false;
+    }
+    record.rounds.push_back(std::move(round));
+  }
+
+  std::function<void(int, int)> progress;
 };
 
 }  // namespace
 
-BattleRecord runBattle(const BattleConfig& config, const std::function<void(int)>& progress) {
-  Battle battle{config, makeArena(config.seed), {}, {}, {}, {}};
-  battle.record.start = battle.arena;
-  std::string error;
-  if (!startRobot(config.robot, &battle.link, &error)) {
-    battle.record.problem = error;
+BattleRecord runBattle(const BattleConfig& config,
+                       const std::function<void(int game, int tick)>& progress) {
+  Battle battle{config, {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
+                progress};
+  int n = static_cast<int>(config.robots.size());
+  battle.links.resize(n);
+  battle.connected.assign(n, false);
+  battle.warnings.resize(n);
+  battle.record.robots.resize(n);
+  for (int i = 0; i < n; ++i) battle.record.robots[i].program = config.robots[i];
+  int cpu = config.cpu == kCpuAuto ? (n == 1 ? sched_getcpu() : kCpuAny) : config.cpu;
+  cpu_set_t before, one;
+  bool pinned = false;
+  if (cpu >= 0 && sched_getaffinity(0, sizeof before, &before) == 0) {  // the robots inherit it
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  if (!pinned && config.cpu >= 0) {
+    battle.record.playable = false;
+    battle.record.stopped = "cannot run on CPU " + std::to_string(config.cpu);
+    return battle.record;
+  }
+  bool anyStarted = false;
+  for (int i = 0; i < n; ++i) {
+    std::string error;
+    if (startRobot(config.robots[i], &battle.links[i], &error)) {
+      battle.connected[i] = anyStarted = true;
+    } else {
+      battle.record.robots[i].problem = error;
+    }
+  }
+  if (!anyStarted) {
+    battle.record.playable = false;
+    battle.record.stopped = "no robot could be started";
   } else if (battle.handshake()) {
-    battle.play(progress);
+    for (int number = 1; number <= config.games && !battle.interrupted; ++number) {
+      battle.playGame(number);
+    }
   }
-  if (!battle.record.problem.empty()) {
-    if (battle.record.outcome.empty()) battle.record.outcome = "the battle was stopped";
-    killRobot(&battle.link);
+  if (battle.interrupted) {
+    battle.record.stopped = "interrupted by signal " + std::to_string(*config.stop);
+  } else if (anyStarted) {
+    battle.farewell();
   }
-  battle.record.end = battle.arena;
+  for (int i = 0; i < n; ++i) {
+    battle.record.robots[i].errorOutput = battle.links[i].errorOutput;
+    killRobot(&battle.links[i]);
+  }
+  if (pinned) sched_setaffinity(0, sizeof before, &before);
   return battle.record;
+}
+
+bool anyProblem(const BattleRecord& record) {
+  for (const RobotResult& robot : record.robots) {
+    if (!robot.problem.empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace sparring

@@ -1,9 +1,30 @@
 #pragma once
-// One battle of a robot program in the sparring arena, played over the
-// battle protocol exactly as a server plays it: the handshake, one round of
-// messages a tick in lockstep with the robot, and the farewell. The record
-// holds everything that was sent and received, tick by tick, and what the
-// world looked like, for the transcript, the summary and the picture.
+// One battle in the sparring arena: one or more robot programs, each its own
+// process, played over the battle protocol exactly as a server plays it.
+// The handshake; then a sequence of games with the same processes, each a
+// fresh placement, GameStarts, one round of messages a tick in lockstep
+// with every robot, and GameFinishes; last ExitRobot and each exit status.
+// Each tick every robot is sent its messages and its commands are applied
+// in the order of the robots' numbers, so the same seed, games and programs
+// give the same battle, byte for byte.
+//
+// One robot's fault is its own: a robot that cannot be started, crashes,
+// exits early, floods, hangs past the deadline or never sends its option
+// lines or name is taken out (dead from that tick on, in this game and the
+// ones after it), and the others play on.
+//
+// In lockstep a robot and the host never compute at the same time, and on
+// many machines handing over between two CPUs costs more than the whole
+// answer; so a battle of one robot runs it on sparring's own CPU. With more
+// robots they think in parallel, and the system places them, unless told a
+// CPU for the whole battle.
+//
+// Points: in each game a robot gets one point for every other fighter (robot
+// or target) that died in an earlier tick than it did; fighters still alive
+// at the end of the game outlive everyone who died. A game is won by the
+// robot left alone at its end, if the battle gave it anyone to outlive.
+
+#include <signal.h>
 
 #include <cstdint>
 #include <functional>
@@ -14,34 +35,71 @@
 
 namespace sparring {
 
+/// Where a battle runs: on one CPU, or wherever the system puts it.
+constexpr int kCpuAuto = -1;  ///< one robot: on the CPU sparring starts on; more: anywhere
+constexpr int kCpuAny = -2;
+
 struct BattleConfig {
-  std::string robot;  ///< the robot program's path
+  std::vector<std::string> robots;  ///< the robot programs' paths
   uint64_t seed = 1;
-  int ticks = 600;
-  int deadlineMs = 5000;  ///< for every wait on the robot
+  int ticks = 600;  ///< at most, for each game
+  int games = 1;
+  bool target = true;
+  int deadlineMs = 5000;                      ///< for every wait on the robots
+  int cpu = kCpuAuto;  ///< a CPU's number, kCpuAuto or kCpuAny
+  const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
 };
 
+/// What one robot was sent and answered in one round.
 struct Exchange {
-  int tick = 0;  ///< 0 for the handshake and the farewell
+  int robot = 0;
   std::vector<std::string> sent;
   std::vector<std::string> received;
 };
 
-struct BattleRecord {
+/// A round of messages: the handshake's, a tick's, a game's start or end.
+struct Round {
+  std::string heading;  ///< "handshake", "game 1", "game 1 tick 5", ...
   std::vector<Exchange> exchanges;
-  std::string robotName, robotColour;
-  Arena start, end;
-  std::vector<Vec> robotTrail;           ///< the robot's position at each tick
-  std::vector<std::string> trailAction;  ///< its action label in that tick
-  std::vector<Vec> targetTrail;
-  int ticksPlayed = 0;
-  int warningsSent = 0;
-  std::string outcome;  ///< who survived, or why the battle ended early
-  std::string problem;  ///< what the robot did wrong, if anything
-  int exitStatus = -1;
 };
 
-/// Plays the battle. `progress` is told each tick played.
-BattleRecord runBattle(const BattleConfig& config, const std::function<void(int)>& progress);
+struct GameRecord {
+  Arena start, end;
+  std::vector<std::vector<Vec>> trails;  ///< each robot's position at each tick
+  std::vector<Vec> targetTrail;
+  std::vector<int> deathTick;  ///< for each robot; -1 if it survived
+  int targetDeathTick = -1;
+  std::vector<int> points;
+  int winner = -1;  ///< the robot left alone, or -1
+  int ticks = 0;
+  std::string outcome;
+};
+
+struct RobotResult {
+  std::string program, name, colour;
+  int points = 0, wins = 0;
+  Tally tally;              ///< over all games
+  double energy = 0;        ///< at the end of the last game played
+  int warnings = 0;         ///< sent for lines it wrote that were not understood
+  int exitStatus = -1;      ///< the raw wait status; -1 if it had to be killed
+  std::string problem;      ///< what it did wrong, if anything
+  std::string errorOutput;  ///< the start of what it wrote to standard error
+};
+
+struct BattleRecord {
+  std::vector<Round> rounds;
+  std::vector<GameRecord> games;
+  std::vector<RobotResult> robots;
+  int ticksPlayed = 0;    ///< over all games
+  std::string stopped;    ///< why the battle ended before its end, if it did
+  bool playable = true;   ///< false if no robot could be started
+};
+
+/// Plays the battle. `progress` is told the game and tick after every tick.
+BattleRecord runBattle(const BattleConfig& config,
+                       const std::function<void(int game, int tick)>& progress);
+
+/// True if any robot did something wrong.
+bool anyProblem(const BattleRecord& record);
 
 }  // namespace sparring

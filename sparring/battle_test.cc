@@ -1,6 +1,5 @@
 #include "sparring/battle.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,20 +12,15 @@
 #include <string>
 
 #include "sparring/report.h"
+#include "sparring/test_support.h"
 #include "testing/command_lines.h"
 
 namespace sparring {
 namespace {
 
-BattleRecord battle(const std::string& robot, uint64_t seed = 1, int ticks = 600,
-                    int deadlineMs = 5000) {
-  BattleConfig config;
-  config.robot = robot;
-  config.seed = seed;
-  config.ticks = ticks;
-  config.deadlineMs = deadlineMs;
-  return runBattle(config, [](int) {});
-}
+using testing::battle;
+using testing::kTestRobots;
+using testing::ScriptFolder;
 
 std::string g(double value) {
   char text[32];
@@ -34,60 +28,79 @@ std::string g(double value) {
   return text;
 }
 
-TEST(Battle, HandshakeAsTheServerSpeaksIt) {
-  BattleRecord record = battle(VORMAK_BINARY, 1, 3);
-  ASSERT_GE(record.exchanges.size(), 3u);
-  EXPECT_TRUE(record.exchanges[0].sent.empty());
-  EXPECT_EQ(record.exchanges[0].received,
-            (std::vector<std::string>{"RobotOption 3 0", "RobotOption 1 2"}));
-  EXPECT_EQ(record.exchanges[1].sent, (std::vector<std::string>{"Initialize 1"}));
-  EXPECT_EQ(record.exchanges[1].received,
-            (std::vector<std::string>{"Name VORMAK", "Colour ABEEBB EE3050"}));
-  EXPECT_EQ(record.exchanges[2].sent.back(), "GameStarts");
-  EXPECT_EQ(record.exchanges[2].received, (std::vector<std::string>{"Accelerate 1"}));
-  EXPECT_EQ(record.robotName, "VORMAK");
-  EXPECT_EQ(record.ticksPlayed, 3);
-  EXPECT_EQ(record.problem, "");
-  EXPECT_TRUE(WIFEXITED(record.exitStatus) && WEXITSTATUS(record.exitStatus) == 0);
+std::string transcriptOf(const BattleRecord& record) {
+  std::ostringstream out;
+  writeTranscript(record, out);
+  return out.str();
 }
 
-TEST(Battle, SameSeedSameBattle) {
-  std::ostringstream transcripts[2], pictures[2];
-  for (int run = 0; run < 2; ++run) {
-    BattleRecord record = battle(VORMAK_BINARY, 5, 300);
-    writeTranscript(record, transcripts[run]);
-    writePicture(record, pictures[run]);
+/// The lines robot `robot` (from 0) was sent in the round headed `heading`.
+std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot) {
+  for (const Round& round : record.rounds) {
+    if (round.heading != heading) continue;
+    for (const Exchange& exchange : round.exchanges) {
+      if (exchange.robot == robot) return exchange.sent;
+    }
   }
-  EXPECT_EQ(transcripts[0].str(), transcripts[1].str());
-  EXPECT_EQ(pictures[0].str(), pictures[1].str());
-  EXPECT_GT(transcripts[0].str().size(), 10000u);
+  return {};
 }
 
-/// A whole battle against the real robot: only its command lines come back,
-/// it reacts to each tick's radar report as its rules say, and it exits 0.
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& each : lines) {
+    if (each == line) return true;
+  }
+  return false;
+}
+
+TEST(Battle, HandshakeAsTheServerSpeaksIt) {
+  BattleRecord record = battle({VORMAK_BINARY}, 1, 3);
+  ASSERT_GE(record.rounds.size(), 4u);
+  ASSERT_EQ(record.rounds[0].exchanges.size(), 1u);
+  EXPECT_TRUE(record.rounds[0].exchanges[0].sent.empty());
+  EXPECT_EQ(record.rounds[0].exchanges[0].received,
+            (std::vector<std::string>{"RobotOption 3 0", "RobotOption 1 2"}));
+  EXPECT_EQ(record.rounds[1].exchanges[0].sent, (std::vector<std::string>{"Initialize 1"}));
+  EXPECT_EQ(record.rounds[1].exchanges[0].received,
+            (std::vector<std::string>{"Name VORMAK", "Colour ABEEBB EE3050"}));
+  EXPECT_EQ(record.rounds[2].exchanges[0].sent[0], "YourName VORMAK");
+  EXPECT_EQ(record.rounds[2].exchanges[0].sent[1], "YourColour ABEEBB");
+  EXPECT_EQ(record.rounds[3].heading, "game 1");
+  EXPECT_EQ(record.rounds[3].exchanges[0].sent, (std::vector<std::string>{"GameStarts"}));
+  EXPECT_EQ(record.rounds[3].exchanges[0].received, (std::vector<std::string>{"Accelerate 1"}));
+  EXPECT_EQ(record.rounds.back().heading, "farewell");
+  EXPECT_EQ(record.rounds.back().exchanges[0].sent, (std::vector<std::string>{"ExitRobot"}));
+  ASSERT_EQ(record.robots.size(), 1u);
+  EXPECT_EQ(record.robots[0].name, "VORMAK");
+  EXPECT_EQ(record.ticksPlayed, 3);
+  EXPECT_EQ(record.robots[0].problem, "");
+  EXPECT_TRUE(WIFEXITED(record.robots[0].exitStatus) && WEXITSTATUS(record.robots[0].exitStatus) == 0);
+}
+
+/// A whole battle against the target: only the robot's command lines come
+/// back, it reacts to each tick's radar report as its rules say, and it
+/// exits 0.
 TEST(Battle, TheRobotFightsByItsRules) {
   for (uint64_t seed : {1, 2, 3}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    BattleRecord record = battle(VORMAK_BINARY, seed);
-    EXPECT_EQ(record.problem, "");
-    EXPECT_TRUE(WIFEXITED(record.exitStatus) && WEXITSTATUS(record.exitStatus) == 0);
+    BattleRecord record = battle({VORMAK_BINARY}, seed);
+    EXPECT_EQ(record.robots[0].problem, "");
     EXPECT_GT(record.ticksPlayed, 20);
     int checked[5] = {};
-    for (const Exchange& exchange : record.exchanges) {
-      for (size_t i = 0; i < exchange.received.size(); ++i) {
-        const std::string& line = exchange.received[i];
-        bool options = line == "RobotOption 3 0" || line == "RobotOption 1 2";
-        EXPECT_TRUE(options || vormak::testing::isCommandLine(line)) << line;
+    for (const Round& round : record.rounds) {
+      for (const Exchange& exchange : round.exchanges) {
+        for (const std::string& line : exchange.received) {
+          bool options = line == "RobotOption 3 0" || line == "RobotOption 1 2";
+          EXPECT_TRUE(options || vormak::testing::isCommandLine(line)) << line;
+        }
       }
-      if (exchange.tick == 0) continue;
+      if (round.heading.find(" tick ") == std::string::npos) continue;
       // The tick's first message is its radar report; the first step of the
       // tick sees that sighting first, so its lines come first.
-      double distance, angle;
-      int code;
+      const Exchange& exchange = round.exchanges[0];
       char text[2][32];
+      int code;
       ASSERT_EQ(sscanf(exchange.sent[0].c_str(), "Radar %31s %d %31s", text[0], &code, text[1]), 3);
-      distance = strtod(text[0], nullptr);
-      angle = strtod(text[1], nullptr);
+      double distance = strtod(text[0], nullptr), angle = strtod(text[1], nullptr);
       std::vector<std::string> expected;
       if (code == 0 || (code == 4 && distance >= 4)) {
         std::string power = g(code == 0 ? 30 / (distance * distance) + 1 : 1);
@@ -100,95 +113,197 @@ TEST(Battle, TheRobotFightsByItsRules) {
       } else {
         continue;  // walls also depend on the robot's cooldown
       }
-      ASSERT_GE(exchange.received.size(), expected.size()) << "tick " << exchange.tick;
+      ASSERT_GE(exchange.received.size(), expected.size()) << round.heading;
       std::vector<std::string> first(exchange.received.begin(),
                                      exchange.received.begin() + expected.size());
-      EXPECT_EQ(first, expected) << "tick " << exchange.tick << ": " << exchange.sent[0];
+      EXPECT_EQ(first, expected) << round.heading << ": " << exchange.sent[0];
       checked[code]++;
     }
     EXPECT_GT(checked[0] + checked[3] + checked[4], 10) << "too few reactions checked";
   }
 }
 
-/// Small robots that misbehave, written as shell scripts.
-struct BadRobots : ::testing::Test {
-  void SetUp() override {
-    char pattern[] = "/tmp/sparring-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf " + dir;
-    EXPECT_EQ(system(command.c_str()), 0);
-  }
-  std::string script(const std::string& name, const std::string& body) {
-    std::string path = dir + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    chmod(path.c_str(), 0755);
-    return path;
-  }
-  /// True if a process whose command line holds `marker` is still running.
-  static bool stillRunning(const std::string& marker) {
-    DIR* proc = opendir("/proc");
-    bool found = false;
-    while (dirent* entry = readdir(proc)) {
-      std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
-      std::string text((std::istreambuf_iterator<char>(cmdline)), {});
-      if (text.find(marker) != std::string::npos) found = true;
+/// Robots against robots, over the protocol: what they see of each other,
+/// who is left, who died, and a second game with everyone placed anew.
+TEST(Battle, VormakAgainstVormak) {
+  for (uint64_t seed : {1, 2, 3, 4}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    BattleRecord record = battle({VORMAK_BINARY, VORMAK_BINARY}, seed, 600, 2);
+    ASSERT_EQ(record.games.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(record.robots[i].problem, "");
+      EXPECT_TRUE(WIFEXITED(record.robots[i].exitStatus));
     }
-    closedir(proc);
-    return found;
+    int robotInfos = 0, robotsLeft = 0, deaths = 0;
+    for (const Round& round : record.rounds) {
+      for (const Exchange& exchange : round.exchanges) {
+        const std::vector<std::string>& sent = exchange.sent;
+        for (size_t k = 0; k < sent.size(); ++k) {
+          int code = -1;
+          if (sscanf(sent[k].c_str(), "Radar %*s %d", &code) == 1 && code == kRobotCode) {
+            ASSERT_LT(k + 1, sent.size());
+            EXPECT_EQ(sent[k + 1].rfind("RobotInfo ", 0), 0u) << "right after " << sent[k];
+            robotInfos++;
+          }
+          if (sent[k].rfind("RobotsLeft ", 0) == 0) robotsLeft++;
+          if (sent[k] == "Dead") deaths++;
+        }
+      }
+    }
+    EXPECT_GT(robotInfos, 0);
+    int died = 0;
+    for (const GameRecord& game : record.games) {
+      for (int tick : game.deathTick) died += tick > 0;
+      // Points follow the order of survival.
+      for (int i = 0; i < 2; ++i) {
+        int mine = game.deathTick[i], theirs = game.deathTick[1 - i];
+        EXPECT_EQ(game.points[i], theirs > 0 && (mine < 0 || theirs < mine) ? 1 : 0);
+      }
+    }
+    EXPECT_EQ(deaths, died) << "each death is told once, to the dead";
+    EXPECT_GE(robotsLeft, 2 * 2) << "to both at the start of each game";
+    for (int game : {1, 2}) {
+      std::string start = "game " + std::to_string(game);
+      EXPECT_EQ(sentIn(record, start, 0), (std::vector<std::string>{"GameStarts"}));
+      EXPECT_EQ(sentIn(record, start + " end", 0).back(), "GameFinishes");
+      EXPECT_EQ(sentIn(record, start + " end", 1).back(), "GameFinishes");
+      EXPECT_TRUE(contains(sentIn(record, start + " tick 1", 1), "RobotsLeft 2"));
+    }
+    EXPECT_NE(sentIn(record, "game 1 tick 1", 0)[2], sentIn(record, "game 2 tick 1", 0)[2])
+        << "the second game places the robots anew";
   }
-  std::string dir;
-};
+}
+
+TEST(Battle, SameSeedSameBattle) {
+  std::ostringstream pictures[2];
+  std::string transcripts[2];
+  for (int run = 0; run < 2; ++run) {
+    BattleRecord record = battle({VORMAK_BINARY, VORMAK_BINARY, VORMAK_BINARY}, 5, 300, 2);
+    transcripts[run] = transcriptOf(record);
+    writePicture(record, pictures[run]);
+  }
+  EXPECT_TRUE(transcripts[0] == transcripts[1]);
+  EXPECT_EQ(pictures[0].str(), pictures[1].str());
+  EXPECT_GT(transcripts[0].size(), 10000u);
+}
+
+/// Robots of our own that wait for input in every way there is: a plain
+/// read, asyncio's epoll, a reader thread and a queue, Node.js's event
+/// loop, bash's read builtin. Each plays a whole battle with no problem,
+/// and all of them at once with vormak, the same way twice.
+TEST(Battle, LockstepWithRobotsInAnyLanguage) {
+  const char* const robots[] = {"plain.py", "asyncio_robot.py", "threaded.py", "robot.js",
+                                "robot.sh"};
+  std::vector<std::string> all = {VORMAK_BINARY};
+  for (const char* robot : robots) {
+    SCOPED_TRACE(robot);
+    std::string program = std::string(kTestRobots) + "/" + robot;
+    all.push_back(program);
+    BattleRecord record = battle({program}, 3, 200, 1, 3000);
+    EXPECT_EQ(record.robots[0].problem, "");
+    EXPECT_GT(record.ticksPlayed, 10);
+    EXPECT_EQ(record.robots[0].warnings, 0);
+  }
+  std::string transcripts[2];
+  for (int run = 0; run < 2; ++run) {
+    BattleRecord record = battle(all, 4, 300, 2, 3000);
+    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.program;
+    transcripts[run] = transcriptOf(record);
+  }
+  EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
+}
 
 const char* const kOptions = "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n";
+const char* const kName = "read line\necho Name BAD\n";
 
-TEST_F(BadRobots, EachGetsAClearMessageAndNothingIsLeftRunning) {
+/// Robots that misbehave, each beside a healthy vormak: the one at fault is
+/// taken out with a message that says what it did, and the other plays on.
+TEST(Battle, OneRobotsFaultIsItsOwn) {
+  ScriptFolder folder;
   const struct {
     std::string name, body, problem;
   } cases[] = {
-      {"crash", std::string(kOptions) + "read line\nkill -SEGV $$\n",
-       "the robot ended early, before the battle: it was killed by signal 11"},
+      {"crash", std::string(kOptions) + kName + "read line\nkill -SEGV $$\n",
+       "it ended early, before the battle: it was killed by signal 11"},
       {"quitter", "printf 'RobotOption 3 0\\n'\nexit 3\n",
-       "the robot ended early, before the battle: it exited with status 3"},
-      {"sleeper", std::string(kOptions) + "read line\nexec sleep 31.5\n",
-       "the robot did not answer before the battle within 300 ms: it hangs"},
+       "it ended early, before the battle: it exited with status 3"},
+      // Asleep with its input unread: a robot asleep on a timer with nothing
+      // left to read looks like one that waits for input.
+      {"sleeper", std::string(kOptions) + "exec sleep 31.5\n",
+       "it did not answer before the battle within 300 ms: it hangs"},
       {"spinner", std::string(kOptions) + "while :; do :; done\n",
-       "the robot did not answer before the battle within 300 ms: it hangs"},
-      {"mute", "while read line; do :; done\n", "the robot did not start with its option lines"},
+       "it did not answer before the battle within 300 ms: it hangs"},
+      {"mute", "while read line; do :; done\n", "it did not start with its option lines"},
+      {"nameless", std::string(kOptions) + "while read line; do :; done\n",
+       "it gave no name on Initialize 1"},
       {"flood", std::string(kOptions) + "read line\nexec yes\n",
-       "the robot wrote more than 100000 lines before the battle: it floods"},
+       "it wrote more than 100000 lines before the battle: it floods"},
       {"deserter",
-       std::string(kOptions) + "read a\necho Name D\nread a; read a; read a; read a; read a; "
-                               "read a; read a; read a; read a; read a\nexit 0\n",
-       "the robot ended early, in tick 1: it exited with status 0"},
+       std::string(kOptions) + kName + "for i in 1 2 3 4 5 6 7 8 9 10; do read a; done\nexit 0\n",
+       "it ended early, in tick 1 of game 1: it exited with status 0"},
+      {"lingerer", std::string(kOptions) + kName + "trap '' TERM\nwhile read line; do :; done\nsleep 31.6\n",
+       "it did not exit after ExitRobot and was killed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    BattleRecord record = battle(script(c.name, c.body), 1, 50, 300);
-    EXPECT_EQ(record.problem.substr(0, c.problem.size()), c.problem);
-    EXPECT_EQ(record.outcome, "the battle was stopped");
+    BattleRecord record =
+        battle({folder.script(c.name, c.body), VORMAK_BINARY}, 1, 50, 2, 300);
+    EXPECT_EQ(record.robots[0].problem.substr(0, c.problem.size()), c.problem);
+    EXPECT_EQ(record.robots[1].problem, "");
+    EXPECT_TRUE(WIFEXITED(record.robots[1].exitStatus) && WEXITSTATUS(record.robots[1].exitStatus) == 0);
+    EXPECT_EQ(record.games.size(), 2u) << "the battle is played to its end";
+    if (c.name != "lingerer") {  // the others are out before the first tick
+      EXPECT_EQ(record.robots[1].points, 2) << "it outlived the robot taken out, in each game";
+      EXPECT_EQ(record.robots[0].points, 0);
+    }
   }
-  EXPECT_FALSE(stillRunning("sleep 31.5"));
-  BattleRecord missing = battle(dir + "/no-such-robot");
-  EXPECT_NE(missing.problem.find("cannot run"), std::string::npos) << missing.problem;
+  EXPECT_FALSE(testing::stillRunning("sleep 31.5"));
+  EXPECT_FALSE(testing::stillRunning("sleep 31.6"));
+  EXPECT_FALSE(testing::stillRunning(folder.path()));
+  BattleRecord missing = battle({folder.path() + "/no-such-robot"});
+  EXPECT_FALSE(missing.playable);
+  EXPECT_NE(missing.robots[0].problem.find("cannot run"), std::string::npos);
 }
 
-TEST_F(BadRobots, GarbageIsAnsweredWithWarnings) {
-  std::string robot = script("chatty", std::string(kOptions) +
-                                           "while read line; do\n"
-                                           "  case \"$line\" in\n"
-                                           "    Initialize*) echo 'Name CHATTY' ;;\n"
-                                           "    Warning*) ;;\n"
-                                           "    ExitRobot) exit 0 ;;\n"
-                                           "    Radar*) echo 'Fly away now' ;;\n"
-                                           "  esac\n"
-                                           "done\n");
-  BattleRecord record = battle(robot, 1, 20, 2000);
-  EXPECT_EQ(record.problem, "");
-  EXPECT_EQ(record.warningsSent, 19) << "one for each tick but the last";
-  EXPECT_EQ(record.exchanges[4].sent.back(), "Warning 1 Unknown message: Fly away now");
+/// A robot that crashes in the middle of a game among healthy ones, in
+/// every language: it counts as dead from that tick, in this game and the
+/// next, and the others play on.
+TEST(Battle, ACrashAmongHealthyRobots) {
+  ScriptFolder folder;
+  std::string crasher = folder.script(
+      "crasher", std::string(kOptions) + kName +
+                     "n=0\nwhile read m rest; do [ \"$m\" = Radar ] && n=$((n+1)); "
+                     "[ $n = 5 ] && kill -SEGV $$; done\n");
+  BattleRecord record = battle({VORMAK_BINARY, crasher, std::string(kTestRobots) + "/plain.py"},
+                               2, 400, 2, 3000);
+  EXPECT_EQ(record.robots[1].problem,
+            "it ended early, in tick 5 of game 1: it was killed by signal 11 (Segmentation fault)");
+  EXPECT_TRUE(WIFSIGNALED(record.robots[1].exitStatus));
+  EXPECT_EQ(record.games[0].deathTick[1], 5);
+  EXPECT_EQ(record.games[1].deathTick[1], 0) << "out from the start of the next game";
+  EXPECT_EQ(record.robots[0].problem, "");
+  EXPECT_EQ(record.robots[2].problem, "");
+  for (const GameRecord& game : record.games) {
+    EXPECT_EQ(game.points[1], 0);
+    EXPECT_GE(game.points[0] + game.points[2], 2) << "both outlived it";
+  }
+}
+
+TEST(Battle, LinesNotUnderstoodAreAnsweredWithWarnings) {
+  ScriptFolder folder;
+  std::string robot = folder.script("chatty", std::string(kOptions) +
+                                                  "while read line; do\n"
+                                                  "  case \"$line\" in\n"
+                                                  "    Initialize*) echo 'Name CHATTY' ;;\n"
+                                                  "    Warning*) ;;\n"
+                                                  "    ExitRobot) exit 0 ;;\n"
+                                                  "    Radar*) echo 'Fly away now' ;;\n"
+                                                  "  esac\n"
+                                                  "done\n");
+  BattleRecord record = battle({robot}, 1, 20, 1, 2000);
+  EXPECT_EQ(record.robots[0].problem, "");
+  EXPECT_EQ(record.robots[0].warnings, 19) << "one for each tick but the last";
+  EXPECT_TRUE(contains(sentIn(record, "game 1 tick 2", 0), "Warning 1 Unknown message: Fly away now"));
 }
 
 }  // namespace

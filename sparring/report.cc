@@ -1,5 +1,8 @@
 #include "sparring/report.h"
 
+#include <sys/wait.h>
+
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -9,30 +12,19 @@ namespace {
 
 constexpr double kScale = 20;  ///< pixels per arena unit
 constexpr double kMargin = 20;
+constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
 
-/// An arena point as picture coordinates (y grows downwards there).
-std::string at(const Arena& arena, Vec p, const char* xName = "x", const char* yName = "y") {
-  char text[96];
-  snprintf(text, sizeof text, "%s=\"%.1f\" %s=\"%.1f\"", xName, kMargin + p.x * kScale, yName,
-           kMargin + (arena.height - p.y) * kScale);
+const char* const kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+
+std::string format(const char* pattern, double a, double b = 0) {
+  char text[64];
+  snprintf(text, sizeof text, pattern, a, b);
   return text;
 }
 
-std::string point(const Arena& arena, Vec p) {
-  char text[48];
-  snprintf(text, sizeof text, "%.1f,%.1f", kMargin + p.x * kScale,
-           kMargin + (arena.height - p.y) * kScale);
-  return text;
-}
-
-const char* actionColour(const std::string& action) {
-  if (action == "ATC!") return "#d62728";  // attack
-  if (action == "GIR!") return "#ff7f0e";  // veer
-  if (action == "COL!") return "#9467bd";  // recoil
-  if (action == "GO!") return "#2ca02c";   // approach
-  return "#9e9e9e";
-}
-
+/// Text made safe for XML and for a line of a table: markup escaped,
+/// control bytes shown as '?'.
 std::string escape(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -42,6 +34,8 @@ std::string escape(const std::string& text) {
       out += "&gt;";
     else if (c == '&')
       out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
     else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
       out += c;
     else
@@ -50,114 +44,254 @@ std::string escape(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-void writeTranscript(const BattleRecord& record, std::ostream& out) {
-  for (const Exchange& exchange : record.exchanges) {
-    out << (exchange.tick > 0 ? "tick " + std::to_string(exchange.tick) : std::string("--"))
-        << "\n";
-    for (const std::string& line : exchange.sent) out << "> " << line << "\n";
-    for (const std::string& line : exchange.received) out << "< " << line << "\n";
-  }
-}
-
-void writeSummary(const BattleRecord& record, std::ostream& out) {
-  const Tally& tally = record.end.tally;
-  char line[160];
-  out << "robot:       " << (record.robotName.empty() ? "(no name)" : record.robotName) << "\n";
-  out << "outcome:     " << record.outcome << "\n";
-  if (!record.problem.empty()) out << "problem:     " << record.problem << "\n";
-  out << "ticks:       " << record.ticksPlayed << "\n";
-  snprintf(line, sizeof line, "shots:       %d fired, %d hits, %d refused (one a tick)\n",
-           tally.shotsFired, tally.hits, tally.shotsRefused);
-  out << line;
-  snprintf(line, sizeof line, "damage:      %.1f dealt, %.1f taken\n", tally.damageDealt,
-           tally.damageTaken);
-  out << line;
-  snprintf(line, sizeof line, "energy left: robot %.1f, target %.1f\n", record.end.robot.energy,
-           record.end.target.alive ? record.end.target.energy : 0.0);
-  out << line;
-  out << "cookies:     " << tally.cookies << " eaten\n";
-  out << "mines:       " << tally.mines << " set off\n";
-  out << "collisions:  " << tally.collisions << "\n";
-  out << "warnings:    " << record.warningsSent << " sent for lines not understood\n";
-  out << "survivors:   " << (record.end.robot.energy > 0 && record.problem.empty() ? "robot" : "")
-      << (record.end.robot.energy > 0 && record.problem.empty() && record.end.target.alive ? ", "
-                                                                                           : "")
-      << (record.end.target.alive ? "target" : "") << "\n";
-}
-
-void writePicture(const BattleRecord& record, std::ostream& out) {
-  const Arena& arena = record.end;
-  char head[256];
-  snprintf(head, sizeof head,
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-           "font-family=\"sans-serif\" font-size=\"12\">\n",
-           2 * kMargin + arena.width * kScale, 2 * kMargin + arena.height * kScale + 40);
-  out << head;
-  out << "<rect x=\"" << kMargin << "\" y=\"" << kMargin << "\" width=\"" << arena.width * kScale
-      << "\" height=\"" << arena.height * kScale
-      << "\" fill=\"#fafafa\" stroke=\"#333\" stroke-width=\"4\"/>\n";
-
-  // The target's patrol, and where it actually went.
-  out << "<polygon fill=\"none\" stroke=\"#1f77b4\" stroke-dasharray=\"6 4\" points=\"";
-  for (Vec p : arena.target.path) out << point(arena, p) << " ";
-  out << "\"/>\n";
-
-  for (size_t i = 0; i < record.start.items.size(); ++i) {
-    const Item& item = record.start.items[i];
-    bool gone = !arena.items[i].alive;
-    const char* colour = item.code == kCookieCode ? "#2ca02c" : "#000000";
-    out << "<circle " << at(arena, item.position, "cx", "cy") << " r=\"7\" fill=\""
-        << (gone ? "none" : colour) << "\" stroke=\"" << colour << "\"/>\n";
-  }
-
-  // The robot's trail, one segment a tick, coloured by its action.
-  for (size_t i = 0; i + 1 < record.robotTrail.size() && i < record.trailAction.size(); ++i) {
-    out << "<line " << at(arena, record.robotTrail[i], "x1", "y1") << " "
-        << at(arena, record.robotTrail[i + 1], "x2", "y2") << " stroke=\""
-        << actionColour(record.trailAction[i]) << "\" stroke-width=\"3\"/>\n";
-  }
-  if (!record.robotTrail.empty()) {
-    out << "<circle " << at(arena, record.robotTrail.front(), "cx", "cy")
-        << " r=\"6\" fill=\"#333\"/>\n";
-    out << "<circle " << at(arena, record.robotTrail.back(), "cx", "cy")
-        << " r=\"10\" fill=\"none\" stroke=\"#333\" stroke-width=\"2\"/>\n";
-  }
-
-  for (const Shot& shot : arena.shots) {
-    out << "<line " << at(arena, shot.from, "x1", "y1") << " "
-        << at(arena, shot.position, "x2", "y2")
-        << " stroke=\"#555\" stroke-width=\"1\" stroke-opacity=\"0.5\"/>\n";
-    if (shot.hit) {
-      out << "<circle " << at(arena, shot.position, "cx", "cy")
-          << " r=\"5\" fill=\"#ffd700\" stroke=\"#b8860b\"/>\n";
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char code[8];
+      snprintf(code, sizeof code, "\\u%04x", c);
+      out += code;
+    } else {
+      out += static_cast<char>(c);
     }
   }
-  Vec target = arena.target.position;
-  out << "<rect x=\"" << kMargin + target.x * kScale - 8 << "\" y=\""
-      << kMargin + (arena.height - target.y) * kScale - 8 << "\" width=\"16\" height=\"16\" fill=\""
-      << (arena.target.alive ? "#1f77b4" : "none")
-      << "\" stroke=\"#1f77b4\" stroke-width=\"2\"/>\n";
+  return out + "\"";
+}
 
-  double legendY = 2 * kMargin + arena.height * kScale + 10;
-  struct Key {
-    const char* colour;
-    const char* label;
-  } keys[] = {{"#d62728", "attack"},   {"#ff7f0e", "veer"},      {"#9467bd", "recoil"},
-              {"#2ca02c", "approach"}, {"#9e9e9e", "no action"}, {"#1f77b4", "target"},
-              {"#ffd700", "hit"},      {"#2ca02c", "cookie"},    {"#000000", "mine"}};
-  double x = kMargin;
-  for (const Key& key : keys) {
-    out << "<rect x=\"" << x << "\" y=\"" << legendY << "\" width=\"12\" height=\"12\" fill=\""
-        << key.colour << "\"/><text x=\"" << x + 16 << "\" y=\"" << legendY + 11 << "\">"
-        << key.label << "</text>\n";
-    x += 24 + 8 * std::string(key.label).size();
+/// "0", "signal 11", "killed", or "-" for a robot that never ran.
+std::string exitText(const RobotResult& robot) {
+  if (robot.exitStatus == -1) return robot.problem.rfind("cannot", 0) == 0 ? "-" : "killed";
+  if (WIFEXITED(robot.exitStatus)) return std::to_string(WEXITSTATUS(robot.exitStatus));
+  if (WIFSIGNALED(robot.exitStatus)) return "signal " + std::to_string(WTERMSIG(robot.exitStatus));
+  return "?";
+}
+
+/// The exit status the way a shell tells it: the code, or 128 and the
+/// signal; -1 when the robot never ran or had to be killed.
+int shellStatus(const RobotResult& robot) {
+  if (robot.exitStatus == -1) return -1;
+  if (WIFEXITED(robot.exitStatus)) return WEXITSTATUS(robot.exitStatus);
+  if (WIFSIGNALED(robot.exitStatus)) return 128 + WTERMSIG(robot.exitStatus);
+  return -1;
+}
+
+bool isHexColour(const std::string& text) {
+  if (text.size() != 6) return false;
+  for (char c : text) {
+    if (!isxdigit(static_cast<unsigned char>(c))) return false;
   }
-  out << "<text x=\"" << kMargin << "\" y=\"" << kMargin - 6 << "\">"
-      << escape(record.robotName.empty() ? "robot" : record.robotName) << ": "
-      << escape(record.outcome) << ", " << record.ticksPlayed << " ticks, " << arena.tally.hits
-      << " hits (hollow: eaten or destroyed)</text>\n";
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> drawingColours(const BattleRecord& record) {
+  std::vector<std::string> colours;
+  auto taken = [&](const std::string& colour) {
+    for (const std::string& other : colours) {
+      if (other == colour) return true;
+    }
+    return false;
+  };
+  for (const RobotResult& robot : record.robots) {
+    std::string colour = isHexColour(robot.colour) ? "#" + robot.colour : std::string();
+    for (char& c : colour) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (size_t k = 0; (colour.empty() || taken(colour)) && k < 8; ++k) {
+      colour = kPalette[(colours.size() + k) % 8];  // the first palette colour nobody has
+    }
+    colours.push_back(colour);
+  }
+  return colours;
+}
+
+void writeTranscript(const BattleRecord& record, std::ostream& out) {
+  for (const Round& round : record.rounds) {
+    out << "== " << round.heading << "\n";
+    for (const Exchange& exchange : round.exchanges) {
+      std::string mark = std::to_string(exchange.robot + 1);
+      for (const std::string& line : exchange.sent) out << mark << "> " << line << "\n";
+      for (const std::string& line : exchange.received) out << mark << "< " << line << "\n";
+    }
+  }
+  if (!record.stopped.empty()) out << "== stopped: " << record.stopped << "\n";
+}
+
+void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
+  int robots = static_cast<int>(record.robots.size());
+  out << "battle:  seed " << config.seed << ", " << config.games
+      << (config.games == 1 ? " game" : " games") << " of at most " << config.ticks
+      << " ticks, " << robots << (robots == 1 ? " robot" : " robots") << ", target "
+      << (config.target ? "on" : "off") << "\n";
+  for (size_t g = 0; g < record.games.size(); ++g) {
+    const GameRecord& game = record.games[g];
+    out << "game " << g + 1 << ":  " << game.outcome << " after " << game.ticks << " ticks\n";
+  }
+  if (!record.stopped.empty()) out << "stopped: " << record.stopped << "\n";
+  char line[256];
+  snprintf(line, sizeof line, "%3s  %-16s %5s %6s %8s %8s %6s %5s %7s %-9s  %s\n", "#", "name",
+           "wins", "points", "dealt", "taken", "shots", "hits", "energy", "exit", "program");
+  out << "\n" << line;
+  for (int i = 0; i < robots; ++i) {
+    const RobotResult& robot = record.robots[i];
+    std::string name = robot.name.empty() ? "(no name)" : escape(robot.name).substr(0, 16);
+    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %-9s  %s\n", i + 1,
+             name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
+             robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
+             exitText(robot).c_str(), escape(robot.program).c_str());
+    out << line;
+  }
+  bool heading = false;
+  for (int i = 0; i < robots; ++i) {
+    const RobotResult& robot = record.robots[i];
+    if (robot.problem.empty() && robot.warnings == 0) continue;
+    if (!heading) out << "\n";
+    heading = true;
+    out << "robot " << i + 1 << ": ";
+    if (!robot.problem.empty()) out << escape(robot.problem);
+    if (!robot.problem.empty() && robot.warnings > 0) out << "; ";
+    if (robot.warnings > 0) {
+      out << robot.warnings << (robot.warnings == 1 ? " warning" : " warnings")
+          << " sent for lines not understood";
+    }
+    out << "\n";
+  }
+}
+
+void writeResultJson(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
+  out << "{\"seed\": " << config.seed << ", \"games\": " << record.games.size()
+      << ", \"ticks\": " << record.ticksPlayed << ", \"target\": " << (config.target ? "true" : "false")
+      << ", \"stopped\": " << (record.stopped.empty() ? "null" : jsonString(record.stopped))
+      << ",\n \"robots\": [";
+  for (size_t i = 0; i < record.robots.size(); ++i) {
+    const RobotResult& robot = record.robots[i];
+    int status = shellStatus(robot);
+    out << (i ? ",\n  " : "\n  ") << "{\"number\": " << i + 1
+        << ", \"program\": " << jsonString(robot.program) << ", \"name\": "
+        << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
+        << ", \"points\": " << robot.points << ", \"wins\": " << robot.wins
+        << ", \"damage_dealt\": " << format("%.4f", robot.tally.damageDealt)
+        << ", \"damage_taken\": " << format("%.4f", robot.tally.damageTaken)
+        << ", \"shots\": " << robot.tally.shotsFired << ", \"hits\": " << robot.tally.hits
+        << ", \"energy\": " << format("%.4f", robot.energy) << ", \"exit_status\": "
+        << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
+        << (robot.problem.empty() ? "null" : jsonString(robot.problem))
+        << ", \"warnings\": " << robot.warnings << "}";
+  }
+  out << "],\n \"game_results\": [";
+  for (size_t g = 0; g < record.games.size(); ++g) {
+    const GameRecord& game = record.games[g];
+    out << (g ? ",\n  " : "\n  ") << "{\"game\": " << g + 1 << ", \"ticks\": " << game.ticks
+        << ", \"winner\": " << (game.winner >= 0 ? std::to_string(game.winner + 1) : "null")
+        << ", \"points\": [";
+    for (size_t i = 0; i < game.points.size(); ++i) out << (i ? ", " : "") << game.points[i];
+    out << "], \"outcome\": " << jsonString(game.outcome) << "}";
+  }
+  out << "]}\n";
+}
+
+namespace {
+
+/// A point of the arena in a panel whose top is at `top` (y grows downwards there).
+std::string at(const Arena& arena, double top, Vec p, const char* x = "x", const char* y = "y") {
+  char text[96];
+  snprintf(text, sizeof text, "%s=\"%.1f\" %s=\"%.1f\"", x, kMargin + p.x * kScale, y,
+           top + (arena.height - p.y) * kScale);
+  return text;
+}
+
+std::string point(const Arena& arena, double top, Vec p) {
+  char text[48];
+  snprintf(text, sizeof text, "%.1f,%.1f ", kMargin + p.x * kScale,
+           top + (arena.height - p.y) * kScale);
+  return text;
+}
+
+void drawGame(const BattleRecord& record, const std::vector<std::string>& colours, size_t g,
+              double top, std::ostream& out) {
+  const GameRecord& game = record.games[g];
+  const Arena& arena = game.end;
+  out << "<text x=\"" << kMargin << "\" y=\"" << top - 8 << "\" font-weight=\"bold\">game "
+      << g + 1 << ": " << escape(game.outcome) << " after " << game.ticks << " ticks</text>\n";
+  out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << arena.width * kScale
+      << "\" height=\"" << arena.height * kScale
+      << "\" fill=\"#fafafa\" stroke=\"#333\" stroke-width=\"4\"/>\n";
+  for (size_t i = 0; i < game.start.items.size(); ++i) {
+    const Item& item = game.start.items[i];
+    const char* colour = item.code == kCookieCode ? "#2ca02c" : "#000000";
+    out << "<circle " << at(arena, top, item.position, "cx", "cy") << " r=\"7\" fill=\""
+        << (arena.items[i].alive ? colour : "none") << "\" stroke=\"" << colour << "\"/>\n";
+  }
+  if (game.start.target.alive) {
+    out << "<polygon fill=\"none\" stroke=\"#555\" stroke-dasharray=\"6 4\" points=\"";
+    for (Vec p : arena.target.path) out << point(arena, top, p);
+    out << "\"/>\n";
+    Vec target = arena.target.position;
+    out << "<rect x=\"" << kMargin + target.x * kScale - 8 << "\" y=\""
+        << top + (arena.height - target.y) * kScale - 8
+        << "\" width=\"16\" height=\"16\" fill=\"" << (arena.target.alive ? "#555" : "none")
+        << "\" stroke=\"#555\" stroke-width=\"2\"/>\n";
+  }
+  // Shots first, faint, so that where many pile up they darken into a band
+  // without hiding the trails; hits stand out in gold on top.
+  for (const Shot& shot : arena.shots) {
+    out << "<line " << at(arena, top, shot.from, "x1", "y1") << " "
+        << at(arena, top, shot.position, "x2", "y2") << " stroke=\""
+        << colours[shot.shooter] << "\" stroke-width=\"1\" stroke-opacity=\"0.25\"/>\n";
+  }
+  for (size_t i = 0; i < game.trails.size(); ++i) {
+    const std::vector<Vec>& trail = game.trails[i];
+    if (trail.empty() || game.deathTick[i] == 0) continue;
+    const std::string& colour = colours[i];
+    out << "<polyline fill=\"none\" stroke=\"" << colour
+        << "\" stroke-width=\"3\" stroke-linejoin=\"round\" points=\"";
+    for (Vec p : trail) out << point(arena, top, p);
+    out << "\"/>\n";
+    out << "<circle " << at(arena, top, trail.front(), "cx", "cy") << " r=\"6\" fill=\"" << colour
+        << "\"/>\n";
+    bool dead = game.deathTick[i] > 0;
+    out << "<circle " << at(arena, top, trail.back(), "cx", "cy") << " r=\"10\" fill=\"none\" stroke=\""
+        << colour << "\" stroke-width=\"2\"" << (dead ? " stroke-dasharray=\"3 3\"" : "") << "/>\n";
+    out << "<text " << at(arena, top, trail.back(), "x", "y") << " dx=\"12\" dy=\"4\">" << i + 1
+        << (dead ? " †" : "") << "</text>\n";
+  }
+  for (const Shot& shot : arena.shots) {
+    if (shot.struck != kNobody) {
+      out << "<circle " << at(arena, top, shot.position, "cx", "cy")
+          << " r=\"4\" fill=\"#ffd700\" stroke=\"#b8860b\"/>\n";
+    }
+  }
+}
+
+}  // namespace
+
+void writePicture(const BattleRecord& record, std::ostream& out) {
+  Arena arena;  // for the size of a panel
+  double panel = arena.height * kScale + kPanelGap;
+  size_t games = record.games.size();
+  double legendRows = static_cast<double>(record.robots.size()) + 2;
+  double height = kPanelGap + games * panel + legendRows * 18 + kMargin;
+  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
+      << format("%.0f", 2 * kMargin + arena.width * kScale) << "\" height=\""
+      << format("%.0f", height) << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  std::vector<std::string> colours = drawingColours(record);
+  for (size_t g = 0; g < games; ++g) drawGame(record, colours, g, kPanelGap + g * panel, out);
+
+  double y = kPanelGap + games * panel - kPanelGap / 2;
+  for (size_t i = 0; i < record.robots.size(); ++i, y += 18) {
+    const RobotResult& robot = record.robots[i];
+    out << "<rect x=\"" << kMargin << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\""
+        << colours[i] << "\"/><text x=\"" << kMargin + 18
+        << "\" y=\"" << y + 11 << "\">" << i + 1 << " "
+        << escape(robot.name.empty() ? robot.program : robot.name) << ": " << robot.wins
+        << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"
+        << (robot.problem.empty() ? "" : " (" + escape(robot.problem) + ")") << "</text>\n";
+  }
+  out << "<text x=\"" << kMargin << "\" y=\"" << y + 11
+      << "\">filled dot: start; ring: end (dashed: dead); green: cookie, black: mine, hollow "
+         "once gone; gold: a shot's hit; grey square: the target</text>\n";
   out << "</svg>\n";
 }
 

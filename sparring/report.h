@@ -1,18 +1,29 @@
 #pragma once
-// What a battle shows: the transcript of every exchange, a summary, and an
-// SVG picture of the arena with the robot's trail coloured by its action.
+// What a battle shows: the transcript of every round, a summary table, an
+// SVG picture of each game with every robot's trail in its own colour, and
+// the results as JSON for programs to read.
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "sparring/battle.h"
 
 namespace sparring {
 
-/// Tick by tick, what was sent ("> ") and what came back ("< ").
+/// Round by round, what each robot was sent ("1> ") and answered ("1< "),
+/// marked with the robot's number.
 void writeTranscript(const BattleRecord& record, std::ostream& out);
 
-void writeSummary(const BattleRecord& record, std::ostream& out);
+void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out);
 
 void writePicture(const BattleRecord& record, std::ostream& out);
+
+/// {"seed", "games", "ticks", "robots": [{"number", "program", "name", ...}]}
+void writeResultJson(const BattleConfig& config, const BattleRecord& record, std::ostream& out);
+
+/// The colours the robots are drawn in: each its own, unless it gave none
+/// or an earlier robot has it already.
+std::vector<std::string> drawingColours(const BattleRecord& record);
 
 }  // namespace sparring

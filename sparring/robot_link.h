@@ -1,11 +1,9 @@
 #pragma once
 // A robot program as a child process over pipes, the way a battle server
-// runs it, in lockstep: after the server has written a tick's messages it
-// waits until the robot has read all of them and is blocked reading its
-// input again, and only then takes the lines that came back. On Linux the
-// child's state tells this without any guess about timing: its input pipe
-// is empty, its output pipe has been drained, and it sleeps in read(2) on
-// standard input. Every wait has a deadline.
+// runs it: no arguments, its three standard streams on pipes of their own,
+// in a process group of its own so that nothing it starts outlives it.
+// Every descriptor on our side is non-blocking: what the robot has not read
+// yet waits in `toSend`, and what it writes is taken as whole lines.
 
 #include <sys/types.h>
 
@@ -14,44 +12,71 @@
 
 namespace sparring {
 
-struct RobotLink {
-  pid_t pid = -1;
-  int input = -1;           ///< the robot's standard input
-  int output = -1;          ///< its standard output
-  int errors = -1;          ///< its standard error
-  std::string partial;      ///< output after the last line feed
-  std::string errorOutput;  ///< everything it wrote to standard error
-  bool outputEnded = false;
-  bool reaped = false;  ///< it has ended and `status` says how
-  int status = 0;
-};
-
-enum class WaitOutcome { Blocked, Exited, TimedOut, Flooded };
-
 /// More lines than this in answer to one round of messages is a flood; a
-/// longer line than kLongestLine is cut there.
+/// line longer than kLongestLine is cut there; standard error is kept up to
+/// kMostErrorBytes.
 constexpr size_t kMostLines = 100000;
 constexpr size_t kLongestLine = 65536;
+constexpr size_t kMostErrorBytes = 65536;
+
+/// A thread of the robot as its /proc files show it, for the lockstep wait.
+struct ThreadWatch {
+  pid_t tid = 0;
+  int statFd = -1;   ///< /proc/PID/task/TID/stat
+  int countFd = -1;  ///< .../schedstat, or .../status where there is none
+  bool countFromStatus = false;
+};
+
+struct RobotLink {
+  pid_t pid = -1;
+  int input = -1;   ///< the robot's standard input
+  int output = -1;  ///< its standard output
+  int errors = -1;  ///< its standard error
+  std::string toSend;                  ///< written to the robot but not yet taken by the pipe
+  std::string partial;                 ///< output after the last line feed
+  std::vector<std::string> received;   ///< whole lines since the last `takeLines`
+  std::string errorOutput;             ///< the start of what it wrote to standard error
+  bool outputEnded = false;
+  bool inputBroken = false;  ///< the robot closed its end of its input
+  bool reaped = false;       ///< it has ended and `status` says how
+  int status = 0;
+  std::vector<ThreadWatch> threads;
+  int groupStatFd = -1;  ///< /proc/PID/stat, for the number of threads
+};
 
 /// Starts `program` (no arguments) with all three standard streams on pipes.
 bool startRobot(const std::string& program, RobotLink* link, std::string* error);
 
-/// Writes `text` to the robot's input; false if the robot is gone or does
-/// not read it before the deadline.
-bool sendToRobot(RobotLink* link, const std::string& text, int deadlineMs);
+/// Queues `text` for the robot's input and writes as much of it as the pipe
+/// takes now; the rest goes out as the robot reads (see `pumpInput`).
+void sendToRobot(RobotLink* link, const std::string& text);
 
-/// Collects the robot's output lines until it is blocked waiting for input,
-/// has exited, has written kMostLines, or the deadline passes.
-WaitOutcome collectUntilBlocked(RobotLink* link, std::vector<std::string>* lines, int deadlineMs);
+/// Writes more of `toSend`, as much as the pipe takes now.
+void pumpInput(RobotLink* link);
 
-/// Closes the robot's input and waits for it to end, killing it at the
-/// deadline. Returns the wait status, or -1 if it had to be killed.
-int finishRobot(RobotLink* link, std::vector<std::string>* lines, int deadlineMs);
+/// Reads what the robot has written to standard output so far, without
+/// waiting, into `received` as whole lines. True if it brought anything.
+bool drainOutput(RobotLink* link);
+/// The same for standard error, into `errorOutput`.
+void drainErrors(RobotLink* link);
+/// Both.
+void drainRobot(RobotLink* link);
 
-/// Kills the robot and reaps it: nothing is left running.
+/// Reaps the robot if it has ended; true if it has.
+bool checkExited(RobotLink* link);
+
+/// Closes the robot's input and waits up to `deadlineMs` for it to end,
+/// collecting its last lines; kills it at the deadline. Returns the wait
+/// status, or -1 if it had to be killed.
+int finishRobot(RobotLink* link, int deadlineMs);
+
+/// Kills the robot and everything in its process group, and reaps it.
 void killRobot(RobotLink* link);
 
-/// "exited with status 3", "killed by signal 11 (Segmentation fault)".
+/// "exited with status 3", "was killed by signal 11 (Segmentation fault)".
 std::string describeStatus(int status);
+
+/// Bytes written to the pipe `fd` and not read yet, or -1.
+int unreadBytes(int fd);
 
 }  // namespace sparring

@@ -1,0 +1,226 @@
+#include "sparring/lockstep.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace sparring {
+
+namespace {
+
+long long nowUs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
+}
+
+/// One thread as one look saw it: its state letter and its scheduling
+/// counts, kept as the text the kernel wrote them in.
+struct Look {
+  pid_t tid = 0;
+  char state = '?';
+  char counts[96] = {};
+  bool operator==(const Look& other) const {
+    return tid == other.tid && state == other.state && strcmp(counts, other.counts) == 0;
+  }
+};
+
+bool openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
+  char path[96];
+  thread->tid = tid;
+  snprintf(path, sizeof path, "/proc/%d/task/%d/stat", pid, tid);
+  thread->statFd = open(path, O_RDONLY | O_CLOEXEC);
+  snprintf(path, sizeof path, "/proc/%d/task/%d/schedstat", pid, tid);
+  thread->countFd = open(path, O_RDONLY | O_CLOEXEC);
+  if (thread->countFd < 0) {  // a kernel without scheduler statistics
+    snprintf(path, sizeof path, "/proc/%d/task/%d/status", pid, tid);
+    thread->countFd = open(path, O_RDONLY | O_CLOEXEC);
+    thread->countFromStatus = true;
+  }
+  return thread->statFd >= 0 && thread->countFd >= 0;
+}
+
+void closeThread(ThreadWatch* thread) {
+  if (thread->statFd >= 0) close(thread->statFd);
+  if (thread->countFd >= 0) close(thread->countFd);
+  thread->statFd = thread->countFd = -1;
+}
+
+/// Makes the robot's list of threads anew from /proc/PID/task.
+void listThreads(RobotLink* link) {
+  for (ThreadWatch& thread : link->threads) closeThread(&thread);
+  link->threads.clear();
+  char path[64];
+  if (link->groupStatFd < 0) {
+    snprintf(path, sizeof path, "/proc/%d/stat", link->pid);
+    link->groupStatFd = open(path, O_RDONLY | O_CLOEXEC);
+  }
+  snprintf(path, sizeof path, "/proc/%d/task", link->pid);
+  DIR* dir = opendir(path);
+  if (dir == nullptr) return;
+  std::vector<pid_t> tids;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') tids.push_back(static_cast<pid_t>(atoi(entry->d_name)));
+  }
+  closedir(dir);
+  std::sort(tids.begin(), tids.end());
+  link->threads.assign(tids.size(), ThreadWatch{});
+  for (size_t i = 0; i < tids.size(); ++i) openThread(link->pid, tids[i], &link->threads[i]);
+}
+
+/// The field after the command's ')' in a stat line, counted from 3 (the
+/// state); nullptr if there is no such field.
+const char* statField(const char* stat, int field) {
+  const char* p = strrchr(stat, ')');
+  if (p == nullptr) return nullptr;
+  ++p;
+  for (int at = 3; at < field; ++at) {
+    p = strchr(p + 1, ' ');
+    if (p == nullptr) return nullptr;
+  }
+  return p + 1;
+}
+
+/// The context-switch lines of a status text, one after the other.
+void switchesOf(const char* status, char* into, size_t size) {
+  size_t used = 0;
+  for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+    const char* at = strstr(status, name);
+    if (at == nullptr) continue;
+    const char* end = strchr(at, '\n');
+    size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+    length = std::min(length, size - 1 - used);
+    memcpy(into + used, at, length);
+    used += length;
+  }
+  into[used] = '\0';
+}
+
+enum class Seen { Asleep, Awake, Changed };
+
+/// One look at every thread of the robot: Changed if a thread came or went
+/// since the list was made, Awake if one of them is not asleep.
+Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks) {
+  char text[2048];
+  ssize_t got = pread(link.groupStatFd, text, sizeof text - 1, 0);
+  if (got <= 0) return Seen::Changed;
+  text[got] = '\0';
+  const char* threads = statField(text, 20);
+  if (threads == nullptr || atoi(threads) != static_cast<int>(link.threads.size())) {
+    return Seen::Changed;
+  }
+  looks->assign(link.threads.size(), Look{});
+  for (size_t i = 0; i < link.threads.size(); ++i) {
+    const ThreadWatch& thread = link.threads[i];
+    Look& look = (*looks)[i];
+    look.tid = thread.tid;
+    got = pread(thread.statFd, text, sizeof text - 1, 0);
+    if (got <= 0) return Seen::Changed;  // the thread has gone
+    text[got] = '\0';
+    const char* state = statField(text, 3);
+    look.state = state != nullptr ? *state : '?';
+    // Asleep, or a thread that has ended and waits to be reaped.
+    if (look.state != 'S' && look.state != 'Z') return Seen::Awake;
+    got = pread(thread.countFd, text, sizeof text - 1, 0);
+    if (got <= 0) return Seen::Changed;
+    text[got] = '\0';
+    if (thread.countFromStatus) {
+      switchesOf(text, look.counts, sizeof look.counts);
+    } else {
+      size_t length = std::min(static_cast<size_t>(got), sizeof look.counts - 1);
+      memcpy(look.counts, text, length);
+      look.counts[length] = '\0';
+    }
+  }
+  return looks->empty() ? Seen::Changed : Seen::Asleep;
+}
+
+bool pipesAreQuiet(const RobotLink& link) {
+  return link.toSend.empty() && unreadBytes(link.input) == 0 && unreadBytes(link.output) == 0;
+}
+
+}  // namespace
+
+bool waitsForInput(RobotLink* link) {
+  if (link->pid <= 0 || !pipesAreQuiet(*link)) return false;
+  if (link->threads.empty()) listThreads(link);
+  std::vector<Look> first, second;
+  Seen seen = lookAtThreads(*link, &first);
+  if (seen == Seen::Asleep) seen = lookAtThreads(*link, &second);
+  if (seen == Seen::Changed) listThreads(link);
+  return seen == Seen::Asleep && first == second && pipesAreQuiet(*link);
+}
+
+std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int deadlineMs,
+                                     const volatile sig_atomic_t* stop, bool maySpin) {
+  constexpr int kFirstBackoffUs = 10, kLongestBackoffUs = 2000, kSpinUs = 300;
+  std::vector<WaitOutcome> outcomes(links.size(), WaitOutcome::Waiting);
+  std::vector<bool> settled(links.size(), false);
+  long long start = nowUs(), deadline = start + deadlineMs * 1000LL;
+  int backoffUs = kFirstBackoffUs;
+  std::vector<pollfd> fds;
+  for (;;) {
+    bool allSettled = true;
+    for (size_t i = 0; i < links.size(); ++i) {
+      if (settled[i]) continue;
+      RobotLink* link = links[i];
+      pumpInput(link);
+      drainOutput(link);
+      bool flooded = link->received.size() > kMostLines;
+      bool quiet = !flooded && !link->outputEnded && waitsForInput(link);
+      if (flooded) {
+        outcomes[i] = WaitOutcome::Flooded;
+      } else if ((link->outputEnded || quiet) && checkExited(link)) {
+        drainRobot(link);  // its last words
+        outcomes[i] = WaitOutcome::Exited;
+      } else if (!quiet) {
+        allSettled = false;
+        continue;
+      }
+      settled[i] = true;
+      drainErrors(link);
+    }
+    if (allSettled) return outcomes;
+    long long now = nowUs();
+    bool late = now > deadline, stopped = stop != nullptr && *stop;
+    if (late || stopped) {
+      for (size_t i = 0; i < links.size(); ++i) {
+        if (!settled[i]) outcomes[i] = stopped ? WaitOutcome::Interrupted : WaitOutcome::TimedOut;
+      }
+      return outcomes;
+    }
+    fds.clear();
+    for (size_t i = 0; i < links.size(); ++i) {
+      if (settled[i]) continue;
+      if (!links[i]->outputEnded) fds.push_back({links[i]->output, POLLIN, 0});
+      if (links[i]->errors >= 0) fds.push_back({links[i]->errors, POLLIN, 0});
+      if (!links[i]->toSend.empty()) fds.push_back({links[i]->input, POLLOUT, 0});
+    }
+    // A robot usually answers within microseconds. While there is a core
+    // for each robot, the first moments are spent looking again at once:
+    // a sleep on a timer costs more than the whole answer.
+    bool spinning = maySpin && now - start < kSpinUs;
+    if (spinning) sched_yield();
+    timespec wait{0, spinning ? 0 : backoffUs * 1000L};
+    int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+    if (!spinning) {
+      backoffUs = ready > 0 ? kFirstBackoffUs : std::min(2 * backoffUs, kLongestBackoffUs);
+    }
+    for (const pollfd& fd : fds) {
+      if (fd.revents == 0) continue;
+      for (size_t i = 0; i < links.size(); ++i) {
+        if (links[i]->errors == fd.fd) drainErrors(links[i]);
+      }
+    }
+  }
+}
+}  // namespace sparring

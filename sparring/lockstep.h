@@ -1,0 +1,43 @@
+#pragma once
+// The lockstep wait. After a round of messages the world may move only when
+// every robot that was sent something has read all of it and waits for
+// input again, whatever it is written in and however it waits: in read(2),
+// in poll, select or epoll, on another thread, in a runtime's event loop.
+// On Linux this is told without any guess about timing. A robot waits when
+//  - its input pipe is empty and its output pipe has been drained,
+//  - every one of its threads is asleep, and
+//  - two looks in a row at its threads see the same threads with the same
+//    scheduling counts, so none of them ran in between (which closes the
+//    race of one thread waking another and falling asleep while we look),
+// and, after those looks, both pipes are still empty. Only world-readable
+// /proc files are read, so it works for robots that are not dumpable and
+// for any user.
+//
+// The wait itself sleeps in poll(2) on the robots' output pipes, and looks
+// at /proc only when a robot has gone quiet, backing off when it is still
+// busy so that many robots on few cores are not starved by the looking;
+// with a core for every robot it first looks again at once for a moment.
+
+#include <signal.h>
+
+#include <vector>
+
+#include "sparring/robot_link.h"
+
+namespace sparring {
+
+enum class WaitOutcome { Waiting, Exited, TimedOut, Flooded, Interrupted };
+
+/// Waits for every robot in `links` until it waits for input, has exited,
+/// has flooded, or `deadlineMs` has passed; each one's lines are collected
+/// in its `received`. `stop`, when set, ends the wait with Interrupted for
+/// every robot not yet settled. `maySpin` when there is a core for every
+/// robot: the first moments of the wait then look again at once instead of
+/// sleeping.
+std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int deadlineMs,
+                                     const volatile sig_atomic_t* stop, bool maySpin);
+
+/// One look at whether the robot waits for input; exposed for the tests.
+bool waitsForInput(RobotLink* link);
+
+}  // namespace sparring

@@ -1,0 +1,174 @@
+// The arena host as a user runs it: the sparring program itself, its exit
+// status, its files, signals, a loaded machine and an ordinary user.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::kTestRobots;
+using testing::ScriptFolder;
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+/// Starts sparring with `arguments`, its standard output and error going to
+/// files in `folder`, optionally through a command that runs it (setpriv).
+pid_t startSparring(const std::string& folder, std::vector<std::string> arguments,
+                    const std::vector<std::string>& through = {}) {
+  arguments.insert(arguments.begin(), SPARRING_BINARY);
+  arguments.insert(arguments.begin(), through.begin(), through.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string out = folder + "/stdout", err = folder + "/stderr";
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(120);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+int runSparring(const std::string& folder, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& through = {}) {
+  int status = -1;
+  waitpid(startSparring(folder, arguments, through), &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// A copy of vormak in `folder`, so that a look at /proc can tell it from
+/// the ones other tests run.
+std::string vormakIn(ScriptFolder* folder) {
+  return folder->script("vormak-copy", std::string("exec ") + VORMAK_BINARY + "\n");
+}
+
+TEST(SparringProcess, ExitStatusSaysWhetherTheBattleWasPlayed) {
+  ScriptFolder folder;
+  std::string out = folder.path() + "/out";
+  std::string crash = folder.script("crash", "printf 'RobotOption 3 0\\n'\nkill -SEGV $$\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"--ticks", "20", "--out", out, VORMAK_BINARY}, 0},
+      {{"--ticks", "20", "--out", out, crash, VORMAK_BINARY}, 0},
+      {{"--ticks", "20", "--strict", "--out", out, crash, VORMAK_BINARY}, 1},
+      {{"--ticks", "20", "--strict", "--out", out, VORMAK_BINARY, VORMAK_BINARY}, 0},
+      {{"--out", out, folder.path() + "/nothing-here"}, 1},
+      {{"--out", "/proc/no/such/folder", VORMAK_BINARY}, 1},
+      {{"--out", out}, 2},
+      {{"--ticks", "0", VORMAK_BINARY}, 2},
+      {{"--frobnicate", VORMAK_BINARY}, 2},
+      {{"--out", out, "a", "b", "c", "d", "e", "f", "g", "h", "i"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(runSparring(folder.path(), c.arguments), c.status)
+        << readFile(folder.path() + "/stderr");
+  }
+  // The last played battle left its files, and said what went wrong.
+  runSparring(folder.path(), {"--ticks", "20", "--out", out, crash, VORMAK_BINARY});
+  std::string result = readFile(out + "/result.json");
+  EXPECT_NE(result.find("\"problem\": \"it ended early, before the battle: it was killed by "
+                        "signal 11 (Segmentation fault)\""),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.find("\"name\": \"VORMAK\""), std::string::npos);
+  EXPECT_NE(readFile(folder.path() + "/stderr").find("sparring: robot 1 (" + crash + "): it ended early"),
+            std::string::npos);
+  EXPECT_NE(readFile(out + "/summary.txt").find("VORMAK"), std::string::npos);
+  EXPECT_EQ(readFile(out + "/battle.svg").rfind("<svg", 0), 0u);
+}
+
+/// A signal in the middle of a long battle ends every robot, leaves the
+/// results of the ticks played, and exits as a shell expects.
+TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
+  for (auto [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScriptFolder folder;
+    std::string vormak = vormakIn(&folder), out = folder.path() + "/out";
+    pid_t pid = startSparring(folder.path(), {"--games", "100000", "--ticks", "100000", "--out",
+                                              out, vormak, vormak,
+                                              std::string(kTestRobots) + "/robot.sh"});
+    usleep(1500000);
+    ASSERT_TRUE(testing::stillRunning(folder.path())) << "the battle should still be going";
+    kill(pid, signal);
+    int wait = -1;
+    waitpid(pid, &wait, 0);
+    EXPECT_TRUE(WIFEXITED(wait));
+    EXPECT_EQ(WEXITSTATUS(wait), status);
+    EXPECT_FALSE(testing::stillRunning(folder.path())) << "a robot was left running";
+    std::string transcript = readFile(out + "/transcript.txt");
+    std::string last = "== stopped: interrupted by signal " + std::to_string(signal) + "\n";
+    ASSERT_GE(transcript.size(), last.size());
+    EXPECT_EQ(transcript.substr(transcript.size() - last.size()), last);
+    EXPECT_NE(readFile(out + "/result.json").find("\"stopped\": \"interrupted by signal"),
+              std::string::npos);
+  }
+}
+
+/// The same battle, byte for byte: on a quiet machine, with every core busy
+/// with other work, and as an ordinary user, for robots in every language.
+TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
+  ScriptFolder folder;
+  chmod(folder.path().c_str(), 0777);
+  std::string robots = kTestRobots;
+  std::vector<std::string> arguments = {
+      "--games", "2", "--seed", "6", "--ticks", "300", VORMAK_BINARY, robots + "/plain.py",
+      robots + "/asyncio_robot.py", robots + "/threaded.py", robots + "/robot.js",
+      robots + "/robot.sh"};
+  auto play = [&](const std::string& name, const std::vector<std::string>& through = {}) {
+    std::vector<std::string> all = {"--out", folder.path() + "/" + name};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(runSparring(folder.path(), all, through), 0) << name;
+    return readFile(folder.path() + "/" + name + "/transcript.txt");
+  };
+  std::string quiet = play("quiet");
+  ASSERT_GT(quiet.size(), 10000u);
+
+  std::vector<pid_t> hogs;
+  for (long i = 0; i < sysconf(_SC_NPROCESSORS_ONLN) + 1; ++i) {
+    pid_t hog = fork();
+    if (hog == 0) {
+      volatile unsigned spin = 0;
+      for (;;) spin = spin + 1u;
+    }
+    hogs.push_back(hog);
+  }
+  std::string loaded = play("loaded");
+  for (pid_t hog : hogs) {
+    kill(hog, SIGKILL);
+    waitpid(hog, nullptr, 0);
+  }
+  EXPECT_TRUE(loaded == quiet) << "the battle differs on a loaded machine";
+
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "already an ordinary user";
+  }
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to become one";
+  std::string ordinary =
+      play("ordinary", {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  EXPECT_TRUE(ordinary == quiet) << "the battle differs for an ordinary user: "
+                                 << readFile(folder.path() + "/stderr");
+}
+
+}  // namespace
+}  // namespace sparring

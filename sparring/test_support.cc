@@ -1,0 +1,60 @@
+#include "sparring/test_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace sparring::testing {
+
+const char* const kTestRobots = SPARRING_TEST_ROBOTS;
+
+BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed, int ticks, int games,
+                    int deadlineMs) {
+  BattleConfig config;
+  config.robots = robots;
+  config.seed = seed;
+  config.ticks = ticks;
+  config.games = games;
+  config.target = robots.size() == 1;
+  config.deadlineMs = deadlineMs;
+  return runBattle(config, [](int, int) {});
+}
+
+ScriptFolder::ScriptFolder() {
+  char pattern[] = "/tmp/sparring-test-XXXXXX";
+  if (mkdtemp(pattern) != nullptr) path_ = pattern;
+}
+
+ScriptFolder::~ScriptFolder() {
+  if (path_.empty()) return;
+  std::string command = "rm -rf '" + path_ + "'";
+  if (system(command.c_str()) != 0) return;
+}
+
+std::string ScriptFolder::script(const std::string& name, const std::string& body) {
+  std::string path = path_ + "/" + name;
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+bool stillRunning(const std::string& marker) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  pid_t self = getpid();
+  while (dirent* entry = readdir(proc)) {
+    if (atoi(entry->d_name) <= 0 || atoi(entry->d_name) == self) continue;
+    std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+    std::string text((std::istreambuf_iterator<char>(cmdline)), {});
+    if (text.find(marker) != std::string::npos) found = true;
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace sparring::testing

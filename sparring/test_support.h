@@ -1,0 +1,37 @@
+#pragma once
+// Test support for the arena host: a battle played in process, small robots
+// written as shell scripts in a folder of their own, and a look for
+// processes that were left running.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sparring/battle.h"
+
+namespace sparring::testing {
+
+/// Where our small robots in Python, Node.js and bash are kept.
+extern const char* const kTestRobots;
+
+BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed = 1, int ticks = 600,
+                    int games = 1, int deadlineMs = 5000);
+
+/// A temporary folder for robots written as shell scripts; it goes with the
+/// fixture.
+class ScriptFolder {
+ public:
+  ScriptFolder();
+  ~ScriptFolder();
+  /// Writes an executable script `name` with `body` behind its #! line.
+  std::string script(const std::string& name, const std::string& body);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// True if a process whose command line holds `marker` is still running.
+bool stillRunning(const std::string& marker);
+
+}  // namespace sparring::testing

@@ -94,12 +94,17 @@ echo "== 5. the sparring arena: the cost of a tick with one vormak"
 sparring=build-bench/sparring/sparring
 ticks_of() { grep -o '"ticks": [0-9]*' "$1/result.json" | head -1 | awk '{print $2}'; }
 elapsed_us() { local start end; start=$(date +%s%N); "$@" > /dev/null; end=$(date +%s%N); echo $(( (end - start) / 1000 )); }
-t1=$(elapsed_us "$sparring" --no-target --games 1 --ticks 20000 --out "$work/arena1" "$robot")
-tn=$(elapsed_us "$sparring" --no-target --games 101 --ticks 20000 --out "$work/arena101" "$robot")
+t1s=() tns=()
+for _ in 1 2 3 4 5; do
+  t1s+=("$(elapsed_us "$sparring" --no-target --games 1 --ticks 20000 --out "$work/arena1" "$robot")")
+  tns+=("$(elapsed_us "$sparring" --no-target --games 101 --ticks 20000 --out "$work/arena101" "$robot")")
+done
+t1=$(printf '%s\n' "${t1s[@]}" | median)
+tn=$(printf '%s\n' "${tns[@]}" | median)
 n1=$(ticks_of "$work/arena1")
 nn=$(ticks_of "$work/arena101")
 tick=$(awk -v a="$t1" -v b="$tn" -v x="$n1" -v y="$nn" 'BEGIN {printf "%.2f", (b - a) / (y - x)}')
-echo "a tick:  $tick us ($((nn - n1)) ticks between a battle of 1 game and one of 101), C echo ${re} us, ratio $(ratio "$tick" "$re") (goal <= 2)"
+echo "a tick:  $tick us (median of 5: $((nn - n1)) ticks between a battle of 1 game and one of 101), C echo ${re} us, ratio $(ratio "$tick" "$re") (goal <= 2)"
 t2=$(elapsed_us "$sparring" --no-target --games 21 --ticks 20000 --out "$work/arena2" "$robot" "$robot")
 n2=$(ticks_of "$work/arena2")
 echo "two vormaks, each wherever the system puts it: $(awk -v a="$t2" -v n="$n2" 'BEGIN {printf "%.2f", a / n}') us a tick over $n2 ticks"

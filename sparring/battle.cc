@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "sparring/lockstep.h"
 #include "sparring/robot_link.h"
@@ -16,17 +16,21 @@ namespace sparring {
 
 namespace {
 
+/// A number with four decimals, as "%.4f" writes it.
 std::string number(double value) {
-  char text[32];
-  snprintf(text, sizeof text, "%.4f", value);
-  return text;
+  char text[64];
+  auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+  return std::string(text, done.ptr);
 }
 
 std::vector<std::string> splitBlanks(const std::string& line) {
   std::vector<std::string> words;
-  std::istringstream in(line);
-  std::string word;
-  while (in >> word) words.push_back(word);
+  size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r\v\f", at)) != std::string::npos) {
+    size_t end = line.find_first_of(" \t\r\v\f", at);
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
   return words;
 }
 

@@ -107,8 +107,24 @@ void switchesOf(const char* status, char* into, size_t size) {
 
 enum class Seen { Asleep, Awake, Changed };
 
-/// One look at every thread of the robot: Changed if a thread came or went
-/// since the list was made, Awake if one of them is not asleep.
+/// The scheduling counts of `thread` into `look`; false if it has gone.
+bool readCounts(const ThreadWatch& thread, Look* look) {
+  char text[2048];
+  ssize_t got = pread(thread.countFd, text, sizeof text - 1, 0);
+  if (got <= 0) return false;
+  text[got] = '\0';
+  if (thread.countFromStatus) {
+    switchesOf(text, look->counts, sizeof look->counts);
+  } else {
+    size_t length = std::min(static_cast<size_t>(got), sizeof look->counts - 1);
+    memcpy(look->counts, text, length);
+    look->counts[length] = '\0';
+  }
+  return true;
+}
+
+/// The first look at every thread of the robot: Changed if a thread came
+/// or went since the list was made, Awake if one of them is not asleep.
 Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks) {
   char text[2048];
   ssize_t got = pread(link.groupStatFd, text, sizeof text - 1, 0);
@@ -123,25 +139,33 @@ Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks) {
     const ThreadWatch& thread = link.threads[i];
     Look& look = (*looks)[i];
     look.tid = thread.tid;
-    got = pread(thread.statFd, text, sizeof text - 1, 0);
-    if (got <= 0) return Seen::Changed;  // the thread has gone
-    text[got] = '\0';
+    // A process of one thread: the state in its own stat is that thread's.
+    if (link.threads.size() > 1) {
+      got = pread(thread.statFd, text, sizeof text - 1, 0);
+      if (got <= 0) return Seen::Changed;  // the thread has gone
+      text[got] = '\0';
+    }
     const char* state = statField(text, 3);
     look.state = state != nullptr ? *state : '?';
     // Asleep, or a thread that has ended and waits to be reaped.
     if (look.state != 'S' && look.state != 'Z') return Seen::Awake;
-    got = pread(thread.countFd, text, sizeof text - 1, 0);
-    if (got <= 0) return Seen::Changed;
-    text[got] = '\0';
-    if (thread.countFromStatus) {
-      switchesOf(text, look.counts, sizeof look.counts);
-    } else {
-      size_t length = std::min(static_cast<size_t>(got), sizeof look.counts - 1);
-      memcpy(look.counts, text, length);
-      look.counts[length] = '\0';
-    }
+    if (!readCounts(thread, &look)) return Seen::Changed;
   }
   return looks->empty() ? Seen::Changed : Seen::Asleep;
+}
+
+/// True if no thread ran since `first`: the same threads, the same counts.
+/// A thread that came or went, or woke another, ran to do it; so the
+/// counts alone tell, without the states again.
+bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
+  if (first.size() != link.threads.size()) return false;
+  for (size_t i = 0; i < first.size(); ++i) {
+    Look look;
+    look.tid = first[i].tid;
+    look.state = first[i].state;
+    if (!readCounts(link.threads[i], &look) || !(look == first[i])) return false;
+  }
+  return true;
 }
 
 bool pipesAreQuiet(const RobotLink& link) {
@@ -153,11 +177,10 @@ bool pipesAreQuiet(const RobotLink& link) {
 bool waitsForInput(RobotLink* link) {
   if (link->pid <= 0 || !pipesAreQuiet(*link)) return false;
   if (link->threads.empty()) listThreads(link);
-  std::vector<Look> first, second;
+  std::vector<Look> first;
   Seen seen = lookAtThreads(*link, &first);
-  if (seen == Seen::Asleep) seen = lookAtThreads(*link, &second);
   if (seen == Seen::Changed) listThreads(link);
-  return seen == Seen::Asleep && first == second && pipesAreQuiet(*link);
+  return seen == Seen::Asleep && noneRanSince(*link, first) && pipesAreQuiet(*link);
 }
 
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int deadlineMs,

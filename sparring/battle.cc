@@ -239,14 +239,17 @@ struct Battle {
       if (!connected[i]) game->deathTick[i] = 0;
     }
     game->start = arena;
-    bool contest = fightersLeft(arena) >= 2;  // else one robot plays alone until it dies
+    // A robot alone in a battle plays until it dies; otherwise the game is
+    // over when at most one fighter is left, at once if the others are out.
+    bool contest = count() + (config.target ? 1 : 0) >= 2;
 
     std::vector<std::vector<std::string>> messages(count(), {"GameStarts"});
     bool playing = exchange(name, "at the start of " + name, messages);
     std::vector<bool> toldDead(count(), false);
     std::vector<TickEvents> events;
     int lastLeft = -1;
-    for (int tick = 1; playing && tick <= config.ticks; ++tick) {
+    for (int tick = 1; playing && tick <= config.ticks && fightersLeft(arena) > (contest ? 1 : 0);
+         ++tick) {
       recordPositions();
       int left = fightersLeft(arena);
       for (int i = 0; i < count(); ++i) {
@@ -274,7 +277,6 @@ struct Battle {
       game->ticks = tick;
       record.ticksPlayed++;
       progress(number, tick);
-      if (fightersLeft(arena) <= (contest ? 1 : 0)) break;
     }
     recordPositions();
     game->end = arena;
@@ -315,8 +317,8 @@ struct Battle {
       record.robots[i].points += game->points[i];
     }
     bool targetAlive = config.target && game->targetDeathTick < 0;
-    bool opponents = count() + (config.target ? 1 : 0) >= 2;  // a lone robot wins nothing
-    if (alive != 1 || targetAlive || !opponents) game->winner = -1;
+    bool contest = count() + (config.target ? 1 : 0) >= 2;  // a lone robot wins nothing
+    if (alive != 1 || targetAlive || !contest) game->winner = -1;
     if (game->winner >= 0) record.robots[game->winner].wins++;
     for (int i = 0; i < count(); ++i) {
       const Tally& tally = arena.robots[i].tally;

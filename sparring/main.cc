@@ -1,10 +1,14 @@
 // sparring: a stand-in battle server. It runs one to eight robot programs,
 // each a child process over pipes, plays a battle of one or more games with
 // them in a small arena, and leaves a transcript, a summary, a picture and
-// the results as JSON behind.
+// the results as JSON behind; or plays a league of many such battles.
 //
 //   sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]
 //            [--deadline-ms N] [--cpu N|any] [--out DIR] [--strict] ROBOT...
+//   sparring league --seeds A-B [--pairs] [--jobs J] [--out DIR] [--keep WHAT]
+//            [--resume] [--shard K/N] [battle options] ROBOT...
+//   sparring league --signature ROBOT
+//   sparring league-table DIR...
 
 #include <errno.h>
 #include <sched.h>
@@ -23,11 +27,12 @@
 #include <string>
 
 #include "sparring/battle.h"
+#include "sparring/league.h"
+#include "sparring/league_table.h"
+#include "sparring/options.h"
 #include "sparring/report.h"
 
 namespace {
-
-constexpr int kMostRobots = 8;
 
 /// The signal that asks us to stop, 0 while none has come. Only the signal
 /// handler writes it; the battle reads it through its configuration.
@@ -39,7 +44,7 @@ int usage() {
   std::cerr << "usage: sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]\n"
                "                [--deadline-ms N] [--cpu N|any] [--out DIR] [--strict] ROBOT...\n"
                "  (1 to "
-            << kMostRobots << " robot programs; the same one may be given more than once)\n";
+            << sparring::kMostRobots << " robot programs; the same one may be given more than once)\n";
   return 2;
 }
 
@@ -66,48 +71,53 @@ bool folderIsWritable(const std::string& dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  sparring::BattleConfig config;
-  std::string outDir = "sparring-out";
-  int target = -1;  // -1: on for one robot, off for more
-  bool strict = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](long long* into, long long lowest) {
-      if (i + 1 >= argc) return false;
-      char* end = nullptr;
-      errno = 0;
-      *into = strtoll(argv[++i], &end, 10);
-      return *end == '\0' && errno == 0 && *into >= lowest && *into <= 1000000000;
-    };
-    long long n = 0;
-    if (arg == "--seed" && value(&n, 0)) {
-      config.seed = static_cast<uint64_t>(n);
-    } else if (arg == "--ticks" && value(&n, 1)) {
-      config.ticks = static_cast<int>(n);
-    } else if (arg == "--games" && value(&n, 1)) {
-      config.games = static_cast<int>(n);
-    } else if (arg == "--deadline-ms" && value(&n, 1)) {
-      config.deadlineMs = static_cast<int>(n);
-    } else if (arg == "--cpu" && i + 1 < argc && std::string(argv[i + 1]) == "any") {
-      config.cpu = sparring::kCpuAny;
-      ++i;
-    } else if (arg == "--cpu" && value(&n, 0) && n < CPU_SETSIZE) {
-      config.cpu = static_cast<int>(n);
-    } else if (arg == "--target" || arg == "--no-target") {
-      target = arg == "--target";
-    } else if (arg == "--strict") {
-      strict = true;
-    } else if (arg == "--out" && i + 1 < argc) {
-      outDir = argv[++i];
-    } else if (arg.rfind("--", 0) != 0 && !arg.empty()) {
-      config.robots.push_back(arg);
-    } else {
-      return usage();
-    }
+/// Stops at the first SIGINT or SIGTERM, through `stopSignal`.
+void catchStopSignals() {
+  struct sigaction stop = {};
+  stop.sa_handler = onStopSignal;  // no SA_RESTART: a wait in poll ends at once
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+}
+
+int leagueMain(const std::vector<std::string>& args) {
+  sparring::LeagueOptions options;
+  std::string signatureRobot, error;
+  if (!sparring::parseLeagueOptions(args, &options, &signatureRobot, &error)) {
+    std::cerr << "sparring: " << error << "\n"
+              << "usage: sparring league --seeds A-B [--games N] [--pairs] [--jobs J] [--out DIR]\n"
+                 "                [--keep transcripts|failures|none] [--resume] [--shard K/N]\n"
+                 "                [battle options] ROBOT...\n"
+                 "       sparring league --signature ROBOT\n";
+    return 2;
   }
-  if (config.robots.empty() || config.robots.size() > kMostRobots) return usage();
-  config.target = target == -1 ? config.robots.size() == 1 : target == 1;
+  if (!signatureRobot.empty()) {
+    std::cout << sparring::formatSignature(sparring::behaviourSignature(signatureRobot));
+    return 0;
+  }
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    std::cerr << "sparring: cannot find its own program to play the battles\n";
+    return 1;
+  }
+  catchStopSignals();
+  return sparring::runLeague(options, std::string(self, length), &stopSignal);
+}
+
+int battleMain(const std::vector<std::string>& args) {
+  sparring::BattleOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    sparring::OptionRead read = sparring::takeBattleOption(args, &i, &options);
+    if (read == sparring::OptionRead::Wrong) return usage();
+    if (read == sparring::OptionRead::Taken) continue;
+    if (args[i].rfind("--", 0) == 0 || args[i].empty()) return usage();
+    options.config.robots.push_back(args[i]);
+  }
+  sparring::BattleConfig& config = options.config;
+  const std::string& outDir = options.outDir;
+  if (config.robots.empty() || config.robots.size() > sparring::kMostRobots) return usage();
+  config.target = options.target == -1 ? config.robots.size() == 1 : options.target == 1;
   if (!folderIsWritable(outDir)) {
     std::cerr << "sparring: cannot write the results to " << outDir << ": " << strerror(errno)
               << "\n";
@@ -118,11 +128,7 @@ int main(int argc, char** argv) {
   // 50 us would make each of them several times longer.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 
-  struct sigaction stop = {};
-  stop.sa_handler = onStopSignal;  // no SA_RESTART: a wait in poll ends at once
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGINT, &stop, nullptr);
-  sigaction(SIGTERM, &stop, nullptr);
+  catchStopSignals();
   config.stop = &stopSignal;
 
   bool showProgress = isatty(STDERR_FILENO);
@@ -163,5 +169,14 @@ int main(int argc, char** argv) {
               << "\n";
     return 128 + stopSignal;
   }
-  return strict && sparring::anyProblem(record) ? 1 : 0;
+  return options.strict && sparring::anyProblem(record) ? 1 : 0;
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "league") return leagueMain({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "league-table") {
+    return sparring::leagueTableCommand({args.begin() + 1, args.end()});
+  }
+  return battleMain(args);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "sparring/json.h"
+
 namespace sparring {
 
 namespace {
@@ -42,23 +44,6 @@ std::string escape(const std::string& text) {
       out += '?';
   }
   return out;
-}
-
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char code[8];
-      snprintf(code, sizeof code, "\\u%04x", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 /// "0", "signal 11", "killed", or "-" for a robot that never ran.

@@ -19,38 +19,10 @@ namespace sparring {
 namespace {
 
 using testing::kTestRobots;
+using testing::readFile;
+using testing::runSparring;
 using testing::ScriptFolder;
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), {});
-}
-
-/// Starts sparring with `arguments`, its standard output and error going to
-/// files in `folder`, optionally through a command that runs it (setpriv).
-pid_t startSparring(const std::string& folder, std::vector<std::string> arguments,
-                    const std::vector<std::string>& through = {}) {
-  arguments.insert(arguments.begin(), SPARRING_BINARY);
-  arguments.insert(arguments.begin(), through.begin(), through.end());
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::string out = folder + "/stdout", err = folder + "/stderr";
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(120);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(121);
-  }
-  return pid;
-}
-
-int runSparring(const std::string& folder, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& through = {}) {
-  int status = -1;
-  waitpid(startSparring(folder, arguments, through), &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::startSparring;
 
 /// A copy of vormak in `folder`, so that a look at /proc can tell it from
 /// the ones other tests run.

@@ -3,6 +3,8 @@
 // written as shell scripts in a folder of their own, and a look for
 // processes that were left running.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,5 +35,16 @@ class ScriptFolder {
 
 /// True if a process whose command line holds `marker` is still running.
 bool stillRunning(const std::string& marker);
+
+std::string readFile(const std::string& path);
+
+/// Starts the sparring program with `arguments`, its standard output and
+/// error going to the files stdout and stderr in `folder`, optionally
+/// through a command that runs it (setpriv).
+pid_t startSparring(const std::string& folder, std::vector<std::string> arguments,
+                    const std::vector<std::string>& through = {});
+/// The same, waiting for it to end: its exit status, or -1 if a signal ended it.
+int runSparring(const std::string& folder, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& through = {});
 
 }  // namespace sparring::testing

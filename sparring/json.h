@@ -1,0 +1,33 @@
+#pragma once
+// Just enough JSON for sparring's own results: a string written safely, and
+// a reader for the lines of a league's results.jsonl, which sparring wrote
+// itself (but which may be cut short or edited by hand: a reader that
+// fails says so and reads nothing).
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sparring {
+
+struct Json {
+  enum class Kind { Null, Bool, Number, String, Array, Object };
+  Kind kind = Kind::Null;
+  bool flag = false;
+  double number = 0;
+  std::string text;
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> fields;
+
+  /// The member `key` of an object; a null value if there is none.
+  const Json& operator[](const std::string& key) const;
+};
+
+/// Reads one whole JSON value from `text`; false if it is not one.
+bool parseJson(std::string_view text, Json* value);
+
+/// `text` as a JSON string, quotes and escapes included.
+std::string jsonString(const std::string& text);
+
+}  // namespace sparring

@@ -1,0 +1,398 @@
+#include "sparring/league.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "sparring/json.h"
+#include "sparring/league_table.h"
+#include "sparring/report.h"
+
+namespace sparring {
+
+namespace {
+
+constexpr int kSignatureBattles = 12;
+
+double nowSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::string readWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+uint64_t fnv1a(const std::string& text, uint64_t hash = 14695981039346656037ULL) {
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
+  return hash;
+}
+
+std::string hex(uint64_t value) {
+  char text[24];
+  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+/// The keys of the battles already in a results file.
+std::vector<std::string> keysIn(const std::string& path) {
+  std::vector<std::string> keys;
+  std::istringstream lines(readWhole(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    Json value;
+    if (parseJson(line, &value) && value["battle"].kind == Json::Kind::String) {
+      keys.push_back(value["battle"].text);
+    }
+  }
+  return keys;
+}
+
+/// Puts the lines of a results file in the order of their battles' keys,
+/// through a temporary file, so that the file is whole at every moment.
+bool sortResults(const std::string& path) {
+  std::map<std::string, std::string> byKey;
+  std::istringstream lines(readWhole(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    Json value;
+    if (parseJson(line, &value)) byKey[value["battle"].text] = line;
+  }
+  std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    for (const auto& entry : byKey) out << entry.second << "\n";
+    if (!out) return false;
+  }
+  return rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+/// A battle being played by a child process.
+struct Running {
+  pid_t pid = -1;
+  size_t battle = 0;
+};
+
+struct League {
+  const LeagueOptions& options;
+  const std::string& program;
+  std::vector<PlannedBattle> battles;
+  std::string resultsPath;
+  int resultsFd = -1;
+  int done = 0, toPlay = 0;
+  double started = nowSeconds();
+  bool showProgress = isatty(STDERR_FILENO);
+
+  std::string folderOf(const PlannedBattle& battle) const {
+    return options.outDir + "/battles/" + battle.key;
+  }
+
+  pid_t launch(const PlannedBattle& battle, int slot) {
+    std::vector<std::string> words = {program};
+    std::vector<std::string> shape = battleArguments(options.battle);
+    words.insert(words.end(), shape.begin(), shape.end());
+    words.insert(words.end(), {"--seed", std::to_string(battle.seed), "--out", folderOf(battle)});
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    int cpu = options.battle.config.cpu;
+    if (cpu == kCpuAuto && options.jobs <= cores) cpu = slot % static_cast<int>(cores);
+    if (cpu >= 0) words.insert(words.end(), {"--cpu", std::to_string(cpu)});
+    if (cpu == kCpuAny) words.insert(words.end(), {"--cpu", "any"});
+    for (int entrant : battle.entrants) words.push_back(options.robots[entrant - 1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  /// Records a battle that has ended with `status`: one line, one write.
+  void record(const PlannedBattle& battle, int status) {
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 143)) {
+      return;  // stopped before its end: played again on --resume
+    }
+    std::string folder = folderOf(battle);
+    std::string result = readWhole(folder + "/result.json");
+    Json parsed;
+    std::string entrants;
+    for (int entrant : battle.entrants) {
+      entrants += (entrants.empty() ? "" : ", ") + std::to_string(entrant);
+    }
+    std::string line = "{\"battle\": " + jsonString(battle.key) + ", \"entrants\": [" +
+                       entrants + "], ";
+    if (parseJson(result, &parsed) && result.size() > 1 && result[0] == '{') {
+      std::string rest = result.substr(1);
+      rest.erase(std::remove(rest.begin(), rest.end(), '\n'), rest.end());
+      line += rest;
+    } else {
+      line += "\"seed\": " + std::to_string(battle.seed) +
+              ", \"error\": \"the battle left no results\"}";
+    }
+    line += "\n";
+    ssize_t written = write(resultsFd, line.data(), line.size());
+    if (written != static_cast<ssize_t>(line.size())) {
+      std::cerr << "sparring: cannot write " << resultsPath << "\n";
+    }
+    bool problem = false;
+    for (const Json& robot : parsed["robots"].items) problem |= robot["problem"].kind != Json::Kind::Null;
+    if (options.keep == Keep::None || (options.keep == Keep::Failures && !problem)) {
+      unlink((folder + "/transcript.txt").c_str());
+    }
+  }
+
+  void progress() {
+    if (!showProgress) return;
+    double elapsed = nowSeconds() - started;
+    double rate = elapsed > 0 ? done / elapsed : 0;
+    int left = rate > 0 ? static_cast<int>((toPlay - done) / rate + 0.5) : 0;
+    fprintf(stderr, "\r%d of %d battles, %.1f a second, %d s left   ", done, toPlay, rate, left);
+  }
+
+  int play(const volatile sig_atomic_t* stop) {
+    std::vector<std::string> already;
+    if (options.resume) already = keysIn(resultsPath);
+    std::vector<size_t> queue;
+    for (size_t i = 0; i < battles.size(); ++i) {
+      if (std::find(already.begin(), already.end(), battles[i].key) == already.end()) {
+        queue.push_back(i);
+      }
+    }
+    toPlay = static_cast<int>(queue.size());
+    int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    std::vector<Running> slots(jobs);
+    size_t next = 0;
+    int running = 0;
+    for (;;) {
+      for (int slot = 0; slot < jobs && !*stop && next < queue.size(); ++slot) {
+        if (slots[slot].pid > 0) continue;
+        slots[slot] = {launch(battles[queue[next]], slot), queue[next]};
+        ++next;
+        ++running;
+      }
+      if (running == 0) break;
+      if (*stop) {
+        for (const Running& each : slots) {
+          if (each.pid > 0) kill(each.pid, SIGTERM);
+        }
+      }
+      int status = 0;
+      pid_t ended = waitpid(-1, &status, 0);
+      if (ended < 0) continue;  // a signal: look at `stop` again
+      for (Running& each : slots) {
+        if (each.pid != ended) continue;
+        if (!*stop) record(battles[each.battle], status);
+        each.pid = -1;
+        --running;
+        ++done;
+        progress();
+      }
+    }
+    if (showProgress) fprintf(stderr, "\r%60s\r", "");
+    return *stop ? 128 + *stop : 0;
+  }
+};
+
+bool parseSeeds(const std::string& text, uint64_t* first, uint64_t* last) {
+  size_t dash = text.find('-');
+  long long a = 0, b = 0;
+  if (dash == std::string::npos) {
+    if (!parseCount(text, 0, &a)) return false;
+    b = a;
+  } else if (!parseCount(text.substr(0, dash), 0, &a) || !parseCount(text.substr(dash + 1), 0, &b)) {
+    return false;
+  }
+  *first = static_cast<uint64_t>(a);
+  *last = static_cast<uint64_t>(b);
+  return a <= b;
+}
+
+}  // namespace
+
+bool parseLeagueOptions(const std::vector<std::string>& args, LeagueOptions* options,
+                        std::string* signatureRobot, std::string* error) {
+  bool seeds = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool hasValue = i + 1 < args.size();
+    long long n = 0;
+    if (arg == "--seeds" && hasValue && parseSeeds(args[i + 1], &options->firstSeed, &options->lastSeed)) {
+      seeds = true;
+      ++i;
+    } else if (arg == "--pairs") {
+      options->pairs = true;
+    } else if (arg == "--jobs" && hasValue && parseCount(args[i + 1], 1, &n) && n <= 256) {
+      options->jobs = static_cast<int>(n);
+      ++i;
+    } else if (arg == "--out" && hasValue) {
+      options->outDir = args[++i];
+    } else if (arg == "--keep" && hasValue &&
+               (args[i + 1] == "transcripts" || args[i + 1] == "failures" || args[i + 1] == "none")) {
+      const std::string& keep = args[++i];
+      options->keep = keep == "transcripts" ? Keep::Transcripts
+                      : keep == "none"      ? Keep::None
+                                            : Keep::Failures;
+    } else if (arg == "--resume") {
+      options->resume = true;
+    } else if (arg == "--shard" && hasValue) {
+      const std::string& share = args[++i];
+      size_t slash = share.find('/');
+      long long k = 0, of = 0;
+      if (slash == std::string::npos || !parseCount(share.substr(0, slash), 1, &k) ||
+          !parseCount(share.substr(slash + 1), 1, &of) || k > of) {
+        *error = "--shard takes K/N with 1 <= K <= N";
+        return false;
+      }
+      options->shard = static_cast<int>(k);
+      options->shards = static_cast<int>(of);
+    } else if (arg == "--signature" && hasValue) {
+      *signatureRobot = args[++i];
+      return true;
+    } else if (arg == "--seed" || arg == "--strict") {
+      *error = arg + " is not for a league (its seeds are --seeds A-B)";
+      return false;
+    } else {
+      OptionRead read = takeBattleOption(args, &i, &options->battle);
+      if (read == OptionRead::Wrong) {
+        *error = "wrong option: " + arg;
+        return false;
+      }
+      if (read == OptionRead::Taken) continue;
+      if (arg.rfind("--", 0) == 0 || arg.empty()) {
+        *error = "unknown option: " + arg;
+        return false;
+      }
+      options->robots.push_back(arg);
+    }
+  }
+  if (!seeds) {
+    *error = "a league needs --seeds A-B";
+    return false;
+  }
+  size_t most = options->pairs ? 64 : kMostRobots;
+  size_t least = options->pairs ? 2 : 1;
+  if (options->robots.size() < least || options->robots.size() > most) {
+    *error = options->pairs ? "--pairs takes 2 to 64 robots" : "a league takes 1 to 8 robots";
+    return false;
+  }
+  return true;
+}
+
+std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
+  std::vector<PlannedBattle> battles;
+  int n = static_cast<int>(options.robots.size());
+  size_t index = 0;
+  for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed) {
+    char name[48];
+    snprintf(name, sizeof name, "seed-%010llu", static_cast<unsigned long long>(seed));
+    std::vector<std::vector<int>> groups;
+    if (options.pairs) {
+      for (int a = 1; a <= n; ++a) {
+        for (int b = a + 1; b <= n; ++b) groups.push_back({a, b});
+      }
+    } else {
+      groups.emplace_back();
+      for (int a = 1; a <= n; ++a) groups.back().push_back(a);
+    }
+    for (const std::vector<int>& group : groups) {
+      if (index++ % options.shards != static_cast<size_t>(options.shard - 1)) continue;
+      PlannedBattle battle{name, seed, group};
+      if (options.pairs) {
+        char pair[16];
+        snprintf(pair, sizeof pair, "-%02d-%02d", group[0], group[1]);
+        battle.key += pair;
+      }
+      battles.push_back(battle);
+    }
+  }
+  return battles;
+}
+
+int runLeague(const LeagueOptions& options, const std::string& sparringProgram,
+              const volatile sig_atomic_t* stop) {
+  League league{options, sparringProgram, planLeague(options), options.outDir + "/results.jsonl"};
+  std::string battlesDir = options.outDir + "/battles";
+  if ((mkdir(options.outDir.c_str(), 0755) != 0 && errno != EEXIST) ||
+      (mkdir(battlesDir.c_str(), 0755) != 0 && errno != EEXIST)) {
+    std::cerr << "sparring: cannot make " << battlesDir << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  struct stat existing;
+  if (!options.resume && stat(league.resultsPath.c_str(), &existing) == 0 && existing.st_size > 0) {
+    std::cerr << "sparring: " << league.resultsPath
+              << " holds results already: --resume plays what is missing, or give another --out\n";
+    return 1;
+  }
+  league.resultsFd = open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (league.resultsFd < 0) {
+    std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  int status = league.play(stop);
+  close(league.resultsFd);
+  if (status != 0) {
+    std::cerr << "sparring: the league was stopped after " << league.done << " of " << league.toPlay
+              << " battles; --resume plays the rest\n";
+    return status;
+  }
+  if (!sortResults(league.resultsPath)) {
+    std::cerr << "sparring: cannot write " << league.resultsPath << "\n";
+    return 1;
+  }
+  std::string table = writeLeagueTable(options.outDir);
+  if (table.empty()) {
+    std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
+    return 1;
+  }
+  std::cout << table << "\nwritten: " << options.outDir << "/results.jsonl, league.txt, league.svg\n";
+  return 0;
+}
+
+Signature behaviourSignature(const std::string& robot) {
+  Signature signature;
+  std::string hashes;
+  for (uint64_t seed = 1; seed <= kSignatureBattles; ++seed) {
+    BattleConfig config;
+    config.robots = {robot};
+    config.seed = seed;
+    config.target = true;
+    BattleRecord record = runBattle(config, [](int, int) {});
+    std::ostringstream transcript;
+    writeTranscript(record, transcript);
+    uint64_t hash = fnv1a(transcript.str());
+    signature.battles.push_back({seed, hash});
+    hashes += hex(hash) + "\n";
+  }
+  signature.total = fnv1a(hashes);
+  return signature;
+}
+
+std::string formatSignature(const Signature& signature) {
+  std::string text = "signature " + hex(signature.total) + " over " +
+                     std::to_string(signature.battles.size()) + " battles with the target\n";
+  for (const auto& [seed, hash] : signature.battles) {
+    text += "seed " + std::to_string(seed) + " " + hex(hash) + "\n";
+  }
+  return text;
+}
+
+}  // namespace sparring

@@ -1,0 +1,273 @@
+#include "sparring/league_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "sparring/json.h"
+
+namespace sparring {
+
+namespace {
+
+constexpr double kZ = 1.959963984540054;  ///< the 97.5th percentile of the normal distribution
+
+std::string readWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+bool writeWhole(const std::string& path, const std::string& text) {
+  std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) return false;
+  }
+  return rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0) {
+  char text[128];
+  snprintf(text, sizeof text, pattern, a, b, c);
+  return text;
+}
+
+/// What kind of problem a robot's problem text tells.
+void countProblem(const std::string& problem, RobotStanding* robot) {
+  if (problem.find("floods") != std::string::npos) {
+    robot->floods++;
+  } else if (problem.find("hangs") != std::string::npos) {
+    robot->hangs++;
+  } else if (problem.find("ended early") != std::string::npos ||
+             problem.find("killed by signal") != std::string::npos) {
+    robot->crashes++;
+  } else {
+    robot->otherProblems++;
+  }
+}
+
+RobotStanding* standingOf(LeagueTable* table, int number) {
+  for (RobotStanding& robot : table->robots) {
+    if (robot.number == number) return &robot;
+  }
+  table->robots.push_back({});
+  table->robots.back().number = number;
+  return &table->robots.back();
+}
+
+void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differences) {
+  const Json& entrants = line["entrants"];
+  const Json& robots = line["robots"];
+  table->battles++;
+  int games = static_cast<int>(line["game_results"].items.size());
+  std::vector<int> pointsOf(entrants.items.size(), 0);
+  for (size_t k = 0; k < entrants.items.size(); ++k) {
+    RobotStanding* robot = standingOf(table, static_cast<int>(entrants.items[k].number));
+    robot->battles++;
+    robot->games += games;
+    if (k < robots.items.size()) {
+      const Json& result = robots.items[k];
+      robot->program = result["program"].text;
+      if (!result["name"].text.empty()) robot->name = result["name"].text;
+      robot->wins += static_cast<int>(result["wins"].number);
+      robot->points += static_cast<int>(result["points"].number);
+      pointsOf[k] = static_cast<int>(result["points"].number);
+      robot->damageDealt += result["damage_dealt"].number;
+      robot->damageTaken += result["damage_taken"].number;
+      if (result["problem"].kind == Json::Kind::String) countProblem(result["problem"].text, robot);
+    } else {
+      robot->otherProblems++;  // the battle left no results
+    }
+    robot->winsByBattle.push_back(robot->wins);
+    robot->gamesByBattle.push_back(robot->games);
+  }
+  if (entrants.items.size() == 2 && entrants.items[0].number < entrants.items[1].number) {
+    differences->push_back(pointsOf[0] - pointsOf[1]);
+  } else if (entrants.items.size() == 2) {
+    differences->push_back(pointsOf[1] - pointsOf[0]);
+  }
+}
+
+}  // namespace
+
+Interval wilson(double wins, double trials) {
+  if (trials <= 0) return {0, 1};
+  double p = wins / trials, z2 = kZ * kZ;
+  double centre = (p + z2 / (2 * trials)) / (1 + z2 / trials);
+  double half = kZ * std::sqrt(p * (1 - p) / trials + z2 / (4 * trials * trials)) / (1 + z2 / trials);
+  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
+  LeagueTable table;
+  std::set<std::string> seen;
+  std::vector<std::pair<std::string, Json>> lines;  // in the order of their battles
+  for (const std::string& path : resultFiles) {
+    std::istringstream text(readWhole(path));
+    std::string line;
+    while (std::getline(text, line)) {
+      Json value;
+      if (line.empty()) continue;
+      if (!parseJson(line, &value) || value["battle"].kind != Json::Kind::String) {
+        table.skippedLines++;
+        continue;
+      }
+      if (seen.insert(value["battle"].text).second) lines.push_back({value["battle"].text, value});
+    }
+  }
+  std::sort(lines.begin(), lines.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<double> differences;
+  for (const auto& line : lines) addBattle(line.second, &table, &differences);
+  std::sort(table.robots.begin(), table.robots.end(),
+            [](const RobotStanding& a, const RobotStanding& b) { return a.number < b.number; });
+  if (table.robots.size() == 2 && !differences.empty()) {
+    double n = static_cast<double>(differences.size()), sum = 0, squares = 0;
+    for (double d : differences) sum += d;
+    double mean = sum / n;
+    for (double d : differences) squares += (d - mean) * (d - mean);
+    double spread = n > 1 ? kZ * std::sqrt(squares / (n - 1) / n) : 0;
+    table.hasDifference = true;
+    table.difference = mean;
+    table.differenceInterval = {mean - spread, mean + spread};
+  }
+  return table;
+}
+
+std::string formatLeagueTable(const LeagueTable& table) {
+  std::string out = "league: " + std::to_string(table.battles) +
+                    (table.battles == 1 ? " battle" : " battles") + "\n\n";
+  char line[512];
+  snprintf(line, sizeof line, "%3s  %-12s %7s %6s %5s %-20s %7s %7s %7s  %s\n", "#", "name",
+           "battles", "games", "wins", "win rate (95%)", "points", "dealt", "taken",
+           "problems");
+  out += line;
+  for (const RobotStanding& robot : table.robots) {
+    Interval interval = wilson(robot.wins, robot.games);
+    double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
+    std::string rateText = format("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
+    std::string problems;
+    auto add = [&](int count, const char* what) {
+      if (count > 0) problems += (problems.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(robot.crashes, robot.crashes == 1 ? "crash" : "crashes");
+    add(robot.hangs, robot.hangs == 1 ? "hang" : "hangs");
+    add(robot.floods, robot.floods == 1 ? "flood" : "floods");
+    add(robot.otherProblems, "other");
+    double battles = robot.battles > 0 ? robot.battles : 1;
+    snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n", robot.number,
+             (robot.name.empty() ? "(no name)" : robot.name.substr(0, 12)).c_str(), robot.battles,
+             robot.games, robot.wins, rateText.c_str(), robot.points / battles,
+             robot.damageDealt / battles, robot.damageTaken / battles,
+             problems.empty() ? "none" : problems.c_str());
+    out += line;
+  }
+  out += "\n(points, dealt and taken: means a battle)\n";
+  for (const RobotStanding& robot : table.robots) {
+    out += std::to_string(robot.number) + ": " + robot.program + "\n";
+  }
+  if (table.hasDifference) {
+    out += format("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
+                  table.difference, table.differenceInterval.low, table.differenceInterval.high);
+  }
+  if (table.skippedLines > 0) {
+    out += "\n";
+    out += std::to_string(table.skippedLines);
+    out += " lines could not be read and were left out\n";
+  }
+  return out;
+}
+
+std::string drawLeagueTable(const LeagueTable& table) {
+  const char* const palette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                 "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+  const double left = 60, top = 30, width = 640, height = 300;
+  std::string out = format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+      "font-family=\"sans-serif\" font-size=\"12\">\n",
+      left + width + 220, top + height + 50);
+  out += format("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" ", left, top, width) +
+         format("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", height);
+  for (int tenth = 0; tenth <= 10; tenth += 2) {
+    double y = top + height * (1 - tenth / 10.0);
+    out += format("<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" ", left, left + width, y) +
+           "y2=\"" + format("%.1f", y) + "\" stroke=\"#ddd\"/>" +
+           format("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f%%</text>\n", left - 6, y + 4,
+                  tenth * 10.0);
+  }
+  out += format("<text x=\"%.0f\" y=\"%.0f\">cumulative win rate over the battles, with its 95%% band</text>\n",
+                left, top - 10);
+  for (size_t r = 0; r < table.robots.size(); ++r) {
+    const RobotStanding& robot = table.robots[r];
+    size_t n = robot.winsByBattle.size();
+    if (n == 0) continue;
+    const char* colour = palette[r % 8];
+    auto x = [&](size_t i) { return left + width * (n == 1 ? 0.5 : static_cast<double>(i) / (n - 1)); };
+    auto y = [&](double rate) { return top + height * (1 - rate); };
+    std::string band, upper, lower, middle;
+    for (size_t i = 0; i < n; ++i) {
+      Interval interval = wilson(robot.winsByBattle[i], robot.gamesByBattle[i]);
+      double rate = robot.gamesByBattle[i] > 0
+                        ? static_cast<double>(robot.winsByBattle[i]) / robot.gamesByBattle[i]
+                        : 0;
+      upper += format("%.1f,%.1f ", x(i), y(interval.high));
+      lower = format("%.1f,%.1f ", x(i), y(interval.low)) + lower;
+      middle += format("%.1f,%.1f ", x(i), y(rate));
+    }
+    out += std::string("<polygon fill=\"") + colour + "\" fill-opacity=\"0.15\" stroke=\"none\" points=\"" +
+           upper + lower + "\"/>\n";
+    out += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" points=\"" +
+           middle + "\"/>\n";
+    double ly = top + 14 + 18.0 * r;
+    out += format("<rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" ", left + width + 14, ly - 10) +
+           "fill=\"" + colour + "\"/>" +
+           format("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) + std::to_string(robot.number) +
+           " " + robot.name + "</text>\n";
+  }
+  out += format("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
+                top + height + 20);
+  out += "</svg>\n";
+  return out;
+}
+
+std::string writeLeagueTable(const std::string& dir, const std::vector<std::string>& more) {
+  std::vector<std::string> files = {dir + "/results.jsonl"};
+  for (const std::string& other : more) files.push_back(other + "/results.jsonl");
+  LeagueTable table = makeLeagueTable(files);
+  std::string text = formatLeagueTable(table);
+  if (!writeWhole(dir + "/league.txt", text) || !writeWhole(dir + "/league.svg", drawLeagueTable(table))) {
+    return "";
+  }
+  return text;
+}
+
+int leagueTableCommand(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::cerr << "usage: sparring league-table DIR...\n"
+                 "  (the table of the results in the folders; written into the first)\n";
+    return 2;
+  }
+  for (const std::string& dir : args) {
+    std::ifstream probe(dir + "/results.jsonl");
+    if (!probe) {
+      std::cerr << "sparring: no results in " << dir << " (" << dir << "/results.jsonl)\n";
+      return 1;
+    }
+  }
+  std::string text =
+      writeLeagueTable(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+  if (text.empty()) {
+    std::cerr << "sparring: cannot write the table into " << args[0] << "\n";
+    return 1;
+  }
+  std::cout << text;
+  return 0;
+}
+
+}  // namespace sparring

@@ -1,0 +1,56 @@
+#pragma once
+// The table of a league: for every robot its battles, games, wins and win
+// rate with a 95% confidence interval (Wilson's), mean points, mean damage
+// dealt and taken, and the problems it had; with exactly two robots also
+// the difference of their points with its confidence interval. Made from
+// the lines of one or more results.jsonl files, so that shares of a league
+// played on several machines give the table of the whole.
+
+#include <string>
+#include <vector>
+
+namespace sparring {
+
+struct Interval {
+  double low = 0, high = 0;
+};
+
+/// Wilson's 95% interval for `wins` out of `trials`.
+Interval wilson(double wins, double trials);
+
+struct RobotStanding {
+  int number = 0;  ///< in the league, from 1
+  std::string program, name;
+  int battles = 0, games = 0, wins = 0, points = 0;
+  double damageDealt = 0, damageTaken = 0;
+  int crashes = 0, hangs = 0, floods = 0, otherProblems = 0;
+  std::vector<double> winRateByBattle;  ///< cumulative, after each of its battles
+  std::vector<int> winsByBattle, gamesByBattle;
+};
+
+struct LeagueTable {
+  int battles = 0;
+  std::vector<RobotStanding> robots;
+  /// Points of robot 1 less those of robot 2, a battle; with two robots only.
+  bool hasDifference = false;
+  double difference = 0;
+  Interval differenceInterval;
+  int skippedLines = 0;  ///< lines that could not be read
+};
+
+/// The table of the result lines in these files; battles met more than once
+/// (a folder given twice) count once.
+LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles);
+
+std::string formatLeagueTable(const LeagueTable& table);
+std::string drawLeagueTable(const LeagueTable& table);
+
+/// `sparring league-table DIR...`: prints the table of the folders' results
+/// and writes league.txt and league.svg into the first. The exit status.
+int leagueTableCommand(const std::vector<std::string>& args);
+
+/// Writes the table of `dir`'s results (and those of `more`) into `dir` and
+/// returns its text; empty if it cannot be written.
+std::string writeLeagueTable(const std::string& dir, const std::vector<std::string>& more = {});
+
+}  // namespace sparring

@@ -1,0 +1,211 @@
+#include "sparring/league.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sparring/league_table.h"
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::kTestRobots;
+using testing::readFile;
+using testing::runSparring;
+using testing::ScriptFolder;
+
+/// Wilson's interval against textbook values.
+TEST(League, WilsonIntervals) {
+  const struct {
+    double wins, trials, low, high;
+  } cases[] = {
+      {0, 10, 0.0, 0.2775}, {5, 10, 0.2366, 0.7634}, {10, 10, 0.7225, 1.0},
+      {1, 1, 0.2065, 1.0},  {82, 100, 0.7333, 0.8830}, {18, 20, 0.6990, 0.9721},
+  };
+  for (const auto& c : cases) {
+    Interval interval = wilson(c.wins, c.trials);
+    EXPECT_NEAR(interval.low, c.low, 5e-5) << c.wins << " of " << c.trials;
+    EXPECT_NEAR(interval.high, c.high, 5e-5) << c.wins << " of " << c.trials;
+  }
+  EXPECT_EQ(wilson(0, 0).low, 0);
+  EXPECT_EQ(wilson(0, 0).high, 1) << "no games tell nothing";
+}
+
+TEST(League, PlanShardsAndPairs) {
+  LeagueOptions options;
+  std::string signature, error;
+  ASSERT_TRUE(parseLeagueOptions({"--seeds", "3-5", "--pairs", "a", "b", "c"}, &options,
+                                 &signature, &error))
+      << error;
+  std::vector<PlannedBattle> all = planLeague(options);
+  ASSERT_EQ(all.size(), 9u) << "three pairs on each of three seeds";
+  EXPECT_EQ(all[0].key, "seed-0000000003-01-02");
+  EXPECT_EQ(all[2].entrants, (std::vector<int>{2, 3}));
+  EXPECT_EQ(all[8].seed, 5u);
+  std::vector<std::string> keys;
+  for (int shard = 1; shard <= 4; ++shard) {
+    options.shard = shard;
+    options.shards = 4;
+    for (const PlannedBattle& battle : planLeague(options)) keys.push_back(battle.key);
+  }
+  std::sort(keys.begin(), keys.end());
+  ASSERT_EQ(keys.size(), all.size()) << "the shares make the whole, once";
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(keys[i], all[i].key);
+
+  const std::vector<std::string> wrong[] = {
+      {"a"}, {"--seeds", "5-3", "a"}, {"--seeds", "1-2"}, {"--seeds", "1-2", "--pairs", "a"},
+      {"--seeds", "1-2", "--shard", "3/2", "a"}, {"--seeds", "1-2", "--seed", "4", "a"},
+      {"--seeds", "1-2", "--keep", "all", "a"},
+  };
+  for (const auto& args : wrong) {
+    LeagueOptions ignored;
+    EXPECT_FALSE(parseLeagueOptions(args, &ignored, &signature, &error)) << args[0];
+  }
+}
+
+/// A league whose outcome is known: vormak against a robot that crashes
+/// before it fights, so vormak wins every game.
+TEST(League, TheTableOfALeagueWhoseOutcomeIsKnown) {
+  ScriptFolder folder;
+  std::string crasher = folder.script("crasher", "printf 'RobotOption 3 0\\n'\nkill -SEGV $$\n");
+  std::string out = folder.path() + "/league";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--games", "2", "--out", out,
+                                        VORMAK_BINARY, crasher}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(readFile(folder.path() + "/stderr"), "") << "no progress when it is no terminal";
+  std::string table = readFile(out + "/league.txt");
+  EXPECT_NE(table.find("league: 4 battles\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1  VORMAK             4      8     8 100.0% [67.6, 100.0]    2.00     0.0     0.0  none\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("  2  (no name)          4      8     0 0.0% [0.0, 32.4]        0.00     0.0     0.0  4 crashes\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("points of 1 less those of 2, a battle: +2.000 [+2.000, +2.000]"),
+            std::string::npos)
+      << table;
+  EXPECT_EQ(readFile(folder.path() + "/stdout").find(table), 0u) << "printed as written";
+  EXPECT_EQ(readFile(out + "/league.svg").rfind("<svg", 0), 0u);
+  // Transcripts are kept where a robot misbehaved: here, in every battle.
+  struct stat info;
+  EXPECT_EQ(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info), 0);
+  EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--out", out, VORMAK_BINARY}),
+            1)
+      << "a folder with results is not played over";
+}
+
+/// The same league gives the same results, line for line, however many
+/// battles run at once; and only battles where a robot misbehaved keep
+/// their transcripts.
+TEST(League, TheSameResultsWhateverTheJobs) {
+  ScriptFolder folder;
+  std::vector<std::string> robots = {VORMAK_BINARY, std::string(kTestRobots) + "/plain.py"};
+  std::string results[2];
+  for (int jobs : {1, 2}) {
+    std::string out = folder.path() + "/jobs" + std::to_string(jobs);
+    std::vector<std::string> args = {"league", "--seeds", "1-6", "--jobs", std::to_string(jobs),
+                                     "--ticks", "300", "--out", out};
+    args.insert(args.end(), robots.begin(), robots.end());
+    ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+    results[jobs - 1] = readFile(out + "/results.jsonl");
+    struct stat info;
+    EXPECT_NE(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info), 0);
+    EXPECT_EQ(stat((out + "/battles/seed-0000000001/result.json").c_str(), &info), 0);
+  }
+  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
+  EXPECT_TRUE(results[0] == results[1]) << results[0] << "\n---\n" << results[1];
+}
+
+/// A league stopped by SIGINT and resumed gives what one played straight
+/// through gives; and the stopped one never holds half a line.
+TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
+  ScriptFolder folder;
+  std::vector<std::string> shape = {"--seeds", "1-8", "--games", "3", "--jobs", "2"};
+  std::vector<std::string> robots = {VORMAK_BINARY, std::string(kTestRobots) + "/robot.sh"};
+  auto args = [&](const std::string& out, bool resume) {
+    std::vector<std::string> all = {"league"};
+    all.insert(all.end(), shape.begin(), shape.end());
+    all.insert(all.end(), {"--out", out});
+    if (resume) all.push_back("--resume");
+    all.insert(all.end(), robots.begin(), robots.end());
+    return all;
+  };
+  std::string straight = folder.path() + "/straight", stopped = folder.path() + "/stopped";
+  ASSERT_EQ(runSparring(folder.path(), args(straight, false)), 0);
+
+  pid_t league = testing::startSparring(folder.path(), args(stopped, false));
+  for (int i = 0; i < 2000 && readFile(stopped + "/results.jsonl").empty(); ++i) usleep(5000);
+  kill(league, SIGINT);
+  int status = -1;
+  waitpid(league, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::string partial = readFile(stopped + "/results.jsonl");
+  ASSERT_FALSE(partial.empty());
+  EXPECT_EQ(partial.back(), '\n') << "half a line";
+  EXPECT_LT(std::count(partial.begin(), partial.end(), '\n'), 8) << "it should have stopped early";
+  EXPECT_FALSE(testing::stillRunning(kTestRobots)) << "a robot was left running";
+
+  ASSERT_EQ(runSparring(folder.path(), args(stopped, true)), 0);
+  EXPECT_TRUE(readFile(stopped + "/results.jsonl") == readFile(straight + "/results.jsonl"));
+  EXPECT_EQ(readFile(stopped + "/league.txt"), readFile(straight + "/league.txt"));
+}
+
+/// Shares of a league played apart and merged give the table of the whole.
+TEST(League, SharesMergedGiveTheWhole) {
+  ScriptFolder folder;
+  std::vector<std::string> common = {"--seeds", "1-5", "--pairs", "--ticks", "200",
+                                     VORMAK_BINARY, VORMAK_BINARY, std::string(kTestRobots) + "/robot.js"};
+  auto league = [&](const std::string& out, std::vector<std::string> more) {
+    std::vector<std::string> all = {"league", "--out", out};
+    all.insert(all.end(), more.begin(), more.end());
+    all.insert(all.end(), common.begin(), common.end());
+    EXPECT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
+  };
+  std::string whole = folder.path() + "/whole", first = folder.path() + "/first",
+              second = folder.path() + "/second";
+  league(whole, {});
+  league(first, {"--shard", "1/2"});
+  league(second, {"--shard", "2/2"});
+  EXPECT_NE(readFile(first + "/league.txt"), readFile(whole + "/league.txt"));
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", first, second}), 0);
+  std::string merged = readFile(folder.path() + "/stdout");
+  EXPECT_EQ(merged, readFile(whole + "/league.txt"));
+  EXPECT_NE(merged.find("league: 15 battles"), std::string::npos) << merged;
+  EXPECT_EQ(runSparring(folder.path(), {"league-table", folder.path() + "/none"}), 1);
+}
+
+/// vormak's behaviour, and the arena's rules, as one hash: a change to
+/// either shows here, on purpose or not.
+TEST(League, VormakBehaviourSignature) {
+  std::string expected = readFile(SPARRING_SOURCE_DIR "/vormak.signature");
+  std::string actual = formatSignature(behaviourSignature(VORMAK_BINARY));
+  if (actual == expected) return;
+  std::istringstream was(expected), now(actual);
+  std::string wasLine, nowLine, changed;
+  std::getline(was, wasLine);
+  std::getline(now, nowLine);
+  while (std::getline(was, wasLine) && std::getline(now, nowLine)) {
+    if (wasLine == nowLine) continue;
+    changed += ' ';
+    changed += nowLine.substr(5, nowLine.find(' ', 5) - 5);
+  }
+  ADD_FAILURE() << "vormak's behaviour signature changed: the battles with the seeds" << changed
+                << " went differently.\nIf the robot's behaviour or the arena's rules were meant "
+                   "to change, write the new signature with\n  ./build/sparring/sparring league "
+                   "--signature ./build/vormak > sparring/vormak.signature\nNow:\n"
+                << actual << "Written down:\n"
+                << expected;
+}
+
+}  // namespace
+}  // namespace sparring

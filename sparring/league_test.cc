@@ -130,7 +130,9 @@ TEST(League, TheSameResultsWhateverTheJobs) {
 TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
   ScriptFolder folder;
   std::vector<std::string> shape = {"--seeds", "1-8", "--games", "3", "--jobs", "2"};
-  std::vector<std::string> robots = {VORMAK_BINARY, std::string(kTestRobots) + "/robot.sh"};
+  // A robot that a look at /proc tells from those of other tests.
+  std::vector<std::string> robots = {
+      VORMAK_BINARY, folder.wrapper("bash", std::string(kTestRobots) + "/robot.sh")};
   auto args = [&](const std::string& out, bool resume) {
     std::vector<std::string> all = {"league"};
     all.insert(all.end(), shape.begin(), shape.end());
@@ -153,7 +155,7 @@ TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
   ASSERT_FALSE(partial.empty());
   EXPECT_EQ(partial.back(), '\n') << "half a line";
   EXPECT_LT(std::count(partial.begin(), partial.end(), '\n'), 8) << "it should have stopped early";
-  EXPECT_FALSE(testing::stillRunning(kTestRobots)) << "a robot was left running";
+  EXPECT_FALSE(testing::stillRunning(folder.path() + "/bash")) << "a robot was left running";
 
   ASSERT_EQ(runSparring(folder.path(), args(stopped, true)), 0);
   EXPECT_TRUE(readFile(stopped + "/results.jsonl") == readFile(straight + "/results.jsonl"));

@@ -34,47 +34,72 @@ struct Look {
   }
 };
 
-bool openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
+int openProc(const char* pattern, pid_t pid, pid_t tid = 0) {
   char path[96];
+  snprintf(path, sizeof path, pattern, pid, tid);
+  return open(path, O_RDONLY | O_CLOEXEC);
+}
+
+/// The text of a small /proc file, read again from its start; false if the
+/// thread or process it belongs to has gone.
+bool readAgain(int fd, char* text, size_t size) {
+  if (fd < 0) return false;
+  ssize_t got = pread(fd, text, size - 1, 0);
+  if (got < 0) return false;
+  text[got] = '\0';
+  return true;
+}
+
+void openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
   thread->tid = tid;
-  snprintf(path, sizeof path, "/proc/%d/task/%d/stat", pid, tid);
-  thread->statFd = open(path, O_RDONLY | O_CLOEXEC);
-  snprintf(path, sizeof path, "/proc/%d/task/%d/schedstat", pid, tid);
-  thread->countFd = open(path, O_RDONLY | O_CLOEXEC);
+  thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
+  thread->countFd = openProc("/proc/%d/task/%d/schedstat", pid, tid);
   if (thread->countFd < 0) {  // a kernel without scheduler statistics
-    snprintf(path, sizeof path, "/proc/%d/task/%d/status", pid, tid);
-    thread->countFd = open(path, O_RDONLY | O_CLOEXEC);
+    thread->countFd = openProc("/proc/%d/task/%d/status", pid, tid);
     thread->countFromStatus = true;
   }
-  return thread->statFd >= 0 && thread->countFd >= 0;
+  thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
+  char text[1024];
+  if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
 }
 
-void closeThread(ThreadWatch* thread) {
-  if (thread->statFd >= 0) close(thread->statFd);
-  if (thread->countFd >= 0) close(thread->countFd);
-  thread->statFd = thread->countFd = -1;
-}
-
-/// Makes the robot's list of threads anew from /proc/PID/task.
+/// Makes anew the list of the robot's processes (itself and every process it
+/// started, and theirs) and of their threads.
 void listThreads(RobotLink* link) {
-  for (ThreadWatch& thread : link->threads) closeThread(&thread);
-  link->threads.clear();
-  char path[64];
-  if (link->groupStatFd < 0) {
-    snprintf(path, sizeof path, "/proc/%d/stat", link->pid);
-    link->groupStatFd = open(path, O_RDONLY | O_CLOEXEC);
+  constexpr size_t kMostProcesses = 64;
+  forgetProcesses(link);
+  std::vector<pid_t> pending = {link->pid};
+  while (!pending.empty() && link->processes.size() < kMostProcesses) {
+    ProcessWatch process;
+    process.pid = pending.front();
+    pending.erase(pending.begin());
+    process.statFd = openProc("/proc/%d/stat", process.pid);
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", process.pid);
+    DIR* dir = opendir(path);
+    if (dir == nullptr) {
+      if (process.statFd >= 0) close(process.statFd);
+      continue;
+    }
+    std::vector<pid_t> tids;
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') tids.push_back(static_cast<pid_t>(atoi(entry->d_name)));
+    }
+    closedir(dir);
+    std::sort(tids.begin(), tids.end());
+    process.threads.assign(tids.size(), ThreadWatch{});
+    for (size_t i = 0; i < tids.size(); ++i) {
+      openThread(process.pid, tids[i], &process.threads[i]);
+      for (const char* at = process.threads[i].children.c_str(); *at != '\0';) {
+        char* end = nullptr;
+        long child = strtol(at, &end, 10);
+        if (end == at) break;
+        pending.push_back(static_cast<pid_t>(child));
+        at = end;
+      }
+    }
+    link->processes.push_back(std::move(process));
   }
-  snprintf(path, sizeof path, "/proc/%d/task", link->pid);
-  DIR* dir = opendir(path);
-  if (dir == nullptr) return;
-  std::vector<pid_t> tids;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') tids.push_back(static_cast<pid_t>(atoi(entry->d_name)));
-  }
-  closedir(dir);
-  std::sort(tids.begin(), tids.end());
-  link->threads.assign(tids.size(), ThreadWatch{});
-  for (size_t i = 0; i < tids.size(); ++i) openThread(link->pid, tids[i], &link->threads[i]);
 }
 
 /// The field after the command's ')' in a stat line, counted from 3 (the
@@ -110,62 +135,68 @@ enum class Seen { Asleep, Awake, Changed };
 /// The scheduling counts of `thread` into `look`; false if it has gone.
 bool readCounts(const ThreadWatch& thread, Look* look) {
   char text[2048];
-  ssize_t got = pread(thread.countFd, text, sizeof text - 1, 0);
-  if (got <= 0) return false;
-  text[got] = '\0';
+  if (!readAgain(thread.countFd, text, sizeof text) || text[0] == '\0') return false;
   if (thread.countFromStatus) {
     switchesOf(text, look->counts, sizeof look->counts);
   } else {
-    size_t length = std::min(static_cast<size_t>(got), sizeof look->counts - 1);
+    size_t length = std::min(strlen(text), sizeof look->counts - 1);
     memcpy(look->counts, text, length);
     look->counts[length] = '\0';
   }
   return true;
 }
 
-/// The first look at every thread of the robot: Changed if a thread came
-/// or went since the list was made, Awake if one of them is not asleep.
+/// The first look at every thread of the robot's processes: Changed if a
+/// thread or process came or went since the list was made, Awake if one of
+/// them is not asleep.
 Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks) {
-  char text[2048];
-  ssize_t got = pread(link.groupStatFd, text, sizeof text - 1, 0);
-  if (got <= 0) return Seen::Changed;
-  text[got] = '\0';
-  const char* threads = statField(text, 20);
-  if (threads == nullptr || atoi(threads) != static_cast<int>(link.threads.size())) {
-    return Seen::Changed;
-  }
-  looks->assign(link.threads.size(), Look{});
-  for (size_t i = 0; i < link.threads.size(); ++i) {
-    const ThreadWatch& thread = link.threads[i];
-    Look& look = (*looks)[i];
-    look.tid = thread.tid;
-    // A process of one thread: the state in its own stat is that thread's.
-    if (link.threads.size() > 1) {
-      got = pread(thread.statFd, text, sizeof text - 1, 0);
-      if (got <= 0) return Seen::Changed;  // the thread has gone
-      text[got] = '\0';
+  looks->clear();
+  char text[2048], children[1024];
+  for (const ProcessWatch& process : link.processes) {
+    if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
+    const char* threads = statField(text, 20);
+    if (threads == nullptr || atoi(threads) != static_cast<int>(process.threads.size())) {
+      return Seen::Changed;
     }
-    const char* state = statField(text, 3);
-    look.state = state != nullptr ? *state : '?';
-    // Asleep, or a thread that has ended and waits to be reaped.
-    if (look.state != 'S' && look.state != 'Z') return Seen::Awake;
-    if (!readCounts(thread, &look)) return Seen::Changed;
+    for (const ThreadWatch& thread : process.threads) {
+      // A process of one thread: the state in its own stat is that thread's.
+      if (process.threads.size() > 1 &&
+          (!readAgain(thread.statFd, text, sizeof text) || text[0] == '\0')) {
+        return Seen::Changed;  // the thread has gone
+      }
+      Look look;
+      look.tid = thread.tid;
+      const char* state = statField(text, 3);
+      look.state = state != nullptr ? *state : '?';
+      // Asleep, or a thread that has ended and waits to be reaped.
+      if (look.state != 'S' && look.state != 'Z') return Seen::Awake;
+      if (!readCounts(thread, &look)) return Seen::Changed;
+      if (thread.childrenFd >= 0 &&
+          (!readAgain(thread.childrenFd, children, sizeof children) || thread.children != children)) {
+        return Seen::Changed;  // it started a process, or one of them ended
+      }
+      looks->push_back(look);
+    }
   }
   return looks->empty() ? Seen::Changed : Seen::Asleep;
 }
 
 /// True if no thread ran since `first`: the same threads, the same counts.
-/// A thread that came or went, or woke another, ran to do it; so the
-/// counts alone tell, without the states again.
+/// A thread or process that came or went, or woke another, ran to do it;
+/// so the counts alone tell, without the states again.
 bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
-  if (first.size() != link.threads.size()) return false;
-  for (size_t i = 0; i < first.size(); ++i) {
-    Look look;
-    look.tid = first[i].tid;
-    look.state = first[i].state;
-    if (!readCounts(link.threads[i], &look) || !(look == first[i])) return false;
+  size_t i = 0;
+  for (const ProcessWatch& process : link.processes) {
+    for (const ThreadWatch& thread : process.threads) {
+      if (i >= first.size()) return false;
+      Look look;
+      look.tid = first[i].tid;
+      look.state = first[i].state;
+      if (!readCounts(thread, &look) || !(look == first[i])) return false;
+      ++i;
+    }
   }
-  return true;
+  return i == first.size();
 }
 
 bool pipesAreQuiet(const RobotLink& link) {
@@ -176,7 +207,7 @@ bool pipesAreQuiet(const RobotLink& link) {
 
 bool waitsForInput(RobotLink* link) {
   if (link->pid <= 0 || !pipesAreQuiet(*link)) return false;
-  if (link->threads.empty()) listThreads(link);
+  if (link->processes.empty()) listThreads(link);
   std::vector<Look> first;
   Seen seen = lookAtThreads(*link, &first);
   if (seen == Seen::Changed) listThreads(link);

@@ -43,6 +43,10 @@ TEST(Lockstep, TellsWaitingFromWorking) {
        "q.get()'\n",
        true},
       {"busy", "while :; do :; done\n", false},
+      // The processes it starts are the robot's too, as in a script that
+      // runs the real robot without exec.
+      {"behind a script", "/bin/sh -c 'read line'\n", true},
+      {"busy child", "(while :; do :; done) &\nread line\n", false},
       {"busy thread",
        "exec /usr/bin/python3 -c 'import sys, threading\n"
        "def spin():\n"

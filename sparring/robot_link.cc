@@ -27,15 +27,6 @@ void closeFd(int* fd) {
   *fd = -1;
 }
 
-void forgetThreads(RobotLink* link) {
-  for (ThreadWatch& thread : link->threads) {
-    closeFd(&thread.statFd);
-    closeFd(&thread.countFd);
-  }
-  link->threads.clear();
-  closeFd(&link->groupStatFd);
-}
-
 /// Splits off the whole lines of `partial`; a line that grows past
 /// kLongestLine is cut there.
 void takeLines(RobotLink* link) {
@@ -52,6 +43,18 @@ void takeLines(RobotLink* link) {
 }
 
 }  // namespace
+
+void forgetProcesses(RobotLink* link) {
+  for (ProcessWatch& process : link->processes) {
+    for (ThreadWatch& thread : process.threads) {
+      closeFd(&thread.statFd);
+      closeFd(&thread.countFd);
+      closeFd(&thread.childrenFd);
+    }
+    closeFd(&process.statFd);
+  }
+  link->processes.clear();
+}
 
 int unreadBytes(int fd) {
   int bytes = 0;
@@ -207,7 +210,7 @@ void killRobot(RobotLink* link) {
     }
   }
   link->pid = -1;
-  forgetThreads(link);
+  forgetProcesses(link);
   closeFd(&link->input);
   closeFd(&link->output);
   closeFd(&link->errors);

@@ -19,12 +19,22 @@ constexpr size_t kMostLines = 100000;
 constexpr size_t kLongestLine = 65536;
 constexpr size_t kMostErrorBytes = 65536;
 
-/// A thread of the robot as its /proc files show it, for the lockstep wait.
+/// A thread of the robot, or of a process it started, as its /proc files
+/// show it, for the lockstep wait.
 struct ThreadWatch {
   pid_t tid = 0;
-  int statFd = -1;   ///< /proc/PID/task/TID/stat
-  int countFd = -1;  ///< .../schedstat, or .../status where there is none
+  int statFd = -1;      ///< /proc/PID/task/TID/stat
+  int countFd = -1;     ///< .../schedstat, or .../status where there is none
+  int childrenFd = -1;  ///< .../children: the processes it started, if the kernel tells
   bool countFromStatus = false;
+  std::string children;  ///< as they were when the list was made
+};
+
+/// A process of the robot: the robot itself, or one it started.
+struct ProcessWatch {
+  pid_t pid = 0;
+  int statFd = -1;  ///< /proc/PID/stat, for its state and number of threads
+  std::vector<ThreadWatch> threads;
 };
 
 struct RobotLink {
@@ -40,8 +50,7 @@ struct RobotLink {
   bool inputBroken = false;  ///< the robot closed its end of its input
   bool reaped = false;       ///< it has ended and `status` says how
   int status = 0;
-  std::vector<ThreadWatch> threads;
-  int groupStatFd = -1;  ///< /proc/PID/stat, for the number of threads
+  std::vector<ProcessWatch> processes;  ///< what the lockstep wait looks at
 };
 
 /// Starts `program` (no arguments) with all three standard streams on pipes.
@@ -75,6 +84,9 @@ void killRobot(RobotLink* link);
 
 /// "exited with status 3", "was killed by signal 11 (Segmentation fault)".
 std::string describeStatus(int status);
+
+/// Closes what the lockstep wait had open of the robot's processes.
+void forgetProcesses(RobotLink* link);
 
 /// Bytes written to the pipe `fd` and not read yet, or -1.
 int unreadBytes(int fd);

@@ -24,12 +24,6 @@ using testing::runSparring;
 using testing::ScriptFolder;
 using testing::startSparring;
 
-/// A copy of vormak in `folder`, so that a look at /proc can tell it from
-/// the ones other tests run.
-std::string vormakIn(ScriptFolder* folder) {
-  return folder->script("vormak-copy", std::string("exec ") + VORMAK_BINARY + "\n");
-}
-
 TEST(SparringProcess, ExitStatusSaysWhetherTheBattleWasPlayed) {
   ScriptFolder folder;
   std::string out = folder.path() + "/out";
@@ -76,12 +70,13 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
   for (auto [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     SCOPED_TRACE(strsignal(signal));
     ScriptFolder folder;
-    std::string vormak = vormakIn(&folder), out = folder.path() + "/out";
+    // Robots that a look at /proc tells from those of other tests.
+    std::string vormak = folder.wrapper("vormak", VORMAK_BINARY), out = folder.path() + "/out";
+    std::string bash = folder.wrapper("bash", std::string(kTestRobots) + "/robot.sh");
     pid_t pid = startSparring(folder.path(), {"--games", "100000", "--ticks", "100000", "--out",
-                                              out, vormak, vormak,
-                                              std::string(kTestRobots) + "/robot.sh"});
+                                              out, vormak, vormak, bash});
     usleep(1500000);
-    ASSERT_TRUE(testing::stillRunning(folder.path())) << "the battle should still be going";
+    ASSERT_TRUE(testing::stillRunning(folder.path() + "/bash")) << "the battle should still be going";
     kill(pid, signal);
     int wait = -1;
     waitpid(pid, &wait, 0);

@@ -44,6 +44,10 @@ std::string ScriptFolder::script(const std::string& name, const std::string& bod
   return path;
 }
 
+std::string ScriptFolder::wrapper(const std::string& name, const std::string& program) {
+  return script(name, "'" + program + "'\n");
+}
+
 bool stillRunning(const std::string& marker) {
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return false;

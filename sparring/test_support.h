@@ -27,6 +27,9 @@ class ScriptFolder {
   ~ScriptFolder();
   /// Writes an executable script `name` with `body` behind its #! line.
   std::string script(const std::string& name, const std::string& body);
+  /// A script that runs `program` as its child, so that a look at /proc
+  /// finds the script, by this folder's name, for as long as either runs.
+  std::string wrapper(const std::string& name, const std::string& program);
   const std::string& path() const { return path_; }
 
  private:

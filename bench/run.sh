@@ -8,7 +8,10 @@
 #     and write system calls; peak memory on the battle and one ten times
 #     larger; instructions per word read (callgrind);
 #  3. start-up: exec to the two option lines, against a minimal C program;
-#  4. the round trip of one message, against a C program that echoes lines.
+#  4. the round trip of one message, against a C program that echoes lines;
+#  5. the sparring arena: the cost of a tick with one vormak, against that
+#     round trip;
+#  6. a league: battles a second with one job and with two.
 # Figures are printed, never asserted.
 #
 #   bash bench/run.sh            (TICKS=200000 RUNS=11 by default)
@@ -108,3 +111,18 @@ echo "a tick:  $tick us (median of 5: $((nn - n1)) ticks between a battle of 1 g
 t2=$(elapsed_us "$sparring" --no-target --games 21 --ticks 20000 --out "$work/arena2" "$robot" "$robot")
 n2=$(ticks_of "$work/arena2")
 echo "two vormaks, each wherever the system puts it: $(awk -v a="$t2" -v n="$n2" 'BEGIN {printf "%.2f", a / n}') us a tick over $n2 ticks"
+
+echo
+echo "== 6. a league: battles a second with one job and with two"
+league_rate() {
+  local start end
+  rm -rf "$work/league$1"
+  start=$(date +%s%N)
+  "$sparring" league --seeds 1-300 --jobs "$1" --out "$work/league$1" "$robot" > /dev/null
+  end=$(date +%s%N)
+  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.1f", 300 / ((e - s) / 1e9)}'
+}
+r1=$(league_rate 1)
+r2=$(league_rate 2)
+echo "300 battles of vormak against the target: $r1 a second with --jobs 1, $r2 with --jobs 2, ratio $(ratio "$r2" "$r1") (goal >= 1.8 on 2 cores)"
+cmp -s "$work/league1/results.jsonl" "$work/league2/results.jsonl" && echo "results.jsonl: the same for both"

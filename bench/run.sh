@@ -126,3 +126,7 @@ r1=$(league_rate 1)
 r2=$(league_rate 2)
 echo "300 battles of vormak against the target: $r1 a second with --jobs 1, $r2 with --jobs 2, ratio $(ratio "$r2" "$r1") (goal >= 1.8 on 2 cores)"
 cmp -s "$work/league1/results.jsonl" "$work/league2/results.jsonl" && echo "results.jsonl: the same for both"
+
+echo
+echo "== 7. the replay page in headless Chromium"
+node sparring/replay_test.js "$sparring" "$robot" sparring/test_robots | grep '^large battle'

@@ -93,6 +93,7 @@ int struckBy(const Arena& arena, const Shot& shot) {
 
 void moveShots(Arena* arena) {
   for (Shot& shot : arena->shots) {
+    if (!shot.alive) continue;
     // Two half steps, so that a shot cannot jump over a robot.
     for (int half = 0; half < 2 && shot.alive; ++half) {
       double step = kShotSpeed / 2;
@@ -100,6 +101,7 @@ void moveShots(Arena* arena) {
       if (wall <= step) {  // it ends on the wall
         step = wall;
         shot.alive = false;
+        shot.endTick = arena->tick + 1;
       }
       shot.position.x += step * std::cos(shot.heading);
       shot.position.y += step * std::sin(shot.heading);
@@ -110,12 +112,14 @@ void moveShots(Arena* arena) {
         arena->robots[shot.shooter].tally.hits++;
         shot.alive = false;
         shot.struck = struck;
+        shot.endTick = arena->tick + 1;
         break;
       }
       for (Item& item : arena->items) {
         if (item.alive && distance(shot.position, item.position) < kShotItemReach) {
           item.alive = false;
           shot.alive = false;
+          shot.endTick = arena->tick + 1;
           break;
         }
       }

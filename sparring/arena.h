@@ -72,7 +72,8 @@ struct Shot {
   Vec from, position;
   double heading = 0, power = 0;
   int shooter = 0;
-  int tick = 0;  ///< when it was fired
+  int tick = 0;      ///< the ticks advanced when it was fired
+  int endTick = -1;  ///< the ticks advanced when it ended; -1 while it flies
   bool alive = true;
   int struck = kNobody;  ///< the robot or target it ended on
 };

@@ -223,8 +223,16 @@ struct Battle {
   }
 
   void recordPositions() {
-    for (int i = 0; i < count(); ++i) game->trails[i].push_back(arena.robots[i].position);
-    game->targetTrail.push_back(arena.target.position);
+    for (int i = 0; i < count(); ++i) {
+      const Body& body = arena.robots[i];
+      game->frames[i].push_back({body.position, body.heading, body.energy, body.alive});
+    }
+    const Target& target = arena.target;
+    game->targetFrames.push_back({target.position, 0, target.energy, target.alive});
+    int frame = static_cast<int>(game->targetFrames.size()) - 1;
+    for (size_t k = 0; k < arena.items.size(); ++k) {
+      if (!arena.items[k].alive && game->itemGone[k] < 0) game->itemGone[k] = frame;
+    }
   }
 
   void playGame(int number) {
@@ -233,7 +241,8 @@ struct Battle {
     game = &record.games.back();
     arena = makeArena(config.seed, number, count(), config.target);
     for (int i = 0; i < count(); ++i) arena.robots[i].alive = connected[i];
-    game->trails.resize(count());
+    game->frames.resize(count());
+    game->itemGone.assign(arena.items.size(), -1);
     game->deathTick.assign(count(), -1);
     for (int i = 0; i < count(); ++i) {
       if (!connected[i]) game->deathTick[i] = 0;

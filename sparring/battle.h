@@ -63,10 +63,19 @@ struct Round {
   std::vector<Exchange> exchanges;
 };
 
+/// A robot or the target as it was at the start of a tick.
+struct BodyFrame {
+  Vec position;
+  double heading = 0, energy = 0;
+  bool alive = false;
+};
+
 struct GameRecord {
   Arena start, end;
-  std::vector<std::vector<Vec>> trails;  ///< each robot's position at each tick
-  std::vector<Vec> targetTrail;
+  /// Each robot at the start of each tick, and at the end of the game.
+  std::vector<std::vector<BodyFrame>> frames;
+  std::vector<BodyFrame> targetFrames;
+  std::vector<int> itemGone;  ///< the frame from which each item is gone; -1 if never
   std::vector<int> deathTick;  ///< for each robot; -1 if it survived
   int targetDeathTick = -1;
   std::vector<int> points;

@@ -30,6 +30,7 @@
 #include "sparring/league.h"
 #include "sparring/league_table.h"
 #include "sparring/options.h"
+#include "sparring/replay.h"
 #include "sparring/report.h"
 
 namespace {
@@ -140,20 +141,22 @@ int battleMain(const std::vector<std::string>& args) {
   });
   if (showProgress) fprintf(stderr, "\r%60s\r", "");
 
-  std::ostringstream transcript, summary, picture, result;
+  std::ostringstream transcript, summary, picture, result, replay;
   sparring::writeTranscript(record, transcript);
   sparring::writeSummary(config, record, summary);
   sparring::writePicture(record, picture);
   sparring::writeResultJson(config, record, result);
+  sparring::writeReplay(config, record, replay);
   if (!writeWhole(outDir, "transcript.txt", transcript.str()) ||
       !writeWhole(outDir, "summary.txt", summary.str()) ||
       !writeWhole(outDir, "battle.svg", picture.str()) ||
-      !writeWhole(outDir, "result.json", result.str())) {
+      !writeWhole(outDir, "result.json", result.str()) ||
+      !writeWhole(outDir, "replay.html", replay.str())) {
     std::cerr << "sparring: cannot write the results to " << outDir << "\n";
     return 1;
   }
   std::cout << summary.str() << "\nwritten: " << outDir << "/summary.txt, transcript.txt, "
-            << "battle.svg, result.json\n";
+            << "battle.svg, result.json, replay.html\n";
   for (size_t i = 0; i < record.robots.size(); ++i) {
     const sparring::RobotResult& robot = record.robots[i];
     if (robot.problem.empty()) continue;

@@ -226,20 +226,20 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
         << at(arena, top, shot.position, "x2", "y2") << " stroke=\""
         << colours[shot.shooter] << "\" stroke-width=\"1\" stroke-opacity=\"0.25\"/>\n";
   }
-  for (size_t i = 0; i < game.trails.size(); ++i) {
-    const std::vector<Vec>& trail = game.trails[i];
+  for (size_t i = 0; i < game.frames.size(); ++i) {
+    const std::vector<BodyFrame>& trail = game.frames[i];
     if (trail.empty() || game.deathTick[i] == 0) continue;
     const std::string& colour = colours[i];
     out << "<polyline fill=\"none\" stroke=\"" << colour
         << "\" stroke-width=\"3\" stroke-linejoin=\"round\" points=\"";
-    for (Vec p : trail) out << point(arena, top, p);
+    for (const BodyFrame& frame : trail) out << point(arena, top, frame.position);
     out << "\"/>\n";
-    out << "<circle " << at(arena, top, trail.front(), "cx", "cy") << " r=\"6\" fill=\"" << colour
+    out << "<circle " << at(arena, top, trail.front().position, "cx", "cy") << " r=\"6\" fill=\"" << colour
         << "\"/>\n";
     bool dead = game.deathTick[i] > 0;
-    out << "<circle " << at(arena, top, trail.back(), "cx", "cy") << " r=\"10\" fill=\"none\" stroke=\""
+    out << "<circle " << at(arena, top, trail.back().position, "cx", "cy") << " r=\"10\" fill=\"none\" stroke=\""
         << colour << "\" stroke-width=\"2\"" << (dead ? " stroke-dasharray=\"3 3\"" : "") << "/>\n";
-    out << "<text " << at(arena, top, trail.back(), "x", "y") << " dx=\"12\" dy=\"4\">" << i + 1
+    out << "<text " << at(arena, top, trail.back().position, "x", "y") << " dx=\"12\" dy=\"4\">" << i + 1
         << (dead ? " †" : "") << "</text>\n";
   }
   for (const Shot& shot : arena.shots) {

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Installs the machine packages the build, tests and tools need, if missing:
-# the compilers and libraries, and Python, Node.js and setpriv for the arena's
+# the compilers and libraries; Python, Node.js and setpriv for the arena's
 # tests, which play our own small robots in those languages, also as an
-# ordinary user.
+# ordinary user; and Chromium for the replay page's browser test.
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for package in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind strace \
-  python3 nodejs util-linux; do
+  python3 nodejs util-linux chromium; do
   have "$package" || need+=("$package")
 done
+command -v npm >/dev/null || need+=(npm)  # some Node.js packages bring their own
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+# The browser tests drive that Chromium with playwright-core from the npm
+# registry, which downloads no browser of its own.
+sparring=$(cd "$(dirname "$0")/../sparring" && pwd)
+if [ ! -d "$sparring/node_modules/playwright-core" ]; then
+  (cd "$sparring" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null)
 fi

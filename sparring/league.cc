@@ -81,6 +81,68 @@ bool sortResults(const std::string& path) {
   return rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+/// DIR/index.html: the league's battles with their outcomes, each linked
+/// to its folder's files, and to its replay where that was kept.
+bool writeIndex(const std::string& dir, const std::string& resultsPath) {
+  std::string rows;
+  std::istringstream lines(readWhole(resultsPath));
+  std::string line;
+  while (std::getline(lines, line)) {
+    Json battle;
+    if (!parseJson(line, &battle)) continue;
+    std::string key = battle["battle"].text, folder = "battles/" + key;
+    std::string robots, outcomes, problems;
+    for (const Json& robot : battle["robots"].items) {
+      robots += (robots.empty() ? "" : ", ") + escapeHtml(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
+      if (robot["problem"].kind == Json::Kind::String) {
+        problems += (problems.empty() ? "" : "; ") + std::to_string(static_cast<int>(robot["number"].number)) +
+                    ": " + escapeHtml(robot["problem"].text);
+      }
+    }
+    for (const Json& game : battle["game_results"].items) {
+      outcomes += (outcomes.empty() ? "" : "; ") + escapeHtml(game["outcome"].text);
+    }
+    if (battle["error"].kind == Json::Kind::String) problems = escapeHtml(battle["error"].text);
+    struct stat kept;
+    std::string replay = stat((dir + "/" + folder + "/replay.html").c_str(), &kept) == 0
+                             ? "<a href=\"" + folder + "/replay.html\">replay</a> "
+                             : "";
+    rows += "<tr><td>" + escapeHtml(key) + "</td><td>" +
+            std::to_string(static_cast<long long>(battle["seed"].number)) + "</td><td>" + robots +
+            "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" + replay + "<a href=\"" +
+            folder + "/summary.txt\">summary</a> <a href=\"" + folder +
+            "/battle.svg\">picture</a></td></tr>\n";
+  }
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>league</title>\n"
+      "<style>body{font:13px sans-serif;margin:12px}table{border-collapse:collapse}"
+      "td,th{padding:2px 8px;border-bottom:1px solid #ddd;text-align:left}th{background:#eee}</style>"
+      "</head><body>\n<h1>league</h1>\n<p><a href=\"league.txt\">the table</a> · "
+      "<a href=\"league.svg\">win rates</a> · <a href=\"results.jsonl\">results.jsonl</a></p>\n"
+      "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"
+      "<th></th></tr>\n" +
+      rows + "</table>\n</body></html>\n";
+  std::string temporary = dir + "/index.html.tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << page;
+    if (!out) return false;
+  }
+  return rename(temporary.c_str(), (dir + "/index.html").c_str()) == 0;
+}
+
 /// A battle being played by a child process.
 struct Running {
   pid_t pid = -1;
@@ -157,6 +219,7 @@ struct League {
     for (const Json& robot : parsed["robots"].items) problem |= robot["problem"].kind != Json::Kind::Null;
     if (options.keep == Keep::None || (options.keep == Keep::Failures && !problem)) {
       unlink((folder + "/transcript.txt").c_str());
+      unlink((folder + "/replay.html").c_str());
     }
   }
 
@@ -359,11 +422,12 @@ int runLeague(const LeagueOptions& options, const std::string& sparringProgram,
     return 1;
   }
   std::string table = writeLeagueTable(options.outDir);
-  if (table.empty()) {
+  if (table.empty() || !writeIndex(options.outDir, league.resultsPath)) {
     std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
     return 1;
   }
-  std::cout << table << "\nwritten: " << options.outDir << "/results.jsonl, league.txt, league.svg\n";
+  std::cout << table << "\nwritten: " << options.outDir
+            << "/results.jsonl, league.txt, league.svg, index.html\n";
   return 0;
 }
 

@@ -95,9 +95,18 @@ TEST(League, TheTableOfALeagueWhoseOutcomeIsKnown) {
       << table;
   EXPECT_EQ(readFile(folder.path() + "/stdout").find(table), 0u) << "printed as written";
   EXPECT_EQ(readFile(out + "/league.svg").rfind("<svg", 0), 0u);
-  // Transcripts are kept where a robot misbehaved: here, in every battle.
+  // Transcripts and replays are kept where a robot misbehaved: here, in
+  // every battle, and the index links each replay.
   struct stat info;
   EXPECT_EQ(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info), 0);
+  std::string index = readFile(out + "/index.html");
+  for (int seed = 1; seed <= 4; ++seed) {
+    std::string folder = "battles/seed-000000000" + std::to_string(seed);
+    EXPECT_NE(index.find("<a href=\"" + folder + "/replay.html\">replay</a>"), std::string::npos)
+        << index;
+    EXPECT_EQ(stat((out + "/" + folder + "/replay.html").c_str(), &info), 0);
+  }
+  EXPECT_NE(index.find("robot 1 won; robot 1 won"), std::string::npos) << index;
   EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--out", out, VORMAK_BINARY}),
             1)
       << "a folder with results is not played over";
@@ -119,7 +128,11 @@ TEST(League, TheSameResultsWhateverTheJobs) {
     results[jobs - 1] = readFile(out + "/results.jsonl");
     struct stat info;
     EXPECT_NE(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info), 0);
+    EXPECT_NE(stat((out + "/battles/seed-0000000001/replay.html").c_str(), &info), 0);
     EXPECT_EQ(stat((out + "/battles/seed-0000000001/result.json").c_str(), &info), 0);
+    std::string index = readFile(out + "/index.html");
+    EXPECT_NE(index.find("seed-0000000006"), std::string::npos);
+    EXPECT_EQ(index.find("replay.html"), std::string::npos) << "no replay was kept";
   }
   EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
   EXPECT_TRUE(results[0] == results[1]) << results[0] << "\n---\n" << results[1];

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "sparring/files.h"
 #include "sparring/json.h"
 #include "sparring/league_table.h"
 #include "sparring/report.h"
@@ -30,11 +31,6 @@ double nowSeconds() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-std::string readWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), {});
 }
 
 uint64_t fnv1a(const std::string& text, uint64_t hash = 14695981039346656037ULL) {
@@ -72,13 +68,9 @@ bool sortResults(const std::string& path) {
     Json value;
     if (parseJson(line, &value)) byKey[value["battle"].text] = line;
   }
-  std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const auto& entry : byKey) out << entry.second << "\n";
-    if (!out) return false;
-  }
-  return rename(temporary.c_str(), path.c_str()) == 0;
+  std::string text;
+  for (const auto& entry : byKey) text += entry.second + "\n";
+  return writeWhole(path, text);
 }
 
 std::string escapeHtml(const std::string& text) {
@@ -134,13 +126,7 @@ bool writeIndex(const std::string& dir, const std::string& resultsPath) {
       "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"
       "<th></th></tr>\n" +
       rows + "</table>\n</body></html>\n";
-  std::string temporary = dir + "/index.html.tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << page;
-    if (!out) return false;
-  }
-  return rename(temporary.c_str(), (dir + "/index.html").c_str()) == 0;
+  return writeWhole(dir + "/index.html", page);
 }
 
 /// A battle being played by a child process.

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "sparring/files.h"
 #include "sparring/json.h"
 
 namespace sparring {
@@ -16,21 +17,6 @@ namespace sparring {
 namespace {
 
 constexpr double kZ = 1.959963984540054;  ///< the 97.5th percentile of the normal distribution
-
-std::string readWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), {});
-}
-
-bool writeWhole(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) return false;
-  }
-  return rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 std::string format(const char* pattern, double a, double b = 0, double c = 0) {
   char text[128];

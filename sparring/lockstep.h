@@ -5,13 +5,15 @@
 // in poll, select or epoll, on another thread, in a runtime's event loop.
 // On Linux this is told without any guess about timing. A robot waits when
 //  - its input pipe is empty and its output pipe has been drained,
-//  - every one of its threads is asleep, and
-//  - two looks in a row at its threads see the same threads with the same
+//  - every one of its threads is asleep, and those of every process it
+//    started (the real robot behind a script that runs it, say), and
+//  - two looks in a row at those threads see the same threads with the same
 //    scheduling counts, so none of them ran in between (which closes the
 //    race of one thread waking another and falling asleep while we look),
 // and, after those looks, both pipes are still empty. Only world-readable
 // /proc files are read, so it works for robots that are not dumpable and
-// for any user.
+// for any user. A robot asleep on a timer in the middle of its answer looks
+// like one that waits; what it writes later counts for the next round.
 //
 // The wait itself sleeps in poll(2) on the robots' output pipes, and looks
 // at /proc only when a robot has gone quiet, backing off when it is still

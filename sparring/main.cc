@@ -27,6 +27,7 @@
 #include <string>
 
 #include "sparring/battle.h"
+#include "sparring/files.h"
 #include "sparring/league.h"
 #include "sparring/league_table.h"
 #include "sparring/options.h"
@@ -47,19 +48,6 @@ int usage() {
                "  (1 to "
             << sparring::kMostRobots << " robot programs; the same one may be given more than once)\n";
   return 2;
-}
-
-/// Writes `text` to DIR/NAME through a temporary file, so that the file is
-/// either whole or not there.
-bool writeWhole(const std::string& dir, const std::string& name, const std::string& text) {
-  std::string path = dir + "/" + name, temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) return false;
-  }
-  return rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 bool folderIsWritable(const std::string& dir) {
@@ -147,11 +135,11 @@ int battleMain(const std::vector<std::string>& args) {
   sparring::writePicture(record, picture);
   sparring::writeResultJson(config, record, result);
   sparring::writeReplay(config, record, replay);
-  if (!writeWhole(outDir, "transcript.txt", transcript.str()) ||
-      !writeWhole(outDir, "summary.txt", summary.str()) ||
-      !writeWhole(outDir, "battle.svg", picture.str()) ||
-      !writeWhole(outDir, "result.json", result.str()) ||
-      !writeWhole(outDir, "replay.html", replay.str())) {
+  if (!sparring::writeWhole(outDir + "/transcript.txt", transcript.str()) ||
+      !sparring::writeWhole(outDir + "/summary.txt", summary.str()) ||
+      !sparring::writeWhole(outDir + "/battle.svg", picture.str()) ||
+      !sparring::writeWhole(outDir + "/result.json", result.str()) ||
+      !sparring::writeWhole(outDir + "/replay.html", replay.str())) {
     std::cerr << "sparring: cannot write the results to " << outDir << "\n";
     return 1;
   }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "sparring/files.h"
+
 namespace sparring::testing {
 
 const char* const kTestRobots = SPARRING_TEST_ROBOTS;
@@ -63,10 +65,7 @@ bool stillRunning(const std::string& marker) {
   return found;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), {});
-}
+std::string readFile(const std::string& path) { return readWhole(path); }
 
 pid_t startSparring(const std::string& folder, std::vector<std::string> arguments,
                     const std::vector<std::string>& through) {

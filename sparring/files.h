@@ -1,0 +1,16 @@
+#pragma once
+// Whole files: read at once, and written so that they are either whole or
+// not there (through a temporary file that takes their name when done), so
+// that a run that is stopped never leaves half a file behind.
+
+#include <string>
+
+namespace sparring {
+
+/// The bytes of the file at `path`; empty if it cannot be read.
+std::string readWhole(const std::string& path);
+
+/// Writes `text` to `path` through `path`.tmp; false if it cannot.
+bool writeWhole(const std::string& path, const std::string& text);
+
+}  // namespace sparring

@@ -219,12 +219,14 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
         << "\" width=\"16\" height=\"16\" fill=\"" << (arena.target.alive ? "#555" : "none")
         << "\" stroke=\"#555\" stroke-width=\"2\"/>\n";
   }
-  // Shots first, faint, so that where many pile up they darken into a band
-  // without hiding the trails; hits stand out in gold on top.
+  // Shots first and faint, so that where many pile up they darken into a
+  // band without hiding the trails: a miss barely, a hit more; the hits
+  // themselves stand out in gold on top.
   for (const Shot& shot : arena.shots) {
+    bool hit = shot.struck != kNobody;
     out << "<line " << at(arena, top, shot.from, "x1", "y1") << " "
-        << at(arena, top, shot.position, "x2", "y2") << " stroke=\""
-        << colours[shot.shooter] << "\" stroke-width=\"1\" stroke-opacity=\"0.25\"/>\n";
+        << at(arena, top, shot.position, "x2", "y2") << " stroke=\"" << colours[shot.shooter]
+        << "\" stroke-width=\"1\" stroke-opacity=\"" << (hit ? "0.45" : "0.08") << "\"/>\n";
   }
   for (size_t i = 0; i < game.frames.size(); ++i) {
     const std::vector<BodyFrame>& trail = game.frames[i];

@@ -149,11 +149,13 @@ bool readCounts(const ThreadWatch& thread, Look* look) {
 /// The first look at every thread of the robot's processes: Changed if a
 /// thread or process came or went since the list was made, Awake if one of
 /// them is not asleep.
-Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks) {
+Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks, bool* ended) {
   looks->clear();
   char text[2048], children[1024];
   for (const ProcessWatch& process : link.processes) {
     if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
+    const char* state = statField(text, 3);
+    if (process.pid == link.pid && state != nullptr && *state == 'Z') *ended = true;
     const char* threads = statField(text, 20);
     if (threads == nullptr || atoi(threads) != static_cast<int>(process.threads.size())) {
       return Seen::Changed;
@@ -166,7 +168,7 @@ Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks) {
       }
       Look look;
       look.tid = thread.tid;
-      const char* state = statField(text, 3);
+      state = statField(text, 3);
       look.state = state != nullptr ? *state : '?';
       // Asleep, or a thread that has ended and waits to be reaped.
       if (look.state != 'S' && look.state != 'Z') return Seen::Awake;
@@ -203,15 +205,25 @@ bool pipesAreQuiet(const RobotLink& link) {
   return link.toSend.empty() && unreadBytes(link.input) == 0 && unreadBytes(link.output) == 0;
 }
 
+/// After the looks only what the robot wrote can have changed: nothing is
+/// sent to it while it is looked at. (A robot stuck on a full standard
+/// error is asleep too, but not waiting for input.)
+bool outputIsQuiet(const RobotLink& link) {
+  return unreadBytes(link.output) == 0 && (link.errors < 0 || unreadBytes(link.errors) == 0);
+}
+
 }  // namespace
 
-bool waitsForInput(RobotLink* link) {
+bool waitsForInput(RobotLink* link, bool* ended) {
+  bool zombie = false;
+  if (ended != nullptr) *ended = false;
   if (link->pid <= 0 || !pipesAreQuiet(*link)) return false;
   if (link->processes.empty()) listThreads(link);
   std::vector<Look> first;
-  Seen seen = lookAtThreads(*link, &first);
+  Seen seen = lookAtThreads(*link, &first, &zombie);
   if (seen == Seen::Changed) listThreads(link);
-  return seen == Seen::Asleep && noneRanSince(*link, first) && pipesAreQuiet(*link);
+  if (ended != nullptr) *ended = zombie;
+  return seen == Seen::Asleep && noneRanSince(*link, first) && outputIsQuiet(*link);
 }
 
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int deadlineMs,
@@ -222,6 +234,8 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int d
   long long start = nowUs(), deadline = start + deadlineMs * 1000LL;
   int backoffUs = kFirstBackoffUs;
   std::vector<pollfd> fds;
+  // On a CPU of its own with the robot, it answers only once we let it.
+  if (maySpin) sched_yield();
   for (;;) {
     bool allSettled = true;
     for (size_t i = 0; i < links.size(); ++i) {
@@ -229,19 +243,19 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int d
       RobotLink* link = links[i];
       pumpInput(link);
       drainOutput(link);
-      bool flooded = link->received.size() > kMostLines;
-      bool quiet = !flooded && !link->outputEnded && waitsForInput(link);
+      bool flooded = link->received.size() > kMostLines, ended = false;
+      bool quiet = !flooded && !link->outputEnded && waitsForInput(link, &ended);
       if (flooded) {
         outcomes[i] = WaitOutcome::Flooded;
-      } else if ((link->outputEnded || quiet) && checkExited(link)) {
+      } else if ((link->outputEnded || ended) && checkExited(link)) {
         drainRobot(link);  // its last words
         outcomes[i] = WaitOutcome::Exited;
       } else if (!quiet) {
+        if (link->errors >= 0 && unreadBytes(link->errors) > 0) drainErrors(link);
         allSettled = false;
         continue;
       }
       settled[i] = true;
-      drainErrors(link);
     }
     if (allSettled) return outcomes;
     long long now = nowUs();
@@ -263,12 +277,13 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int d
     // for each robot, the first moments are spent looking again at once:
     // a sleep on a timer costs more than the whole answer.
     bool spinning = maySpin && now - start < kSpinUs;
-    if (spinning) sched_yield();
-    timespec wait{0, spinning ? 0 : backoffUs * 1000L};
-    int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
-    if (!spinning) {
-      backoffUs = ready > 0 ? kFirstBackoffUs : std::min(2 * backoffUs, kLongestBackoffUs);
+    if (spinning) {
+      sched_yield();
+      continue;
     }
+    timespec wait{0, backoffUs * 1000L};
+    int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+    backoffUs = ready > 0 ? kFirstBackoffUs : std::min(2 * backoffUs, kLongestBackoffUs);
     for (const pollfd& fd : fds) {
       if (fd.revents == 0) continue;
       for (size_t i = 0; i < links.size(); ++i) {

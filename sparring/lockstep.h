@@ -39,7 +39,8 @@ enum class WaitOutcome { Waiting, Exited, TimedOut, Flooded, Interrupted };
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int deadlineMs,
                                      const volatile sig_atomic_t* stop, bool maySpin);
 
-/// One look at whether the robot waits for input; exposed for the tests.
-bool waitsForInput(RobotLink* link);
+/// One look at whether the robot waits for input; `ended`, when given, is
+/// told whether the robot's own process has ended (and waits to be reaped).
+bool waitsForInput(RobotLink* link, bool* ended = nullptr);
 
 }  // namespace sparring

@@ -23,6 +23,18 @@ RobotLink start(ScriptFolder* folder, const std::string& name, const std::string
   return link;
 }
 
+/// Whether the robot is seen waiting at some look within 5 s (however slow
+/// a loaded machine starts it), or, for `expected` false, at none of the
+/// looks over half a second.
+bool seenWaiting(RobotLink* link, bool expected) {
+  for (int look = 0; look < (expected ? 500 : 50); ++look) {
+    drainRobot(link);
+    if (waitsForInput(link)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 TEST(Lockstep, TellsWaitingFromWorking) {
   ScriptFolder folder;
   const struct {
@@ -58,7 +70,7 @@ TEST(Lockstep, TellsWaitingFromWorking) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RobotLink link = start(&folder, c.name, c.body);
-    EXPECT_EQ(waitsForInput(&link), c.waits);
+    EXPECT_EQ(seenWaiting(&link, c.waits), c.waits);
     killRobot(&link);
   }
 }
@@ -66,7 +78,7 @@ TEST(Lockstep, TellsWaitingFromWorking) {
 TEST(Lockstep, InputNotYetReadIsNotWaiting) {
   ScriptFolder folder;
   RobotLink link = start(&folder, "deaf", "exec sleep 30\n");
-  EXPECT_TRUE(waitsForInput(&link)) << "asleep, and nothing was sent";
+  EXPECT_TRUE(seenWaiting(&link, true)) << "asleep, and nothing was sent";
   sendToRobot(&link, "Radar 1 2 3\n");
   EXPECT_FALSE(waitsForInput(&link));
   std::vector<WaitOutcome> outcomes = awaitRobots({&link}, 200, nullptr, true);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -160,8 +161,12 @@ struct League {
     if (cpu >= 0) words.insert(words.end(), {"--cpu", std::to_string(cpu)});
     if (cpu == kCpuAny) words.insert(words.end(), {"--cpu", "any"});
     for (int entrant : battle.entrants) words.push_back(options.robots[entrant - 1]);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+      // Should the league be killed, each battle still ends its robots.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
       int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
       dup2(quiet, STDOUT_FILENO);
       dup2(quiet, STDERR_FILENO);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,6 +70,7 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
     *error = std::string("cannot make pipes: ") + strerror(errno);
     return false;
   }
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("cannot start the robot: ") + strerror(errno);
@@ -76,6 +78,9 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
   }
   if (pid == 0) {
     setpgid(0, 0);
+    // Should sparring itself be killed, the robot goes with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);

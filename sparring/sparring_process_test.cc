@@ -92,6 +92,27 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
   }
 }
 
+/// Killed outright, sparring cannot clean up; its robots go with it all
+/// the same.
+TEST(SparringProcess, KilledOutrightItLeavesNoRobotRunning) {
+  ScriptFolder folder;
+  std::string spinner = folder.script(
+      "spinner", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name SPIN'\n"
+                 "while :; do :; done\n");
+  pid_t pid = startSparring(folder.path(), {"--deadline-ms", "60000", "--out",
+                                            folder.path() + "/out", spinner, VORMAK_BINARY});
+  for (int i = 0; i < 200 && !testing::stillRunning(spinner); ++i) usleep(10000);
+  ASSERT_TRUE(testing::stillRunning(spinner));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = !testing::stillRunning(spinner);
+    usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "the robot outlived sparring";
+}
+
 /// The same battle, byte for byte: on a quiet machine, with every core busy
 /// with other work, and as an ordinary user, for robots in every language.
 TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "sparring/files.h"
@@ -46,14 +47,14 @@ std::string hex(uint64_t value) {
 }
 
 /// The keys of the battles already in a results file.
-std::vector<std::string> keysIn(const std::string& path) {
-  std::vector<std::string> keys;
+std::set<std::string> keysIn(const std::string& path) {
+  std::set<std::string> keys;
   std::istringstream lines(readWhole(path));
   std::string line;
   while (std::getline(lines, line)) {
     Json value;
     if (parseJson(line, &value) && value["battle"].kind == Json::Kind::String) {
-      keys.push_back(value["battle"].text);
+      keys.insert(value["battle"].text);
     }
   }
   return keys;
@@ -223,11 +224,11 @@ struct League {
   }
 
   int play(const volatile sig_atomic_t* stop) {
-    std::vector<std::string> already;
+    std::set<std::string> already;
     if (options.resume) already = keysIn(resultsPath);
     std::vector<size_t> queue;
     for (size_t i = 0; i < battles.size(); ++i) {
-      if (std::find(already.begin(), already.end(), battles[i].key) == already.end()) {
+      if (already.count(battles[i].key) == 0) {
         queue.push_back(i);
       }
     }

@@ -23,14 +23,13 @@ long long nowUs() {
   return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 
-/// One thread as one look saw it: its state letter and its scheduling
-/// counts, kept as the text the kernel wrote them in.
+/// One thread's scheduling counts as one look saw them, kept as the text the
+/// kernel wrote them in.
 struct Look {
   pid_t tid = 0;
-  char state = '?';
   char counts[96] = {};
   bool operator==(const Look& other) const {
-    return tid == other.tid && state == other.state && strcmp(counts, other.counts) == 0;
+    return tid == other.tid && strcmp(counts, other.counts) == 0;
   }
 };
 
@@ -146,16 +145,34 @@ bool readCounts(const ThreadWatch& thread, Look* look) {
   return true;
 }
 
-/// The first look at every thread of the robot's processes: Changed if a
-/// thread or process came or went since the list was made, Awake if one of
-/// them is not asleep.
-Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks, bool* ended) {
+/// Every thread's scheduling counts, in the order of the list; false if a
+/// thread has gone.
+bool readAllCounts(const RobotLink& link, std::vector<Look>* looks) {
   looks->clear();
+  for (const ProcessWatch& process : link.processes) {
+    for (const ThreadWatch& thread : process.threads) {
+      Look look;
+      look.tid = thread.tid;
+      if (!readCounts(thread, &look)) return false;
+      looks->push_back(look);
+    }
+  }
+  return !looks->empty();
+}
+
+/// Every thread's state: Changed if a thread or process came or went since
+/// the list was made, Awake if one of them is not asleep. `zombie` is told
+/// whether any of them has ended and waits to be reaped, `ended` whether the
+/// robot's own process has.
+Seen lookAtStates(const RobotLink& link, bool* zombie, bool* ended) {
   char text[2048], children[1024];
   for (const ProcessWatch& process : link.processes) {
     if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
     const char* state = statField(text, 3);
-    if (process.pid == link.pid && state != nullptr && *state == 'Z') *ended = true;
+    if (state != nullptr && *state == 'Z') {
+      *zombie = true;
+      if (process.pid == link.pid) *ended = true;
+    }
     const char* threads = statField(text, 20);
     if (threads == nullptr || atoi(threads) != static_cast<int>(process.threads.size())) {
       return Seen::Changed;
@@ -166,26 +183,21 @@ Seen lookAtThreads(const RobotLink& link, std::vector<Look>* looks, bool* ended)
           (!readAgain(thread.statFd, text, sizeof text) || text[0] == '\0')) {
         return Seen::Changed;  // the thread has gone
       }
-      Look look;
-      look.tid = thread.tid;
       state = statField(text, 3);
-      look.state = state != nullptr ? *state : '?';
+      char letter = state != nullptr ? *state : '?';
       // Asleep, or a thread that has ended and waits to be reaped.
-      if (look.state != 'S' && look.state != 'Z') return Seen::Awake;
-      if (!readCounts(thread, &look)) return Seen::Changed;
+      if (letter != 'S' && letter != 'Z') return Seen::Awake;
+      if (letter == 'Z') *zombie = true;
       if (thread.childrenFd >= 0 &&
           (!readAgain(thread.childrenFd, children, sizeof children) || thread.children != children)) {
         return Seen::Changed;  // it started a process, or one of them ended
       }
-      looks->push_back(look);
     }
   }
-  return looks->empty() ? Seen::Changed : Seen::Asleep;
+  return Seen::Asleep;
 }
 
-/// True if no thread ran since `first`: the same threads, the same counts.
-/// A thread or process that came or went, or woke another, ran to do it;
-/// so the counts alone tell, without the states again.
+/// True if no thread ran since `first` was read: the same counts.
 bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
   size_t i = 0;
   for (const ProcessWatch& process : link.processes) {
@@ -193,7 +205,6 @@ bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
       if (i >= first.size()) return false;
       Look look;
       look.tid = first[i].tid;
-      look.state = first[i].state;
       if (!readCounts(thread, &look) || !(look == first[i])) return false;
       ++i;
     }
@@ -215,14 +226,35 @@ bool outputIsQuiet(const RobotLink& link) {
 }  // namespace
 
 bool waitsForInput(RobotLink* link, bool* ended) {
-  bool zombie = false;
+  bool zombie = false, robotEnded = false;
   if (ended != nullptr) *ended = false;
   if (link->pid <= 0 || !pipesAreQuiet(*link)) return false;
   if (link->processes.empty()) listThreads(link);
+  // Every count, then every state, then every count again. A thread seen
+  // asleep whose counts did not move between the first and the last read
+  // was off its CPU all that time; so if all are asleep and none moved,
+  // there was a moment when all were asleep and none was about to run, for
+  // a thread woken shows as running from the moment it is woken, until it
+  // has run. (Read one thread after another, a thread could run between
+  // two reads, wake one already seen asleep and fall asleep itself.)
   std::vector<Look> first;
-  Seen seen = lookAtThreads(*link, &first, &zombie);
-  if (seen == Seen::Changed) listThreads(link);
-  if (ended != nullptr) *ended = zombie;
+  if (!readAllCounts(*link, &first)) {
+    listThreads(link);
+    return false;
+  }
+  Seen seen = lookAtStates(*link, &zombie, &robotEnded);
+  if (seen == Seen::Asleep && zombie) {
+    // A process that has ended shows so a moment before it has told its
+    // parent, whose wake-up it may still be about to make. It tells under
+    // the lock that reading a list of children takes, and the state pass
+    // read one after the ending was seen: look at the states once more.
+    seen = lookAtStates(*link, &zombie, &robotEnded);
+  }
+  if (ended != nullptr) *ended = robotEnded;
+  if (seen == Seen::Changed) {
+    listThreads(link);
+    return false;
+  }
   return seen == Seen::Asleep && noneRanSince(*link, first) && outputIsQuiet(*link);
 }
 

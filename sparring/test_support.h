@@ -15,6 +15,8 @@ namespace sparring::testing {
 
 /// Where our small robots in Python, Node.js and bash are kept.
 extern const char* const kTestRobots;
+/// Our test robot in Go, built with the tests.
+extern const char* const kGoRobot;
 
 BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed = 1, int ticks = 600,
                     int games = 1, int deadlineMs = 5000);

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # A test robot on asyncio: it waits for input in the event loop's epoll.
 import asyncio
 import sys

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # A test robot that waits for input in a plain blocking read.
 import sys
 

@@ -1,4 +1,4 @@
-#!/usr/bin/node
+#!/usr/bin/env node
 // A test robot on Node.js: readline on standard input, so it waits for input
 // in the event loop's epoll.
 'use strict';

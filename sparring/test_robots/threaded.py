@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # A test robot whose reader thread hands each line to the main thread
 # through a queue: while it waits, one thread sleeps in read(2) and the
 # other on the queue.

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # A test robot that only drives about and never shoots: battles of it last
 # as long as they are let.
 import sys

@@ -1,5 +1,7 @@
 #include "sparring/league.h"
 
+#include "sparring/containment.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -168,6 +170,7 @@ struct League {
       // Should the league be killed, each battle still ends its robots.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);
+      markGuardedChild();  // what its robots leave behind comes to us
       int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
       dup2(quiet, STDOUT_FILENO);
       dup2(quiet, STDERR_FILENO);
@@ -261,6 +264,13 @@ struct League {
         ++done;
         progress();
       }
+      // A battle that ended (or was killed) leaves nothing behind: what its
+      // robots started and left has come to us.
+      std::vector<pid_t> battlesRunning;
+      for (const Running& each : slots) {
+        if (each.pid > 0) battlesRunning.push_back(each.pid);
+      }
+      endStrays(battlesRunning);
     }
     if (showProgress) fprintf(stderr, "\r%60s\r", "");
     return *stop ? 128 + *stop : 0;

@@ -49,7 +49,7 @@ bool readAgain(int fd, char* text, size_t size) {
   return true;
 }
 
-void openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
+void openThread(pid_t pid, pid_t tid, bool mayTrace, ThreadWatch* thread) {
   thread->tid = tid;
   thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
   thread->countFd = openProc("/proc/%d/task/%d/schedstat", pid, tid);
@@ -58,6 +58,7 @@ void openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
     thread->countFromStatus = true;
   }
   thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
+  if (mayTrace) thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
   char text[1024];
   if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
 }
@@ -73,6 +74,11 @@ void listThreads(RobotLink* link) {
     process.pid = pending.front();
     pending.erase(pending.begin());
     process.statFd = openProc("/proc/%d/stat", process.pid);
+    // Where it sleeps is told only to those who may trace it; its environment
+    // opens on the same terms.
+    int environment = openProc("/proc/%d/environ", process.pid);
+    bool mayTrace = environment >= 0;
+    if (mayTrace) close(environment);
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", process.pid);
     DIR* dir = opendir(path);
@@ -88,7 +94,7 @@ void listThreads(RobotLink* link) {
     std::sort(tids.begin(), tids.end());
     process.threads.assign(tids.size(), ThreadWatch{});
     for (size_t i = 0; i < tids.size(); ++i) {
-      openThread(process.pid, tids[i], &process.threads[i]);
+      openThread(process.pid, tids[i], mayTrace, &process.threads[i]);
       for (const char* at = process.threads[i].children.c_str(); *at != '\0';) {
         char* end = nullptr;
         long child = strtol(at, &end, 10);
@@ -188,6 +194,15 @@ Seen lookAtStates(const RobotLink& link, bool* zombie, bool* ended) {
       // Asleep, or a thread that has ended and waits to be reaped.
       if (letter != 'S' && letter != 'Z') return Seen::Awake;
       if (letter == 'Z') *zombie = true;
+      // "S" is the state a thread sets before it checks whether it must
+      // sleep; preempted then, it stays runnable with that letter and its
+      // counts still, for as long as others hold the CPU (bash's every
+      // wait4 with WNOHANG does this). Only one taken off its CPU's queue
+      // sleeps, and only such a one has a place where it sleeps.
+      if (letter == 'S' && thread.wchanFd >= 0 &&
+          (!readAgain(thread.wchanFd, children, sizeof children) || strcmp(children, "0") == 0)) {
+        return Seen::Awake;
+      }
       if (thread.childrenFd >= 0 &&
           (!readAgain(thread.childrenFd, children, sizeof children) || thread.children != children)) {
         return Seen::Changed;  // it started a process, or one of them ended

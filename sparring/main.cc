@@ -27,6 +27,7 @@
 #include <string>
 
 #include "sparring/battle.h"
+#include "sparring/containment.h"
 #include "sparring/files.h"
 #include "sparring/league.h"
 #include "sparring/league_table.h"
@@ -165,9 +166,11 @@ int battleMain(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "league") return leagueMain({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "league-table") {
     return sparring::leagueTableCommand({args.begin() + 1, args.end()});
   }
-  return battleMain(args);
+  if (!args.empty() && args[0] == "league") {
+    return sparring::runGuarded([&] { return leagueMain({args.begin() + 1, args.end()}); });
+  }
+  return sparring::runGuarded([&] { return battleMain(args); });
 }

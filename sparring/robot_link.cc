@@ -1,5 +1,7 @@
 #include "sparring/robot_link.h"
 
+#include "sparring/containment.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -51,6 +53,7 @@ void forgetProcesses(RobotLink* link) {
       closeFd(&thread.statFd);
       closeFd(&thread.countFd);
       closeFd(&thread.childrenFd);
+      closeFd(&thread.wchanFd);
     }
     closeFd(&process.statFd);
   }
@@ -205,7 +208,15 @@ int finishRobot(RobotLink* link, int deadlineMs) {
 
 void killRobot(RobotLink* link) {
   if (link->pid > 0) {
+    if (!link->reaped) endTree(link->pid);
     kill(-link->pid, SIGKILL);
+    // What it started and left when its parent ended has come to us; it is
+    // known by the robot's process group, or from the lockstep's last look.
+    for (pid_t stray : childrenOf(getpid())) {
+      bool ours = getpgid(stray) == link->pid;
+      for (const ProcessWatch& process : link->processes) ours |= process.pid == stray;
+      if (ours && stray != link->pid) endTree(stray);
+    }
     if (!link->reaped) {
       kill(link->pid, SIGKILL);
       while (waitpid(link->pid, &link->status, 0) < 0 && errno == EINTR) {

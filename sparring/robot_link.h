@@ -26,6 +26,7 @@ struct ThreadWatch {
   int statFd = -1;      ///< /proc/PID/task/TID/stat
   int countFd = -1;     ///< .../schedstat, or .../status where there is none
   int childrenFd = -1;  ///< .../children: the processes it started, if the kernel tells
+  int wchanFd = -1;     ///< .../wchan, where we may read it: where it sleeps, "0" if it is not off its CPU
   bool countFromStatus = false;
   std::string children;  ///< as they were when the list was made
 };
@@ -79,7 +80,8 @@ bool checkExited(RobotLink* link);
 /// status, or -1 if it had to be killed.
 int finishRobot(RobotLink* link, int deadlineMs);
 
-/// Kills the robot and everything in its process group, and reaps it.
+/// Kills the robot and every process it started, in its process group or
+/// not, and reaps it.
 void killRobot(RobotLink* link);
 
 /// "exited with status 3", "was killed by signal 11 (Segmentation fault)".

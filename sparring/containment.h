@@ -1,0 +1,48 @@
+#pragma once
+// Keeping what robots start from outliving them. A robot may start
+// processes of its own, in its process group or in sessions of their own,
+// and they may outlive their parents. Each sparring process takes in the
+// orphans below it (a child subreaper), so that whatever a robot started
+// stays a descendant of sparring, and ends them all: a robot's whole tree
+// when the robot is taken out, every stray at the end of a battle. Every
+// run of sparring is two processes: a guard, which is what the user started,
+// and below it the one that plays. Should the guard be killed outright, the
+// player is told (SIGTERM) and ends its robots as on any stop; should the
+// player be killed outright, what it had started is reparented to the guard,
+// which ends it all. Nothing of this changes what a robot sees of itself:
+// its pid, uid, parent and /proc stay those of an ordinary child process.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <vector>
+
+namespace sparring {
+
+/// Makes orphans below this process its children rather than init's.
+void becomeReaper();
+
+/// The processes `pid` started that are still its children.
+std::vector<pid_t> childrenOf(pid_t pid);
+
+/// Ends `root` and every process below it, whatever their session or
+/// group: they are stopped first, top down, so that none can start another
+/// while they are found, then killed. Reaps nothing.
+void endTree(pid_t root);
+
+/// Ends every child of this process but those in `keep`, and everything
+/// below them, and reaps them.
+void endStrays(const std::vector<pid_t>& keep);
+
+/// Runs `play` in a child process, this one staying behind as its guard,
+/// and returns its exit status as a shell gives it (128 and the signal for
+/// one that a signal ended). SIGINT, SIGTERM and SIGHUP to the guard are
+/// passed on to the player. Where this process is already a sparring
+/// player's child that guards it (a league's battle), `play` runs here.
+int runGuarded(const std::function<int()>& play);
+
+/// What a league's battle is started with, so that it needs no guard of
+/// its own: its parent guards it.
+void markGuardedChild();
+
+}  // namespace sparring

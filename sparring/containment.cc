@@ -99,7 +99,14 @@ int runGuarded(const std::function<int()>& play) {
   bool guarded = guardedBy != nullptr && atoi(guardedBy) == getppid();
   unsetenv(kGuardedBy);  // robots see nothing of it
   becomeReaper();
-  if (guarded) return play();
+  // Whatever is left below the player when it is done has come to it from
+  // its robots: it ends with the player.
+  auto playAndEnd = [&play] {
+    int code = play();
+    endStrays({});
+    return code;
+  };
+  if (guarded) return playAndEnd();
 
   sigset_t handled, before;
   sigemptyset(&handled);
@@ -109,13 +116,14 @@ int runGuarded(const std::function<int()>& play) {
   pid_t player = fork();
   if (player < 0) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    return play();  // no guard to be had: play unguarded
+    return playAndEnd();  // no guard to be had: play unguarded
   }
   if (player == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    becomeReaper();  // the guard's was not handed down
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (getppid() != guard) raise(SIGTERM);
-    return play();
+    return playAndEnd();
   }
   int status = 0;
   bool ended = false;

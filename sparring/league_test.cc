@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,36 @@ TEST(League, TheSameResultsWhateverTheJobs) {
   }
   EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
   EXPECT_TRUE(results[0] == results[1]) << results[0] << "\n---\n" << results[1];
+}
+
+/// Robots that hand work between threads and processes, written the way
+/// their authors write them (started through /usr/bin/env, through a chain
+/// of short-lived shells, on runtimes with threads and timers of their
+/// own), play the same league twice, the second time beside a busy loop on
+/// every core: the same results, line for line, and none of them taken
+/// out. Regression: a thread that another woke, or one preempted on its
+/// way to sleep, was taken for asleep, and its answer counted a round late.
+TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
+  ScriptFolder folder;
+  std::string robots = kTestRobots;
+  std::vector<std::string> args = {"league", "--seeds", "1-8", "--games", "2", "--ticks", "300",
+                                   "--jobs", "3", "--keep", "none", VORMAK_BINARY,
+                                   robots + "/threaded.py", robots + "/worker.py",
+                                   robots + "/coprocess.sh", robots + "/worker_threads.js",
+                                   testing::kGoRobot, robots + "/chain.sh"};
+  std::string results[2];
+  for (int run = 0; run < 2; ++run) {
+    std::vector<std::string> all = args;
+    all.insert(all.begin() + 1, {"--out", folder.path() + "/run" + std::to_string(run)});
+    std::unique_ptr<testing::CpuHogs> hogs;
+    if (run == 1) hogs = std::make_unique<testing::CpuHogs>();
+    ASSERT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
+    results[run] = readFile(folder.path() + "/run" + std::to_string(run) + "/results.jsonl");
+  }
+  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 8);
+  EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
+  EXPECT_TRUE(results[0] == results[1]) << "the league differs from run to run:\n"
+                                        << results[0] << "\n---\n" << results[1];
 }
 
 /// A league stopped by SIGINT and resumed gives what one played straight

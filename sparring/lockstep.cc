@@ -63,6 +63,14 @@ void openThread(pid_t pid, pid_t tid, bool mayTrace, ThreadWatch* thread) {
   if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
 }
 
+void rememberKin(RobotLink* link, pid_t pid) {
+  constexpr size_t kMostKin = 256;
+  std::vector<pid_t>& family = link->family;
+  if (pid == link->pid || std::find(family.begin(), family.end(), pid) != family.end()) return;
+  if (family.size() >= kMostKin) family.erase(family.begin());
+  family.push_back(pid);
+}
+
 /// Makes anew the list of the robot's processes (itself and every process it
 /// started, and theirs) and of their threads.
 void listThreads(RobotLink* link) {
@@ -73,6 +81,7 @@ void listThreads(RobotLink* link) {
     ProcessWatch process;
     process.pid = pending.front();
     pending.erase(pending.begin());
+    rememberKin(link, process.pid);
     process.statFd = openProc("/proc/%d/stat", process.pid);
     // Where it sleeps is told only to those who may trace it; its environment
     // opens on the same terms.

@@ -211,10 +211,10 @@ void killRobot(RobotLink* link) {
     if (!link->reaped) endTree(link->pid);
     kill(-link->pid, SIGKILL);
     // What it started and left when its parent ended has come to us; it is
-    // known by the robot's process group, or from the lockstep's last look.
+    // known by the robot's process group, or from an earlier look.
     for (pid_t stray : childrenOf(getpid())) {
-      bool ours = getpgid(stray) == link->pid;
-      for (const ProcessWatch& process : link->processes) ours |= process.pid == stray;
+      bool ours = getpgid(stray) == link->pid ||
+                  std::find(link->family.begin(), link->family.end(), stray) != link->family.end();
       if (ours && stray != link->pid) endTree(stray);
     }
     if (!link->reaped) {

@@ -52,6 +52,9 @@ struct RobotLink {
   bool reaped = false;       ///< it has ended and `status` says how
   int status = 0;
   std::vector<ProcessWatch> processes;  ///< what the lockstep wait looks at
+  /// The processes the lockstep has seen below it, the latest few hundred,
+  /// so that one orphaned since still ends with it.
+  std::vector<pid_t> family;
 };
 
 /// Starts `program` (no arguments) with all three standard streams on pipes.

@@ -18,11 +18,13 @@
 namespace sparring {
 namespace {
 
+using testing::goneWithin;
 using testing::kTestRobots;
 using testing::readFile;
 using testing::runSparring;
 using testing::ScriptFolder;
 using testing::startSparring;
+using testing::stillRunning;
 
 TEST(SparringProcess, ExitStatusSaysWhetherTheBattleWasPlayed) {
   ScriptFolder folder;
@@ -113,6 +115,76 @@ TEST(SparringProcess, KilledOutrightItLeavesNoRobotRunning) {
   EXPECT_TRUE(gone) << "the robot outlived sparring";
 }
 
+/// A robot that starts processes in sessions of their own, one still its
+/// child and one orphaned at once, and then plays, or leaves early.
+/// One that leaves early crashes once it is sent Initialize; the one
+/// orphaned at once, which nothing tells from another robot's, it leaves
+/// only when it plays on.
+std::string leaver(ScriptFolder* folder, bool leavesEarly) {
+  std::string left = folder->path() + "/left";
+  return folder->script(
+      leavesEarly ? "leaves-early" : "leaver",
+      "setsid sh -c 'sleep 300; : " + left + "' &\n" +
+      (leavesEarly ? "" : "( setsid sh -c 'sleep 300; : " + left + "' & )\n") +
+      "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
+      (leavesEarly ? std::string("kill -SEGV $$\n")
+                   : "echo 'Name LEAVER'\n"
+                     "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n"));
+}
+
+/// The children of process `pid`, as /proc lists them.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  std::vector<pid_t> children;
+  std::ifstream list(path);
+  for (pid_t child; list >> child;) children.push_back(child);
+  return children;
+}
+
+/// Whatever a robot starts, in its own session or orphaned, ends with it:
+/// when the battle ends, when the robot is taken out, in a league, and when
+/// sparring, or the process of it that plays, is killed outright.
+TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
+  enum class End { Played, TakenOut, League, KilledOutright, PlayerKilled };
+  const struct {
+    const char* name;
+    End end;
+  } cases[] = {{"played to its end", End::Played},
+               {"taken out", End::TakenOut},
+               {"in a league", End::League},
+               {"sparring killed outright", End::KilledOutright},
+               {"its player killed outright", End::PlayerKilled}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptFolder folder;
+    std::string out = folder.path() + "/out", left = folder.path() + "/left";
+    if (c.end == End::Played || c.end == End::League) {
+      std::vector<std::string> args = {"--ticks", "50", "--out", out, leaver(&folder, false),
+                                       VORMAK_BINARY};
+      if (c.end == End::League) args.insert(args.begin(), {"league", "--seeds", "1-2"});
+      EXPECT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+      EXPECT_TRUE(goneWithin(left, 0)) << "what the robot started outlived the battle";
+      continue;
+    }
+    bool early = c.end == End::TakenOut;
+    pid_t pid = startSparring(folder.path(), {"--ticks", "100000", "--games", "100", "--out", out,
+                                              leaver(&folder, early), VORMAK_BINARY});
+    if (early) {
+      EXPECT_TRUE(goneWithin(left, 5)) << "what the robot started outlived it";
+      EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the battle should still be going";
+      kill(pid, SIGTERM);
+    } else {
+      for (int i = 0; i < 500 && !stillRunning(left); ++i) usleep(10000);
+      ASSERT_TRUE(stillRunning(left));
+      std::vector<pid_t> player = childrenOf(pid);
+      ASSERT_EQ(player.size(), 1u) << "sparring plays in a process of its own";
+      kill(c.end == End::KilledOutright ? pid : player[0], SIGKILL);
+    }
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(goneWithin(folder.path(), 5)) << "a process was left running";
+  }
+}
+
 /// The same battle, byte for byte: on a quiet machine, with every core busy
 /// with other work, and as an ordinary user, for robots in every language.
 TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
@@ -132,19 +204,10 @@ TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
   std::string quiet = play("quiet");
   ASSERT_GT(quiet.size(), 10000u);
 
-  std::vector<pid_t> hogs;
-  for (long i = 0; i < sysconf(_SC_NPROCESSORS_ONLN) + 1; ++i) {
-    pid_t hog = fork();
-    if (hog == 0) {
-      volatile unsigned spin = 0;
-      for (;;) spin = spin + 1u;
-    }
-    hogs.push_back(hog);
-  }
-  std::string loaded = play("loaded");
-  for (pid_t hog : hogs) {
-    kill(hog, SIGKILL);
-    waitpid(hog, nullptr, 0);
+  std::string loaded;
+  {
+    testing::CpuHogs hogs;
+    loaded = play("loaded");
   }
   EXPECT_TRUE(loaded == quiet) << "the battle differs on a loaded machine";
 

@@ -1,6 +1,7 @@
 #include "sparring/test_support.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,32 @@ bool stillRunning(const std::string& marker) {
   }
   closedir(proc);
   return found;
+}
+
+bool goneWithin(const std::string& marker, double seconds) {
+  for (int look = 0; look < seconds * 100; ++look) {
+    if (!stillRunning(marker)) return true;
+    usleep(10000);
+  }
+  return !stillRunning(marker);
+}
+
+CpuHogs::CpuHogs() {
+  for (long i = 0; i < sysconf(_SC_NPROCESSORS_ONLN) + 1; ++i) {
+    pid_t hog = fork();
+    if (hog == 0) {
+      volatile unsigned spin = 0;
+      for (;;) spin = spin + 1u;
+    }
+    if (hog > 0) hogs_.push_back(hog);
+  }
+}
+
+CpuHogs::~CpuHogs() {
+  for (pid_t hog : hogs_) {
+    kill(hog, SIGKILL);
+    waitpid(hog, nullptr, 0);
+  }
 }
 
 std::string readFile(const std::string& path) { return readWhole(path); }

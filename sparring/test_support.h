@@ -40,6 +40,19 @@ class ScriptFolder {
 
 /// True if a process whose command line holds `marker` is still running.
 bool stillRunning(const std::string& marker);
+/// Waits up to `seconds` for every process whose command line holds
+/// `marker` to end; true if they did.
+bool goneWithin(const std::string& marker, double seconds);
+
+/// A busy loop on every core and one more, for as long as it lives.
+class CpuHogs {
+ public:
+  CpuHogs();
+  ~CpuHogs();
+
+ private:
+  std::vector<pid_t> hogs_;
+};
 
 std::string readFile(const std::string& path);
 

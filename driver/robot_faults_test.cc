@@ -105,6 +105,14 @@ TEST(RobotFaults, OddWordsNameNoMessage) {
        kOptions + "Print Warning!!   1 " + std::string(75, 'w') + '\0' + "\nAccelerate 1\n"},
       {"Warning 1 " + std::string(80, 'w') + '\0' + " GameStarts\nGameStarts\n",
        kOptions + "Print Warning!!   1 " + std::string(76, 'w') + "\nAccelerate 1\n"},
+      // A NUL right where the kept text ends, or just past it, is not the
+      // end of the input either: the robot plays on.
+      {"Warning " + std::string(78, 'w') + '\0' + "\nGameStarts\n",
+       kOptions + "Print Warning!!   " + std::string(78, 'w') + "\nAccelerate 1\n"},
+      {"Warning " + std::string(79, 'w') + '\0' + "\nGameStarts\n",
+       kOptions + "Print Warning!!   " + std::string(78, 'w') + "\nAccelerate 1\n"},
+      {"Warning " + std::string(80, 'w') + '\0' + "\nGameStarts\n",
+       kOptions + "Print Warning!!   " + std::string(78, 'w') + "\nAccelerate 1\n"},
       // The bytes on either side of the digits end a number. A code that
       // cannot be read keeps the working record's 0: a robot.
       {"Radar 3 : 0.5\n", kOptions + kAttack3AtZero + kAttack3AtZero + kAttack3AtZero},

@@ -1,0 +1,293 @@
+// What a battle's files say, read back the way a user reads them and
+// checked against the battle itself: the totals against the transcript,
+// the exit statuses against what each robot did, the picture by its
+// elements, not its pixels.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sparring/json.h"
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::kTestRobots;
+using testing::readFile;
+using testing::runSparring;
+using testing::ScriptFolder;
+
+/// The battle in `out`, as result.json has it.
+Json resultOf(const std::string& out) {
+  Json result;
+  EXPECT_TRUE(parseJson(readFile(out + "/result.json"), &result));
+  return result;
+}
+
+/// A row of summary.txt's robot table: its exit and program columns as
+/// they stand, and the words before them.
+struct SummaryRow {
+  std::vector<std::string> words;  ///< number, name (if any), wins ... energy
+  std::string exit, program;
+};
+
+std::vector<SummaryRow> summaryRows(const std::string& out) {
+  std::istringstream summary(readFile(out + "/summary.txt"));
+  std::vector<SummaryRow> rows;
+  size_t exitAt = std::string::npos, programAt = 0;
+  for (std::string line; std::getline(summary, line);) {
+    if (line.rfind("  #  name", 0) == 0) {
+      exitAt = line.find(" exit") + 1;
+      programAt = line.find(" program") + 1;
+      continue;
+    }
+    if (exitAt == std::string::npos) continue;
+    if (line.size() < programAt) break;
+    SummaryRow row;
+    row.exit = line.substr(exitAt, programAt - exitAt);
+    row.exit.erase(row.exit.find_last_not_of(' ') + 1);
+    row.program = line.substr(programAt);
+    std::istringstream words(line.substr(0, exitAt));
+    for (std::string word; words >> word;) row.words.push_back(word);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(Results, ExitStatusesAsAShellGivesThem) {
+  ScriptFolder folder;
+  const std::string options = "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n";
+  const struct {
+    const char* name;
+    std::string body;
+    const char* summaryExit;
+    const char* jsonExit;  ///< as result.json writes it
+    const char* problem;   ///< how its problem begins, or nullptr
+  } cases[] = {
+      {"plays", options + "echo 'Name PLAYS'\nwhile read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n",
+       "0", "0", nullptr},
+      {"exits-3", options + "echo 'Name THREE'\nread b\nexit 3\n", "3", "3", "it ended early"},
+      // Its own child keeps its output open after it has gone.
+      {"leaves-child", "sleep 30 &\nexit 3\n", "3", "3", "it ended early"},
+      {"segfaults", options + "echo 'Name SEGV'\nkill -SEGV $$\n", "signal 11", "139",
+       "it ended early"},
+      {"hangs", options + "echo 'Name HANG'\nwhile :; do :; done\n", "killed", "null",
+       "it did not answer"},
+  };
+  std::vector<std::string> args = {"--deadline-ms", "1000", "--ticks", "30", "--out",
+                                   folder.path() + "/out"};
+  for (const auto& c : cases) args.push_back(folder.script(c.name, c.body));
+  ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+  Json result = resultOf(folder.path() + "/out");
+  std::vector<SummaryRow> rows = summaryRows(folder.path() + "/out");
+  ASSERT_EQ(rows.size(), std::size(cases)) << readFile(folder.path() + "/out/summary.txt");
+  ASSERT_EQ(result["robots"].items.size(), std::size(cases));
+  std::string json = readFile(folder.path() + "/out/result.json");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Json& robot = result["robots"].items[i];
+    const SummaryRow& row = rows[i];
+    ASSERT_GE(row.words.size(), 7u);
+    EXPECT_EQ(row.words[0], std::to_string(i + 1));
+    EXPECT_EQ(row.exit, cases[i].summaryExit);
+    EXPECT_EQ(row.program, folder.path() + "/" + cases[i].name);
+    if (std::string(cases[i].jsonExit) == "null") {
+      EXPECT_EQ(robot["exit_status"].kind, Json::Kind::Null);
+    } else {
+      EXPECT_EQ(robot["exit_status"].kind, Json::Kind::Number);
+      EXPECT_EQ(robot["exit_status"].number, std::stod(cases[i].jsonExit));
+    }
+    if (cases[i].problem == nullptr) {
+      EXPECT_EQ(robot["problem"].kind, Json::Kind::Null);
+    } else {
+      EXPECT_EQ(robot["problem"].text.rfind(cases[i].problem, 0), 0u) << robot["problem"].text;
+    }
+  }
+  std::string summary = readFile(folder.path() + "/out/summary.txt");
+  EXPECT_EQ(summary.rfind("battle:  seed 1, 1 game of at most 30 ticks, 5 robots, target off\n", 0),
+            0u)
+      << summary;
+  EXPECT_NE(summary.find("\n  #  name              wins points    dealt    taken  shots  hits  "
+                         "energy exit       program\n"),
+            std::string::npos)
+      << summary;
+}
+
+/// When each robot died in each game, from the rounds that sent it Dead.
+std::map<int, std::map<int, int>> deathsIn(const std::string& transcript) {
+  std::map<int, std::map<int, int>> deaths;  // game -> robot -> tick
+  std::istringstream lines(transcript);
+  // The round after a game's last tick, "== game N end", tells who died
+  // in that tick.
+  std::regex round("== game ([0-9]+)( tick ([0-9]+)| end)?"), dead("([0-9]+)> Dead");
+  int game = 0, tick = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, round)) {
+      game = std::stoi(match[1]);
+      tick = match[3].matched ? std::stoi(match[3]) : match[2].matched ? 1 << 29 : 0;
+    } else if (std::regex_match(line, match, dead) && game > 0) {
+      deaths[game].emplace(std::stoi(match[1]), tick);
+    }
+  }
+  return deaths;
+}
+
+/// The totals of result.json and summary.txt are those of the battle the
+/// transcript shows: points from who died before whom, wins from who was
+/// left alone, shots no more than the Shoot lines, and damage never
+/// negative nor more dealt than taken.
+TEST(Results, TotalsAgreeWithTheTranscript) {
+  ScriptFolder folder;
+  std::string robots = kTestRobots, out = folder.path() + "/out";
+  ASSERT_EQ(runSparring(folder.path(), {"--games", "3", "--seed", "7", "--out", out, VORMAK_BINARY,
+                                        VORMAK_BINARY, robots + "/plain.py", robots + "/robot.js",
+                                        robots + "/robot.sh"}),
+            0);
+  Json result = resultOf(out);
+  std::string transcript = readFile(out + "/transcript.txt");
+  const std::vector<Json>& fighters = result["robots"].items;
+  const std::vector<Json>& games = result["game_results"].items;
+  ASSERT_EQ(fighters.size(), 5u);
+  ASSERT_EQ(games.size(), 3u);
+  auto deaths = deathsIn(transcript);
+  std::vector<int> points(5, 0), wins(5, 0);
+  for (const Json& game : games) {
+    int number = static_cast<int>(game["game"].number);
+    SCOPED_TRACE("game " + std::to_string(number));
+    auto tickOf = [&](int robot) {
+      auto at = deaths[number].find(robot);
+      return at == deaths[number].end() ? 1 << 30 : at->second;
+    };
+    int alive = 0;
+    for (int i = 1; i <= 5; ++i) {
+      int outlived = 0;
+      for (int j = 1; j <= 5; ++j) outlived += j != i && tickOf(j) < tickOf(i);
+      EXPECT_EQ(game["points"].items[i - 1].number, outlived) << "robot " << i;
+      points[i - 1] += outlived;
+      alive += tickOf(i) == 1 << 30;
+    }
+    if (alive == 1) {
+      EXPECT_EQ(game["outcome"].text.find(" won"), game["outcome"].text.size() - 4);
+      ++wins[static_cast<int>(game["winner"].number) - 1];
+    } else {
+      EXPECT_EQ(game["winner"].kind, Json::Kind::Null);
+      EXPECT_EQ(game["outcome"].text, std::to_string(alive) + " robots survived");
+    }
+  }
+  std::vector<SummaryRow> rows = summaryRows(out);
+  ASSERT_EQ(rows.size(), 5u);
+  double dealt = 0, taken = 0;
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("robot " + std::to_string(i + 1));
+    const Json& robot = fighters[i];
+    EXPECT_EQ(robot["points"].number, points[i]);
+    EXPECT_EQ(robot["wins"].number, wins[i]);
+    EXPECT_GE(robot["damage_dealt"].number, 0);
+    EXPECT_GE(robot["damage_taken"].number, 0);
+    EXPECT_LE(robot["hits"].number, robot["shots"].number);
+    std::string shoot = std::to_string(i + 1) + "< Shoot ";
+    size_t shootLines = 0;
+    for (size_t at = transcript.find(shoot); at != std::string::npos;
+         at = transcript.find(shoot, at + 1)) {
+      ++shootLines;
+    }
+    EXPECT_LE(robot["shots"].number, shootLines);
+    EXPECT_GT(robot["shots"].number, 0);
+    dealt += robot["damage_dealt"].number;
+    taken += robot["damage_taken"].number;
+    // The summary says the same: wins, points, dealt, taken, shots, hits.
+    const std::vector<std::string>& row = rows[i].words;
+    ASSERT_EQ(row.size(), 9u);
+    EXPECT_EQ(std::stod(row[2]), robot["wins"].number);
+    EXPECT_EQ(std::stod(row[3]), robot["points"].number);
+    EXPECT_NEAR(std::stod(row[4]), robot["damage_dealt"].number, 0.051);
+    EXPECT_NEAR(std::stod(row[5]), robot["damage_taken"].number, 0.051);
+    EXPECT_EQ(std::stod(row[6]), robot["shots"].number);
+    EXPECT_EQ(std::stod(row[7]), robot["hits"].number);
+    EXPECT_NEAR(std::stod(row[8]), robot["energy"].number, 0.051);
+    EXPECT_EQ(rows[i].exit, "0");
+  }
+  // All that is dealt is taken by someone; walls and mines hurt too.
+  EXPECT_LE(dealt, taken);
+  EXPECT_GT(dealt, 0);
+}
+
+TEST(Results, ARobotAloneWinsNothing) {
+  ScriptFolder folder;
+  std::string out = folder.path() + "/out";
+  ASSERT_EQ(runSparring(folder.path(), {"--no-target", "--ticks", "40", "--games", "2", "--out",
+                                        out, VORMAK_BINARY}),
+            0);
+  Json result = resultOf(out);
+  for (const Json& game : result["game_results"].items) {
+    EXPECT_EQ(game["outcome"].text, "1 robot survived");
+    EXPECT_EQ(game["winner"].kind, Json::Kind::Null);
+  }
+  EXPECT_EQ(result["robots"].items[0]["wins"].number, 0);
+  EXPECT_EQ(result["robots"].items[0]["points"].number, 0);
+}
+
+/// The number in attribute `name` of an SVG element's text, or -1.
+double attribute(const std::string& element, const std::string& name) {
+  std::smatch match;
+  std::regex pattern(" " + name + "=\"(-?[0-9.]+)\"");
+  return std::regex_search(element, match, pattern) ? std::stod(match[1]) : -1;
+}
+
+/// battle.svg read back: as large as what it holds, one arena of 40 by 30
+/// units a game, one trail a robot and game in the robot's colour, and
+/// nothing drawn outside the picture.
+TEST(Results, ThePictureReadBack) {
+  ScriptFolder folder;
+  std::string robots = kTestRobots, out = folder.path() + "/out";
+  ASSERT_EQ(runSparring(folder.path(), {"--games", "2", "--ticks", "200", "--out", out,
+                                        VORMAK_BINARY, robots + "/plain.py", robots + "/robot.sh"}),
+            0);
+  std::string svg = readFile(out + "/battle.svg");
+  Json result = resultOf(out);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(svg, match, std::regex("^<svg [^>]*>")));
+  double width = attribute(match[0], "width"), height = attribute(match[0], "height");
+  std::vector<std::string> arenas, trails;
+  double lowest = 0, rightmost = 0;
+  std::regex element("<(rect|polyline|circle|text|line)[^>]*>");
+  for (auto at = std::sregex_iterator(svg.begin(), svg.end(), element); at != std::sregex_iterator();
+       ++at) {
+    std::string text = (*at)[0];
+    std::string kind = (*at)[1];
+    if (kind == "rect" && attribute(text, "width") > 100) arenas.push_back(text);
+    if (kind == "polyline") trails.push_back(text);
+    for (const char* x : {"x", "cx", "x1", "x2"}) rightmost = std::max(rightmost, attribute(text, x));
+    for (const char* y : {"y", "cy", "y1", "y2"}) lowest = std::max(lowest, attribute(text, y));
+    if (kind == "rect") {
+      lowest = std::max(lowest, attribute(text, "y") + attribute(text, "height"));
+      rightmost = std::max(rightmost, attribute(text, "x") + attribute(text, "width"));
+    }
+  }
+  ASSERT_EQ(arenas.size(), 2u) << "one arena a game";
+  for (const std::string& arena : arenas) {
+    EXPECT_NEAR(attribute(arena, "width") / attribute(arena, "height"), 40.0 / 30.0, 1e-6) << arena;
+    EXPECT_GE(attribute(arena, "height"), 300) << arena;
+  }
+  EXPECT_LE(lowest, height) << "something is drawn below the picture's end";
+  EXPECT_LE(rightmost, width);
+  EXPECT_GE(height, attribute(arenas[1], "y") + attribute(arenas[1], "height"));
+  ASSERT_EQ(trails.size(), 6u) << "one trail a robot and game";
+  for (size_t i = 0; i < trails.size(); ++i) {
+    std::string colour = result["robots"].items[i % 3]["colour"].text;
+    for (char& c : colour) c = static_cast<char>(tolower(c));
+    EXPECT_NE(trails[i].find("stroke=\"#" + colour + "\""), std::string::npos) << trails[i];
+    std::smatch points;
+    ASSERT_TRUE(std::regex_search(trails[i], points, std::regex("points=\"([^\"]*)\"")));
+    EXPECT_GT(std::count(points[1].first, points[1].second, ','), 10) << "a trail of a few points";
+  }
+}
+
+}  // namespace
+}  // namespace sparring

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -111,6 +112,44 @@ TEST(League, TheTableOfALeagueWhoseOutcomeIsKnown) {
   EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--out", out, VORMAK_BINARY}),
             1)
       << "a folder with results is not played over";
+}
+
+/// A results file in which the entrants of a battle come in any order, as
+/// a sequential test and shards write them: the table counts each robot by
+/// its league number, and the difference of points is still 1's less 2's.
+TEST(League, TheTableFromResultsInAnyEntrantOrder) {
+  ScriptFolder folder;
+  auto robot = [](int number, const char* name, int points, int wins, const char* problem) {
+    return "{\"number\": " + std::to_string(number) + ", \"program\": \"./" + name +
+           "\", \"name\": \"" + name + "\", \"points\": " + std::to_string(points) +
+           ", \"wins\": " + std::to_string(wins) +
+           ", \"damage_dealt\": 10, \"damage_taken\": 4, \"problem\": " + problem + "}";
+  };
+  auto battle = [](const char* key, const char* entrants, const std::string& first,
+                   const std::string& second) {
+    return "{\"battle\": \"" + std::string(key) + "\", \"entrants\": " + entrants +
+           ", \"robots\": [" + first + ", " + second +
+           "], \"game_results\": [{\"game\": 1}, {\"game\": 2}]}\n";
+  };
+  std::string results =
+      battle("seed-1", "[1, 2]", robot(1, "ALPHA", 3, 2, "null"), robot(2, "BETA", 1, 0, "null")) +
+      battle("seed-2", "[2, 1]", robot(1, "BETA", 0, 0, "\"it wrote too much: it floods\""),
+             robot(2, "ALPHA", 2, 1, "null")) +
+      battle("seed-3", "[2, 1]", robot(1, "BETA", 4, 2, "null"), robot(2, "ALPHA", 0, 0, "null"));
+  std::string dir = folder.path() + "/results";
+  mkdir(dir.c_str(), 0755);
+  std::ofstream(dir + "/results.jsonl") << results;
+  std::string table = formatLeagueTable(makeLeagueTable({dir + "/results.jsonl"}));
+  EXPECT_NE(table.find("league: 3 battles\n"), std::string::npos) << table;
+  // ALPHA: 3 battles, 6 games, 3 wins, 5 points; BETA: 2 wins, 5 points, one flood.
+  EXPECT_NE(table.find("  1  ALPHA              3      6     3 50.0% "), std::string::npos) << table;
+  EXPECT_NE(table.find("  2  BETA               3      6     2 33.3% "), std::string::npos) << table;
+  EXPECT_NE(table.find("1.67    10.0     4.0  none\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("1.67    10.0     4.0  1 flood\n"), std::string::npos) << table;
+  // Differences of 1 less 2: +2, +2, -4; mean 0, s = sqrt(12), 1.96 s / sqrt(3) = 3.920.
+  EXPECT_NE(table.find("points of 1 less those of 2, a battle: +0.000 [-3.920, +3.920]"),
+            std::string::npos)
+      << table;
 }
 
 /// The same league gives the same results, line for line, however many

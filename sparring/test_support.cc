@@ -1,6 +1,7 @@
 #include "sparring/test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,8 +60,15 @@ bool stillRunning(const std::string& marker) {
   pid_t self = getpid();
   while (dirent* entry = readdir(proc)) {
     if (atoi(entry->d_name) <= 0 || atoi(entry->d_name) == self) continue;
-    std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
-    std::string text((std::istreambuf_iterator<char>(cmdline)), {});
+    // Read with read(2): a process that ends while it is read makes the read
+    // fail with ESRCH, which a stream buffer would throw.
+    std::string path = std::string("/proc/") + entry->d_name + "/cmdline", text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
+    close(fd);
     if (text.find(marker) != std::string::npos) found = true;
   }
   closedir(proc);

@@ -175,6 +175,20 @@ bool readAllCounts(const RobotLink& link, std::vector<Look>* looks) {
   return !looks->empty();
 }
 
+/// Whether `thread`, seen sleeping, has been taken off its CPU's queue.
+/// One that has just gone to sleep may stay on it a while (the scheduler
+/// takes it off when it next chooses on that CPU): on ours, a yield lets
+/// it choose.
+bool offItsQueue(const ThreadWatch& thread) {
+  char where[256];
+  for (int look = 0; look < 2; ++look) {
+    if (!readAgain(thread.wchanFd, where, sizeof where)) return false;
+    if (strcmp(where, "0") != 0) return true;
+    if (look == 0) sched_yield();
+  }
+  return false;
+}
+
 /// Every thread's state: Changed if a thread or process came or went since
 /// the list was made, Awake if one of them is not asleep. `zombie` is told
 /// whether any of them has ended and waits to be reaped, `ended` whether the
@@ -208,8 +222,7 @@ Seen lookAtStates(const RobotLink& link, bool* zombie, bool* ended) {
       // counts still, for as long as others hold the CPU (bash's every
       // wait4 with WNOHANG does this). Only one taken off its CPU's queue
       // sleeps, and only such a one has a place where it sleeps.
-      if (letter == 'S' && thread.wchanFd >= 0 &&
-          (!readAgain(thread.wchanFd, children, sizeof children) || strcmp(children, "0") == 0)) {
+      if (letter == 'S' && thread.wchanFd >= 0 && !offItsQueue(thread)) {
         return Seen::Awake;
       }
       if (thread.childrenFd >= 0 &&
@@ -236,15 +249,20 @@ bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
   return i == first.size();
 }
 
-bool pipesAreQuiet(const RobotLink& link) {
-  return link.toSend.empty() && unreadBytes(link.input) == 0 && unreadBytes(link.output) == 0;
+/// Whether the robot has taken all it was sent. (What it wrote is told
+/// after the looks.)
+bool inputIsTaken(const RobotLink& link) {
+  return link.toSend.empty() && unreadBytes(link.input) == 0;
 }
 
 /// After the looks only what the robot wrote can have changed: nothing is
-/// sent to it while it is looked at. (A robot stuck on a full standard
-/// error is asleep too, but not waiting for input.)
+/// sent to it while it is looked at. Both of its output pipes in one poll;
+/// a pipe closed with nothing in it is quiet. (A robot stuck on a full
+/// standard error is asleep too, but not waiting for input.)
 bool outputIsQuiet(const RobotLink& link) {
-  return unreadBytes(link.output) == 0 && (link.errors < 0 || unreadBytes(link.errors) == 0);
+  pollfd fds[2] = {{link.output, POLLIN, 0}, {link.errors, POLLIN, 0}};
+  int ready = poll(fds, link.errors >= 0 ? 2 : 1, 0);
+  return ready == 0 || (ready > 0 && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN));
 }
 
 }  // namespace
@@ -252,7 +270,7 @@ bool outputIsQuiet(const RobotLink& link) {
 bool waitsForInput(RobotLink* link, bool* ended) {
   bool zombie = false, robotEnded = false;
   if (ended != nullptr) *ended = false;
-  if (link->pid <= 0 || !pipesAreQuiet(*link)) return false;
+  if (link->pid <= 0 || !inputIsTaken(*link)) return false;
   if (link->processes.empty()) listThreads(link);
   // Every count, then every state, then every count again. A thread seen
   // asleep whose counts did not move between the first and the last read

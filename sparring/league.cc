@@ -146,6 +146,7 @@ struct League {
   std::string resultsPath;
   int resultsFd = -1;
   int done = 0, toPlay = 0;
+  int recorded = 0;  ///< battles played to their end and written down; a stopped one is not
   double started = nowSeconds();
   bool showProgress = isatty(STDERR_FILENO);
 
@@ -207,6 +208,7 @@ struct League {
     }
     line += "\n";
     ssize_t written = write(resultsFd, line.data(), line.size());
+    ++recorded;
     if (written != static_cast<ssize_t>(line.size())) {
       std::cerr << "sparring: cannot write " << resultsPath << "\n";
     }
@@ -415,7 +417,7 @@ int runLeague(const LeagueOptions& options, const std::string& sparringProgram,
   int status = league.play(stop);
   close(league.resultsFd);
   if (status != 0) {
-    std::cerr << "sparring: the league was stopped after " << league.done << " of " << league.toPlay
+    std::cerr << "sparring: the league was stopped after " << league.recorded << " of " << league.toPlay
               << " battles; --resume plays the rest\n";
     return status;
   }

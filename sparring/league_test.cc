@@ -237,7 +237,13 @@ TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
   std::string partial = readFile(stopped + "/results.jsonl");
   ASSERT_FALSE(partial.empty());
   EXPECT_EQ(partial.back(), '\n') << "half a line";
-  EXPECT_LT(std::count(partial.begin(), partial.end(), '\n'), 8) << "it should have stopped early";
+  long played = std::count(partial.begin(), partial.end(), '\n');
+  EXPECT_LT(played, 8) << "it should have stopped early";
+  EXPECT_NE(readFile(folder.path() + "/stderr")
+                .find("sparring: the league was stopped after " + std::to_string(played) +
+                      " of 8 battles; --resume plays the rest\n"),
+            std::string::npos)
+      << readFile(folder.path() + "/stderr");
   EXPECT_FALSE(testing::stillRunning(folder.path() + "/bash")) << "a robot was left running";
 
   ASSERT_EQ(runSparring(folder.path(), args(stopped, true)), 0);

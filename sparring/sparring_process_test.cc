@@ -124,8 +124,9 @@ std::string leaver(ScriptFolder* folder, bool leavesEarly) {
   std::string left = folder->path() + "/left";
   return folder->script(
       leavesEarly ? "leaves-early" : "leaver",
-      "setsid sh -c 'sleep 300; : " + left + "' &\n" +
-      (leavesEarly ? "" : "( setsid sh -c 'sleep 300; : " + left + "' & )\n") +
+      "setsid sh -c 'touch " + left + "-child; sleep 300; : " + left + "' &\n" +
+      (leavesEarly ? ""
+                   : "( setsid sh -c 'touch " + left + "-orphan; sleep 300; : " + left + "' & )\n") +
       "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
       (leavesEarly ? std::string("kill -SEGV $$\n")
                    : "echo 'Name LEAVER'\n"
@@ -164,12 +165,16 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
       if (c.end == End::League) args.insert(args.begin(), {"league", "--seeds", "1-2"});
       EXPECT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
       EXPECT_TRUE(goneWithin(left, 0)) << "what the robot started outlived the battle";
+      EXPECT_EQ(access((left + "-child").c_str(), F_OK), 0) << "the robot started nothing";
+      EXPECT_EQ(access((left + "-orphan").c_str(), F_OK), 0) << "the robot started nothing";
       continue;
     }
     bool early = c.end == End::TakenOut;
     pid_t pid = startSparring(folder.path(), {"--ticks", "100000", "--games", "100", "--out", out,
                                               leaver(&folder, early), VORMAK_BINARY});
     if (early) {
+      for (int i = 0; i < 500 && access((left + "-child").c_str(), F_OK) != 0; ++i) usleep(10000);
+      EXPECT_EQ(access((left + "-child").c_str(), F_OK), 0) << "the robot started nothing";
       EXPECT_TRUE(goneWithin(left, 5)) << "what the robot started outlived it";
       EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the battle should still be going";
       kill(pid, SIGTERM);

@@ -1,15 +1,19 @@
 // The arena host as a user runs it: the sparring program itself, its exit
 // status, its files, signals, a loaded machine and an ordinary user.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,80 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
     waitpid(pid, nullptr, 0);
     EXPECT_TRUE(goneWithin(folder.path(), 5)) << "a process was left running";
   }
+}
+
+/// What sparring writes to standard error when that is a terminal: run
+/// with a pseudo-terminal there, and everything it wrote to it.
+std::string onTerminal(std::vector<std::string> arguments) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no pseudo-terminal";
+  arguments.insert(arguments.begin(), testing::kSparring);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, STDIN_FILENO);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  close(slave);
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(master, chunk, sizeof chunk)) > 0) text.append(chunk, got);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return text;
+}
+
+/// On a terminal a battle tells its game and tick every 25 ticks and at
+/// the last, and a league its battles done, their rate and the time left;
+/// each line is written over the last and cleared at the end.
+TEST(SparringProcess, ProgressOnATerminal) {
+  ScriptFolder folder;
+  std::string cleared = "\r" + std::string(60, ' ') + "\r";
+  std::string expected;
+  for (int game = 1; game <= 2; ++game) {
+    for (int tick : {25, 50, 75, 90}) {
+      expected += "\rgame " + std::to_string(game) + " of 2, tick " + std::to_string(tick) +
+                  " of at most 90";
+    }
+  }
+  // A robot alone plays every tick of every game.
+  EXPECT_EQ(onTerminal({"--no-target", "--games", "2", "--ticks", "90", "--out",
+                        folder.path() + "/battle", std::string(kTestRobots) + "/wanderer.py"}),
+            expected + cleared);
+
+  // Battles of about half a second, thinking (a sleep would look like a
+  // wait): the time left is worth telling.
+  std::string slow = folder.script(
+      "slow", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
+              "/usr/bin/python3 -c 'import time\nend = time.time() + 0.4\n"
+              "while time.time() < end: pass'\n"
+              "echo 'Name SLOW'\nwhile read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  std::string league = onTerminal({"league", "--seeds", "1-4", "--jobs", "1", "--ticks", "20",
+                                   "--out", folder.path() + "/league", slow});
+  ASSERT_GE(league.size(), cleared.size());
+  EXPECT_EQ(league.substr(league.size() - cleared.size()), cleared);
+  std::regex line("\r([0-9]+) of 4 battles, ([0-9.]+) a second, ([0-9]+) s left   ");
+  int battles = 0;
+  for (auto at = std::sregex_iterator(league.begin(), league.end(), line);
+       at != std::sregex_iterator(); ++at) {
+    ++battles;
+    SCOPED_TRACE((*at)[0].str());
+    EXPECT_EQ(std::stoi((*at)[1]), battles);
+    double rate = std::stod((*at)[2]);
+    EXPECT_GT(rate, 0.05);
+    EXPECT_LT(rate, 3.0) << "each battle takes about half a second";
+    // Rounded to a second, from a rate rounded to a tenth.
+    EXPECT_LE(std::abs(std::stoi((*at)[3]) - (4 - battles) / rate), 0.55);
+  }
+  EXPECT_EQ(battles, 4) << league;
 }
 
 /// The same battle, byte for byte: on a quiet machine, with every core busy

@@ -18,6 +18,7 @@ namespace sparring::testing {
 
 const char* const kTestRobots = SPARRING_TEST_ROBOTS;
 const char* const kGoRobot = SPARRING_GO_ROBOT;
+const char* const kSparring = SPARRING_BINARY;
 
 BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed, int ticks, int games,
                     int deadlineMs) {

@@ -17,6 +17,8 @@ namespace sparring::testing {
 extern const char* const kTestRobots;
 /// Our test robot in Go, built with the tests.
 extern const char* const kGoRobot;
+/// The sparring program under test.
+extern const char* const kSparring;
 
 BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed = 1, int ticks = 600,
                     int games = 1, int deadlineMs = 5000);

@@ -194,6 +194,39 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
   }
 }
 
+/// A robot that starts a process for every line it reads makes the
+/// lockstep list its processes anew every round; what a list opened on
+/// /proc is closed with it, so a battle of thousands of rounds plays the
+/// same within a few dozen descriptors as without a limit.
+TEST(SparringProcess, DescriptorsStayFewOverALongBattle) {
+  ScriptFolder folder;
+  std::string forker = folder.script(
+      "forker", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n"
+                "while read m rest; do\n"
+                "  /bin/true\n"
+                "  case \"$m\" in\n"
+                "    ExitRobot) exit 0 ;;\n"
+                "    Initialize) echo 'Name FORKER' ;;\n"
+                "    GameStarts) echo 'Accelerate 0.5' ;;\n"
+                "  esac\n"
+                "done\n");
+  std::vector<std::string> args = {"--games", "6", "--ticks", "300", VORMAK_BINARY,
+                                   std::string(kTestRobots) + "/threaded.py", forker};
+  auto play = [&](const std::string& name, const std::vector<std::string>& through) {
+    std::vector<std::string> all = {"--out", folder.path() + "/" + name};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(runSparring(folder.path(), all, through), 0) << readFile(folder.path() + "/stderr");
+    EXPECT_EQ(readFile(folder.path() + "/" + name + "/result.json").find("\"problem\": \""),
+              std::string::npos)
+        << name;
+    return readFile(folder.path() + "/" + name + "/transcript.txt");
+  };
+  std::string free = play("free", {});
+  ASSERT_GT(std::count(free.begin(), free.end(), '\n'), 3000);
+  std::string limited = play("limited", {"/bin/sh", "-c", "ulimit -n 48 && exec \"$0\" \"$@\""});
+  EXPECT_TRUE(limited == free) << "the battle differs within 48 descriptors";
+}
+
 /// What sparring writes to standard error when that is a terminal: run
 /// with a pseudo-terminal there, and everything it wrote to it.
 std::string onTerminal(std::vector<std::string> arguments) {

@@ -11,6 +11,7 @@
 
 #include "sparring/lockstep.h"
 #include "sparring/robot_link.h"
+#include "sparring/text_safety.h"
 
 namespace sparring {
 
@@ -40,9 +41,6 @@ bool parseReal(const std::string& text, double* value) {
   return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
 }
 
-/// Colours for robots that give none, or one another robot has already.
-const char* const kPalette[] = {"1F77B4", "D62728", "2CA02C", "9467BD",
-                                "FF7F0E", "8C564B", "E377C2", "17BECF"};
 
 /// A battle in progress: the robots' links, the world of the current game
 /// and the record.
@@ -182,18 +180,28 @@ struct Battle {
     }
     for (int i = 0; i < count(); ++i) {
       RobotResult& result = record.robots[i];
+      std::string colour;
+      bool gaveColour = false;
       for (const std::string& line : lastReceived(i)) {
-        if (line.rfind("Name ", 0) == 0) result.name = line.substr(5);
+        // A name is kept whole up to its longest, as valid UTF-8.
+        if (line.rfind("Name ", 0) == 0) {
+          result.name = validUtf8(cutBetweenCharacters(line.substr(5), kLongestName));
+        }
         std::vector<std::string> words = splitBlanks(line);
-        if (words.size() >= 2 && words[0] == "Colour") result.colour = words[1];
+        if (!words.empty() && words[0] == "Colour") {
+          gaveColour = true;
+          colour = words.size() >= 2 ? words[1] : "";
+        }
       }
       if (connected[i] && result.name.empty()) takeOut(i, "it gave no name on Initialize 1");
-      messages[i] = {"YourName " + result.name,
-                     "YourColour " + (result.colour.empty() ? kPalette[i % 8] : result.colour),
-                     "GameOption 0 1",
-                     "GameOption 2 0.5",
-                     "GameOption 3 30",
-                     "GameOption 8 100"};
+      result.colour = isColour(colour) ? colour : kPalette[i % 8];
+      messages[i] = {"YourName " + result.name, "YourColour " + result.colour, "GameOption 0 1",
+                     "GameOption 2 0.5", "GameOption 3 30", "GameOption 8 100"};
+      if (gaveColour && !isColour(colour)) {
+        warnings[i].push_back("Warning 1 Not a colour, which is six hexadecimal digits: " +
+                              cutBetweenCharacters(colour, 60) + "; " + result.colour +
+                              " is yours");
+      }
     }
     return exchange("handshake", "before the battle", messages);
   }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sparring/text_safety.h"
+
 namespace sparring {
 
 namespace {
@@ -138,8 +140,13 @@ bool parseJson(std::string_view text, Json* value) {
 
 std::string jsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
+  for (unsigned char c : validUtf8(text)) {
+    if (c == '<' || c == '>' || c == '&') {
+      // So that the string may stand in a page's script element, too.
+      char code[8];
+      snprintf(code, sizeof code, "\\u%04x", c);
+      out += code;
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7f) {

@@ -27,7 +27,8 @@ struct Json {
 /// Reads one whole JSON value from `text`; false if it is not one.
 bool parseJson(std::string_view text, Json* value);
 
-/// `text` as a JSON string, quotes and escapes included.
+/// `text` as a JSON string, quotes and escapes included: valid UTF-8 (see
+/// `validUtf8`), and with no < > & in it, so that it may stand in HTML.
 std::string jsonString(const std::string& text);
 
 }  // namespace sparring

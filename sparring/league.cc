@@ -1,7 +1,5 @@
 #include "sparring/league.h"
 
-#include "sparring/containment.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -20,10 +18,12 @@
 #include <set>
 #include <sstream>
 
+#include "sparring/containment.h"
 #include "sparring/files.h"
 #include "sparring/json.h"
 #include "sparring/league_table.h"
 #include "sparring/report.h"
+#include "sparring/text_safety.h"
 
 namespace sparring {
 
@@ -77,18 +77,6 @@ bool sortResults(const std::string& path) {
   return writeWhole(path, text);
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
-}
-
 /// DIR/index.html: the league's battles with their outcomes, each linked
 /// to its folder's files, and to its replay where that was kept.
 bool writeIndex(const std::string& dir, const std::string& resultsPath) {
@@ -101,21 +89,21 @@ bool writeIndex(const std::string& dir, const std::string& resultsPath) {
     std::string key = battle["battle"].text, folder = "battles/" + key;
     std::string robots, outcomes, problems;
     for (const Json& robot : battle["robots"].items) {
-      robots += (robots.empty() ? "" : ", ") + escapeHtml(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
+      robots += (robots.empty() ? "" : ", ") + escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
       if (robot["problem"].kind == Json::Kind::String) {
         problems += (problems.empty() ? "" : "; ") + std::to_string(static_cast<int>(robot["number"].number)) +
-                    ": " + escapeHtml(robot["problem"].text);
+                    ": " + escapeMarkup(robot["problem"].text);
       }
     }
     for (const Json& game : battle["game_results"].items) {
-      outcomes += (outcomes.empty() ? "" : "; ") + escapeHtml(game["outcome"].text);
+      outcomes += (outcomes.empty() ? "" : "; ") + escapeMarkup(game["outcome"].text);
     }
-    if (battle["error"].kind == Json::Kind::String) problems = escapeHtml(battle["error"].text);
+    if (battle["error"].kind == Json::Kind::String) problems = escapeMarkup(battle["error"].text);
     struct stat kept;
     std::string replay = stat((dir + "/" + folder + "/replay.html").c_str(), &kept) == 0
                              ? "<a href=\"" + folder + "/replay.html\">replay</a> "
                              : "";
-    rows += "<tr><td>" + escapeHtml(key) + "</td><td>" +
+    rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" +
             std::to_string(static_cast<long long>(battle["seed"].number)) + "</td><td>" + robots +
             "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" + replay + "<a href=\"" +
             folder + "/summary.txt\">summary</a> <a href=\"" + folder +

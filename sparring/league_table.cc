@@ -11,6 +11,7 @@
 
 #include "sparring/files.h"
 #include "sparring/json.h"
+#include "sparring/text_safety.h"
 
 namespace sparring {
 
@@ -148,7 +149,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
     add(robot.otherProblems, "other");
     double battles = robot.battles > 0 ? robot.battles : 1;
     snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n", robot.number,
-             (robot.name.empty() ? "(no name)" : robot.name.substr(0, 12)).c_str(), robot.battles,
+             (robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 12)).c_str(), robot.battles,
              robot.games, robot.wins, rateText.c_str(), robot.points / battles,
              robot.damageDealt / battles, robot.damageTaken / battles,
              problems.empty() ? "none" : problems.c_str());
@@ -171,8 +172,6 @@ std::string formatLeagueTable(const LeagueTable& table) {
 }
 
 std::string drawLeagueTable(const LeagueTable& table) {
-  const char* const palette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
-                                 "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
   const double left = 60, top = 30, width = 640, height = 300;
   std::string out = format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
@@ -193,7 +192,7 @@ std::string drawLeagueTable(const LeagueTable& table) {
     const RobotStanding& robot = table.robots[r];
     size_t n = robot.winsByBattle.size();
     if (n == 0) continue;
-    const char* colour = palette[r % 8];
+    std::string colour = std::string(1, '#').append(kPalette[r % 8]);
     auto x = [&](size_t i) { return left + width * (n == 1 ? 0.5 : static_cast<double>(i) / (n - 1)); };
     auto y = [&](double rate) { return top + height * (1 - rate); };
     std::string band, upper, lower, middle;
@@ -214,7 +213,7 @@ std::string drawLeagueTable(const LeagueTable& table) {
     out += format("<rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" ", left + width + 14, ly - 10) +
            "fill=\"" + colour + "\"/>" +
            format("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) + std::to_string(robot.number) +
-           " " + robot.name + "</text>\n";
+           " " + escapeMarkup(robot.name) + "</text>\n";
   }
   out += format("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
                 top + height + 20);

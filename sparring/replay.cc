@@ -145,21 +145,13 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
               jsonString(joined(exchange.received)) + "]";
     }
   }
+  // Every text in it went through jsonString, so no "<" stands in it that
+  // could end the page's script element.
   json += "]}";
-  // Inside the page's script element no "<" may stand, lest it end there.
-  std::string safe;
-  safe.reserve(json.size());
-  for (char c : json) {
-    if (c == '<') {
-      safe += "\\u003c";
-    } else {
-      safe += c;
-    }
-  }
   std::string page = kReplayPage;
   const std::string mark = "/*RECORD*/";
   size_t at = page.find(mark);
-  out << page.substr(0, at) << safe << page.substr(at + mark.size());
+  out << page.substr(0, at) << json << page.substr(at + mark.size());
 }
 
 }  // namespace sparring

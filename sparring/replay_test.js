@@ -212,6 +212,35 @@ async function checkControls(page, total) {
       await page.close();
     }
 
+    // A robot whose name and lines are markup: the page shows them as text,
+    // runs none of them and makes no element of them.
+    const name = '<img src=x onerror=alert(1)></script><script>alert(2)</script>';
+    const marked = path.join(work, 'marked.sh');
+    fs.writeFileSync(marked, "#!/bin/sh\nprintf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
+      `echo '${'Name ' + name}'\necho 'Colour "/><script>alert(3)</script> 12'\n` +
+      "while read m rest; do\n  [ \"$m\" = ExitRobot ] && exit 0\n" +
+      `  echo '${'Print <img src=y onerror=alert(4)><script>alert(5)</script>'}'\ndone\n`, { mode: 0o755 });
+    const markedBattle = play('marked', ['--ticks', '30', marked, vormak]);
+    const markedPage = await browser.newPage();
+    const dialogs = [];
+    markedPage.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
+    await markedPage.goto('file://' + path.join(markedBattle, 'replay.html') + '#tick=5');
+    await markedPage.waitForFunction(() => window.replay !== undefined);
+    const seen = await markedPage.evaluate(() => ({
+      scripts: document.scripts.length,
+      images: document.images.length,
+      name: document.querySelector('#robots tbody tr .name').textContent,
+      lines: document.getElementById('lines').textContent,
+    }));
+    assert.deepStrictEqual(dialogs, [], 'a robot\'s text ran as a script');
+    assert.strictEqual(seen.scripts, 2, 'only the page\'s own scripts');
+    assert.strictEqual(seen.images, 0, 'no element made of a robot\'s text');
+    assert.strictEqual(seen.name, '1 ' + name, 'the name shown as the robot gave it');
+    assert.ok(seen.lines.includes('Print <img src=y onerror=alert(4)><script>alert(5)</script>'),
+              'its lines shown as text: ' + seen.lines);
+    console.log('a robot named in markup: shown as text, nothing of it run');
+    await markedPage.close();
+
     // A large battle: what it costs to open and to draw.
     const wanderer = path.join(robots, 'wanderer.py');
     const big = play('big', ['--ticks', '10000', wanderer, wanderer, wanderer, wanderer]);

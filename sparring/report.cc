@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sparring/json.h"
+#include "sparring/text_safety.h"
 
 namespace sparring {
 
@@ -16,34 +17,11 @@ constexpr double kScale = 20;  ///< pixels per arena unit
 constexpr double kMargin = 20;
 constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
 
-const char* const kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
-                                "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 
 std::string format(const char* pattern, double a, double b = 0) {
   char text[64];
   snprintf(text, sizeof text, pattern, a, b);
   return text;
-}
-
-/// Text made safe for XML and for a line of a table: markup escaped,
-/// control bytes shown as '?'.
-std::string escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else if (c == '"')
-      out += "&quot;";
-    else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
-      out += c;
-    else
-      out += '?';
-  }
-  return out;
 }
 
 /// "0", "signal 11", "killed", or "-" for a robot that never ran.
@@ -63,14 +41,6 @@ int shellStatus(const RobotResult& robot) {
   return -1;
 }
 
-bool isHexColour(const std::string& text) {
-  if (text.size() != 6) return false;
-  for (char c : text) {
-    if (!isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::string> drawingColours(const BattleRecord& record) {
@@ -82,10 +52,14 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
     return false;
   };
   for (const RobotResult& robot : record.robots) {
-    std::string colour = isHexColour(robot.colour) ? "#" + robot.colour : std::string();
-    for (char& c : colour) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    auto drawn = [](const std::string& hex) {
+      std::string colour = "#" + hex;
+      for (char& c : colour) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+      return colour;
+    };
+    std::string colour = isColour(robot.colour) ? drawn(robot.colour) : std::string();
     for (size_t k = 0; (colour.empty() || taken(colour)) && k < 8; ++k) {
-      colour = kPalette[(colours.size() + k) % 8];  // the first palette colour nobody has
+      colour = drawn(kPalette[(colours.size() + k) % 8]);  // the first palette colour nobody has
     }
     colours.push_back(colour);
   }
@@ -121,12 +95,13 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
   out << "\n" << line;
   for (int i = 0; i < robots; ++i) {
     const RobotResult& robot = record.robots[i];
-    std::string name = robot.name.empty() ? "(no name)" : escape(robot.name).substr(0, 16);
-    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %-9s  %s\n", i + 1,
+    std::string name =
+        robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 16);
+    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %-9s  ", i + 1,
              name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
              robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
-             exitText(robot).c_str(), escape(robot.program).c_str());
-    out << line;
+             exitText(robot).c_str());
+    out << line << plainText(robot.program) << "\n";  // a path of any length
   }
   bool heading = false;
   for (int i = 0; i < robots; ++i) {
@@ -135,7 +110,7 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
     if (!heading) out << "\n";
     heading = true;
     out << "robot " << i + 1 << ": ";
-    if (!robot.problem.empty()) out << escape(robot.problem);
+    if (!robot.problem.empty()) out << plainText(robot.problem);
     if (!robot.problem.empty() && robot.warnings > 0) out << "; ";
     if (robot.warnings > 0) {
       out << robot.warnings << (robot.warnings == 1 ? " warning" : " warnings")
@@ -199,7 +174,7 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
   const GameRecord& game = record.games[g];
   const Arena& arena = game.end;
   out << "<text x=\"" << kMargin << "\" y=\"" << top - 8 << "\" font-weight=\"bold\">game "
-      << g + 1 << ": " << escape(game.outcome) << " after " << game.ticks << " ticks</text>\n";
+      << g + 1 << ": " << escapeMarkup(game.outcome) << " after " << game.ticks << " ticks</text>\n";
   out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << arena.width * kScale
       << "\" height=\"" << arena.height * kScale
       << "\" fill=\"#fafafa\" stroke=\"#333\" stroke-width=\"4\"/>\n";
@@ -272,9 +247,9 @@ void writePicture(const BattleRecord& record, std::ostream& out) {
     out << "<rect x=\"" << kMargin << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\""
         << colours[i] << "\"/><text x=\"" << kMargin + 18
         << "\" y=\"" << y + 11 << "\">" << i + 1 << " "
-        << escape(robot.name.empty() ? robot.program : robot.name) << ": " << robot.wins
+        << escapeMarkup(robot.name.empty() ? robot.program : robot.name) << ": " << robot.wins
         << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"
-        << (robot.problem.empty() ? "" : " (" + escape(robot.problem) + ")") << "</text>\n";
+        << (robot.problem.empty() ? "" : " (" + escapeMarkup(robot.problem) + ")") << "</text>\n";
   }
   out << "<text x=\"" << kMargin << "\" y=\"" << y + 11
       << "\">filled dot: start; ring: end (dashed: dead); green: cookie, black: mine, hollow "

@@ -1,7 +1,5 @@
 #include "sparring/robot_link.h"
 
-#include "sparring/containment.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "sparring/containment.h"
 
 namespace sparring {
 

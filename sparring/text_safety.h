@@ -1,0 +1,39 @@
+#pragma once
+// What a robot says about itself (its name, its colour, its lines) and the
+// program paths a user gives are other people's text. These are the one
+// way each kind of output takes them in: for XML and HTML (every SVG and
+// page), for plain text (the summary and the league's table), and for a
+// colour. JSON takes them through `jsonString`. Each gives valid UTF-8
+// whatever it was given: a byte that is not part of a UTF-8 character
+// becomes U+FFFD.
+
+#include <string>
+
+namespace sparring {
+
+/// The longest name a robot may give, in bytes; a longer one is cut there,
+/// between two characters.
+constexpr size_t kLongestName = 64;
+
+/// The palette our robots' colours come from, as six hexadecimal digits:
+/// for a robot that gives none, or a colour that another already has.
+extern const char* const kPalette[8];
+
+/// `text` with every byte that is not part of a UTF-8 character replaced
+/// by U+FFFD.
+std::string validUtf8(const std::string& text);
+
+/// `text` cut to at most `bytes`, never inside a character.
+std::string cutBetweenCharacters(const std::string& text, size_t bytes);
+
+/// Text for an element or an attribute value in XML or HTML: & < > " '
+/// escaped, control bytes (which XML does not allow) shown as '?'.
+std::string escapeMarkup(const std::string& text);
+
+/// Text for a line of a plain table: control bytes shown as '?'.
+std::string plainText(const std::string& text);
+
+/// Whether `text` is a colour: six hexadecimal digits.
+bool isColour(const std::string& text);
+
+}  // namespace sparring

@@ -17,9 +17,6 @@ namespace sparring {
 
 namespace {
 
-/// Set in a league's battle to the pid of the league that guards it.
-constexpr const char* kGuardedBy = "SPARRING_GUARDED_BY";
-
 /// Whole text of a small file, or empty.
 std::string readText(const char* path) {
   std::string text;
@@ -92,12 +89,7 @@ void endStrays(const std::vector<pid_t>& keep) {
   }
 }
 
-void markGuardedChild() { setenv(kGuardedBy, std::to_string(getppid()).c_str(), 1); }
-
 int runGuarded(const std::function<int()>& play) {
-  const char* guardedBy = getenv(kGuardedBy);
-  bool guarded = guardedBy != nullptr && atoi(guardedBy) == getppid();
-  unsetenv(kGuardedBy);  // robots see nothing of it
   becomeReaper();
   // Whatever is left below the player when it is done has come to it from
   // its robots: it ends with the player.
@@ -106,7 +98,6 @@ int runGuarded(const std::function<int()>& play) {
     endStrays({});
     return code;
   };
-  if (guarded) return playAndEnd();
 
   sigset_t handled, before;
   sigemptyset(&handled);

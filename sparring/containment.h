@@ -37,12 +37,7 @@ void endStrays(const std::vector<pid_t>& keep);
 /// Runs `play` in a child process, this one staying behind as its guard,
 /// and returns its exit status as a shell gives it (128 and the signal for
 /// one that a signal ended). SIGINT, SIGTERM and SIGHUP to the guard are
-/// passed on to the player. Where this process is already a sparring
-/// player's child that guards it (a league's battle), `play` runs here.
+/// passed on to the player.
 int runGuarded(const std::function<int()>& play);
-
-/// What a league's battle is started with, so that it needs no guard of
-/// its own: its parent guards it.
-void markGuardedChild();
 
 }  // namespace sparring

@@ -129,7 +129,7 @@ struct Running {
 
 struct League {
   const LeagueOptions& options;
-  const std::string& program;
+  const volatile sig_atomic_t* stop;
   std::vector<PlannedBattle> battles;
   std::string resultsPath;
   int resultsFd = -1;
@@ -142,34 +142,40 @@ struct League {
     return options.outDir + "/battles/" + battle.key;
   }
 
+  /// Starts a battle in a child process of its own, forked from ours, so
+  /// that a battle costs its ticks and its robots' start-up, and one that
+  /// fails or crashes is only that battle's. What its robots leave behind
+  /// it ends itself, or it comes to us.
   pid_t launch(const PlannedBattle& battle, int slot) {
-    std::vector<std::string> words = {program};
-    std::vector<std::string> shape = battleArguments(options.battle);
-    words.insert(words.end(), shape.begin(), shape.end());
-    words.insert(words.end(), {"--seed", std::to_string(battle.seed), "--out", folderOf(battle)});
+    BattleOptions each = options.battle;
+    each.config.seed = battle.seed;
+    each.outDir = folderOf(battle);
+    each.config.robots.clear();
+    for (int entrant : battle.entrants) each.config.robots.push_back(options.robots[entrant - 1]);
+    each.config.target = each.target == -1 ? each.config.robots.size() == 1 : each.target == 1;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    int cpu = options.battle.config.cpu;
-    if (cpu == kCpuAuto && options.jobs <= cores) cpu = slot % static_cast<int>(cores);
-    if (cpu >= 0) words.insert(words.end(), {"--cpu", std::to_string(cpu)});
-    if (cpu == kCpuAny) words.insert(words.end(), {"--cpu", "any"});
-    for (int entrant : battle.entrants) words.push_back(options.robots[entrant - 1]);
+    if (each.config.cpu == kCpuAuto && options.jobs <= cores) each.config.cpu = slot % cores;
     pid_t parent = getpid();
     pid_t pid = fork();
-    if (pid == 0) {
-      // Should the league be killed, each battle still ends its robots.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);
-      markGuardedChild();  // what its robots leave behind comes to us
-      int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
-      dup2(quiet, STDOUT_FILENO);
-      dup2(quiet, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (std::string& word : words) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+    if (pid != 0) return pid;
+    // Should the league be killed, the battle still ends its robots.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(143);
+    becomeReaper();
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    int status = 1;
+    if (mkdir(each.outDir.c_str(), 0755) == 0 || errno == EEXIST) {
+      if (options.resume) {  // what a stopped run of it kept is not this run's
+        unlink((each.outDir + "/transcript.txt").c_str());
+        unlink((each.outDir + "/replay.html").c_str());
+      }
+      status = playBattle(each, options.keep, stop, false);
     }
-    return pid;
+    endStrays({});
+    _exit(status);
   }
 
   /// Records a battle that has ended with `status`: one line, one write.
@@ -199,12 +205,6 @@ struct League {
     ++recorded;
     if (written != static_cast<ssize_t>(line.size())) {
       std::cerr << "sparring: cannot write " << resultsPath << "\n";
-    }
-    bool problem = false;
-    for (const Json& robot : parsed["robots"].items) problem |= robot["problem"].kind != Json::Kind::Null;
-    if (options.keep == Keep::None || (options.keep == Keep::Failures && !problem)) {
-      unlink((folder + "/transcript.txt").c_str());
-      unlink((folder + "/replay.html").c_str());
     }
   }
 
@@ -382,9 +382,8 @@ std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
   return battles;
 }
 
-int runLeague(const LeagueOptions& options, const std::string& sparringProgram,
-              const volatile sig_atomic_t* stop) {
-  League league{options, sparringProgram, planLeague(options), options.outDir + "/results.jsonl"};
+int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
+  League league{options, stop, planLeague(options), options.outDir + "/results.jsonl"};
   std::string battlesDir = options.outDir + "/battles";
   if ((mkdir(options.outDir.c_str(), 0755) != 0 && errno != EEXIST) ||
       (mkdir(battlesDir.c_str(), 0755) != 0 && errno != EEXIST)) {

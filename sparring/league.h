@@ -1,7 +1,7 @@
 #pragma once
 // A league: many battles, one per seed (or one per seed for every pair of
-// robots), each an independent sparring process in a folder of its own, J
-// at a time. Every result goes to DIR/results.jsonl as one line, written
+// robots), each in a process of its own forked from the league's and in a
+// folder of its own, J at a time. Every result goes to DIR/results.jsonl as one line, written
 // with one write(2) as soon as the battle ends, so that a league that is
 // stopped never leaves half a line; at the end the file is put in the order
 // of the battles, so the same league gives the same file whatever J is, and
@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "sparring/options.h"
+#include "sparring/play.h"
 
 namespace sparring {
-
-enum class Keep { Transcripts, Failures, None };
 
 struct LeagueOptions {
   uint64_t firstSeed = 1, lastSeed = 0;
@@ -50,9 +49,9 @@ std::vector<PlannedBattle> planLeague(const LeagueOptions& options);
 bool parseLeagueOptions(const std::vector<std::string>& args, LeagueOptions* options,
                         std::string* signatureRobot, std::string* error);
 
-/// Plays the league; the exit status for sparring.
-int runLeague(const LeagueOptions& options, const std::string& sparringProgram,
-              const volatile sig_atomic_t* stop);
+/// Plays the league; the exit status for sparring. `stop`, once set by a
+/// signal, stops it and every battle in play.
+int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop);
 
 /// The behaviour signature of a robot: a fixed list of battles against the
 /// target, each transcript's hash, and one hash of them all.

@@ -32,6 +32,7 @@
 #include "sparring/league.h"
 #include "sparring/league_table.h"
 #include "sparring/options.h"
+#include "sparring/play.h"
 #include "sparring/replay.h"
 #include "sparring/report.h"
 
@@ -85,14 +86,8 @@ int leagueMain(const std::vector<std::string>& args) {
     std::cout << sparring::formatSignature(sparring::behaviourSignature(signatureRobot));
     return 0;
   }
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) {
-    std::cerr << "sparring: cannot find its own program to play the battles\n";
-    return 1;
-  }
   catchStopSignals();
-  return sparring::runLeague(options, std::string(self, length), &stopSignal);
+  return sparring::runLeague(options, &stopSignal);
 }
 
 int battleMain(const std::vector<std::string>& args) {
@@ -117,51 +112,8 @@ int battleMain(const std::vector<std::string>& args) {
   // The lockstep wait sleeps in steps of microseconds; the default slack of
   // 50 us would make each of them several times longer.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-
   catchStopSignals();
-  config.stop = &stopSignal;
-
-  bool showProgress = isatty(STDERR_FILENO);
-  sparring::BattleRecord record = sparring::runBattle(config, [&](int game, int tick) {
-    if (showProgress && (tick % 25 == 0 || tick == config.ticks)) {
-      fprintf(stderr, "\rgame %d of %d, tick %d of at most %d", game, config.games, tick,
-              config.ticks);
-    }
-  });
-  if (showProgress) fprintf(stderr, "\r%60s\r", "");
-
-  std::ostringstream transcript, summary, picture, result, replay;
-  sparring::writeTranscript(record, transcript);
-  sparring::writeSummary(config, record, summary);
-  sparring::writePicture(record, picture);
-  sparring::writeResultJson(config, record, result);
-  sparring::writeReplay(config, record, replay);
-  if (!sparring::writeWhole(outDir + "/transcript.txt", transcript.str()) ||
-      !sparring::writeWhole(outDir + "/summary.txt", summary.str()) ||
-      !sparring::writeWhole(outDir + "/battle.svg", picture.str()) ||
-      !sparring::writeWhole(outDir + "/result.json", result.str()) ||
-      !sparring::writeWhole(outDir + "/replay.html", replay.str())) {
-    std::cerr << "sparring: cannot write the results to " << outDir << "\n";
-    return 1;
-  }
-  std::cout << summary.str() << "\nwritten: " << outDir << "/summary.txt, transcript.txt, "
-            << "battle.svg, result.json, replay.html\n";
-  for (size_t i = 0; i < record.robots.size(); ++i) {
-    const sparring::RobotResult& robot = record.robots[i];
-    if (robot.problem.empty()) continue;
-    std::cerr << "sparring: robot " << i + 1 << " (" << robot.program << "): " << robot.problem
-              << "\n";
-  }
-  if (!record.playable) {
-    std::cerr << "sparring: " << record.stopped << "\n";
-    return 1;
-  }
-  if (stopSignal != 0) {
-    std::cerr << "sparring: " << record.stopped << "; the results so far are in " << outDir
-              << "\n";
-    return 128 + stopSignal;
-  }
-  return options.strict && sparring::anyProblem(record) ? 1 : 0;
+  return sparring::playBattle(options, sparring::Keep::Transcripts, &stopSignal, true);
 }
 
 int main(int argc, char** argv) {

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,17 +123,24 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
 std::map<int, std::map<int, int>> deathsIn(const std::string& transcript) {
   std::map<int, std::map<int, int>> deaths;  // game -> robot -> tick
   std::istringstream lines(transcript);
-  // The round after a game's last tick, "== game N end", tells who died
-  // in that tick.
-  std::regex round("== game ([0-9]+)( tick ([0-9]+)| end)?"), dead("([0-9]+)> Dead");
   int game = 0, tick = 0;
   for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, round)) {
-      game = std::stoi(match[1]);
-      tick = match[3].matched ? std::stoi(match[3]) : match[2].matched ? 1 << 29 : 0;
-    } else if (std::regex_match(line, match, dead) && game > 0) {
-      deaths[game].emplace(std::stoi(match[1]), tick);
+    int number = 0, at = 0, robot = 0;
+    char end[4] = {};
+    if (sscanf(line.c_str(), "== game %d tick %d", &number, &at) == 2) {
+      game = number;
+      tick = at;
+    } else if (sscanf(line.c_str(), "== game %d %3s", &number, end) == 2 &&
+               std::string(end) == "end") {
+      // The round after a game's last tick tells who died in that tick.
+      game = number;
+      tick = 1 << 29;
+    } else if (sscanf(line.c_str(), "== game %d", &number) == 1) {
+      game = number;
+      tick = 0;
+    } else if (line.size() > 6 && line.compare(line.size() - 6, 6, "> Dead") == 0 &&
+               sscanf(line.c_str(), "%d>", &robot) == 1 && game > 0) {
+      deaths[game].emplace(robot, tick);
     }
   }
   return deaths;
@@ -235,9 +243,28 @@ TEST(Results, ARobotAloneWinsNothing) {
 
 /// The number in attribute `name` of an SVG element's text, or -1.
 double attribute(const std::string& element, const std::string& name) {
-  std::smatch match;
-  std::regex pattern(" " + name + "=\"(-?[0-9.]+)\"");
-  return std::regex_search(element, match, pattern) ? std::stod(match[1]) : -1;
+  size_t at = element.find(" " + name + "=\"");
+  return at == std::string::npos ? -1 : strtod(element.c_str() + at + name.size() + 3, nullptr);
+}
+
+/// The text of an attribute's value, or empty.
+std::string attributeText(const std::string& element, const std::string& name) {
+  size_t at = element.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  size_t start = at + name.size() + 3;
+  return element.substr(start, element.find('"', start) - start);
+}
+
+/// Every element's start tag in `svg`, with its name.
+std::vector<std::pair<std::string, std::string>> elementsOf(const std::string& svg) {
+  std::vector<std::pair<std::string, std::string>> elements;
+  for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+    size_t end = svg.find('>', at);
+    if (end == std::string::npos || svg[at + 1] == '/') continue;
+    std::string text = svg.substr(at, end - at + 1);
+    elements.push_back({text.substr(1, text.find_first_of(" />", 1) - 1), text});
+  }
+  return elements;
 }
 
 /// battle.svg read back: as large as what it holds, one arena of 40 by 30
@@ -251,16 +278,14 @@ TEST(Results, ThePictureReadBack) {
             0);
   std::string svg = readFile(out + "/battle.svg");
   Json result = resultOf(out);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(svg, match, std::regex("^<svg [^>]*>")));
-  double width = attribute(match[0], "width"), height = attribute(match[0], "height");
+  std::vector<std::pair<std::string, std::string>> elements = elementsOf(svg);
+  ASSERT_FALSE(elements.empty());
+  ASSERT_EQ(elements[0].first, "svg");
+  double width = attribute(elements[0].second, "width");
+  double height = attribute(elements[0].second, "height");
   std::vector<std::string> arenas, trails;
   double lowest = 0, rightmost = 0;
-  std::regex element("<(rect|polyline|circle|text|line)[^>]*>");
-  for (auto at = std::sregex_iterator(svg.begin(), svg.end(), element); at != std::sregex_iterator();
-       ++at) {
-    std::string text = (*at)[0];
-    std::string kind = (*at)[1];
+  for (const auto& [kind, text] : elements) {
     if (kind == "rect" && attribute(text, "width") > 100) arenas.push_back(text);
     if (kind == "polyline") trails.push_back(text);
     for (const char* x : {"x", "cx", "x1", "x2"}) rightmost = std::max(rightmost, attribute(text, x));
@@ -283,9 +308,8 @@ TEST(Results, ThePictureReadBack) {
     std::string colour = result["robots"].items[i % 3]["colour"].text;
     for (char& c : colour) c = static_cast<char>(tolower(c));
     EXPECT_NE(trails[i].find("stroke=\"#" + colour + "\""), std::string::npos) << trails[i];
-    std::smatch points;
-    ASSERT_TRUE(std::regex_search(trails[i], points, std::regex("points=\"([^\"]*)\"")));
-    EXPECT_GT(std::count(points[1].first, points[1].second, ','), 10) << "a trail of a few points";
+    std::string points = attributeText(trails[i], "points");
+    EXPECT_GT(std::count(points.begin(), points.end(), ','), 10) << "a trail of a few points";
   }
 }
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,18 +285,21 @@ TEST(SparringProcess, ProgressOnATerminal) {
                                    "--out", folder.path() + "/league", slow});
   ASSERT_GE(league.size(), cleared.size());
   EXPECT_EQ(league.substr(league.size() - cleared.size()), cleared);
-  std::regex line("\r([0-9]+) of 4 battles, ([0-9.]+) a second, ([0-9]+) s left   ");
   int battles = 0;
-  for (auto at = std::sregex_iterator(league.begin(), league.end(), line);
-       at != std::sregex_iterator(); ++at) {
+  std::istringstream lines(league);
+  for (std::string line; std::getline(lines, line, '\r');) {
+    int done = 0, left = 0;
+    double rate = 0;
+    if (sscanf(line.c_str(), "%d of 4 battles, %lf a second, %d s left", &done, &rate, &left) != 3) {
+      continue;
+    }
     ++battles;
-    SCOPED_TRACE((*at)[0].str());
-    EXPECT_EQ(std::stoi((*at)[1]), battles);
-    double rate = std::stod((*at)[2]);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(done, battles);
     EXPECT_GT(rate, 0.05);
     EXPECT_LT(rate, 3.0) << "each battle takes about half a second";
     // Rounded to a second, from a rate rounded to a tenth.
-    EXPECT_LE(std::abs(std::stoi((*at)[3]) - (4 - battles) / rate), 0.55);
+    EXPECT_LE(std::abs(left - (4 - battles) / rate), 0.55);
   }
   EXPECT_EQ(battles, 4) << league;
 }

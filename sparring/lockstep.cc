@@ -175,27 +175,37 @@ bool readAllCounts(const RobotLink& link, std::vector<Look>* looks) {
   return !looks->empty();
 }
 
-/// Whether `thread`, seen sleeping, has been taken off its CPU's queue.
-/// One that has just gone to sleep may stay on it a while (the scheduler
-/// takes it off when it next chooses on that CPU): on ours, a yield lets
-/// it choose.
-bool offItsQueue(const ThreadWatch& thread) {
+/// Whether `thread` of process `pid`, seen sleeping, has been taken off
+/// its CPU's queue. One that has just gone to sleep may stay on it a while
+/// (the scheduler takes it off when it next chooses on that CPU): on ours,
+/// a yield lets it choose. Where it sleeps is told only to those who may
+/// trace it, and a process may forbid it after it started (vormak does, to
+/// keep debuggers out); told nothing ("0" for anyone else), its state is
+/// taken at its word from then on.
+bool offItsQueue(pid_t pid, ThreadWatch* thread) {
   char where[256];
   for (int look = 0; look < 2; ++look) {
-    if (!readAgain(thread.wchanFd, where, sizeof where)) return false;
+    if (!readAgain(thread->wchanFd, where, sizeof where)) return false;
     if (strcmp(where, "0") != 0) return true;
     if (look == 0) sched_yield();
   }
-  return false;
+  int environment = openProc("/proc/%d/task/%d/environ", pid, thread->tid);
+  if (environment >= 0) {
+    close(environment);
+    return false;  // we may know, and it is on the queue
+  }
+  close(thread->wchanFd);
+  thread->wchanFd = -1;
+  return true;
 }
 
 /// Every thread's state: Changed if a thread or process came or went since
 /// the list was made, Awake if one of them is not asleep. `zombie` is told
 /// whether any of them has ended and waits to be reaped, `ended` whether the
 /// robot's own process has.
-Seen lookAtStates(const RobotLink& link, bool* zombie, bool* ended) {
+Seen lookAtStates(RobotLink& link, bool* zombie, bool* ended) {
   char text[2048], children[1024];
-  for (const ProcessWatch& process : link.processes) {
+  for (ProcessWatch& process : link.processes) {
     if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
     const char* state = statField(text, 3);
     if (state != nullptr && *state == 'Z') {
@@ -206,7 +216,7 @@ Seen lookAtStates(const RobotLink& link, bool* zombie, bool* ended) {
     if (threads == nullptr || atoi(threads) != static_cast<int>(process.threads.size())) {
       return Seen::Changed;
     }
-    for (const ThreadWatch& thread : process.threads) {
+    for (ThreadWatch& thread : process.threads) {
       // A process of one thread: the state in its own stat is that thread's.
       if (process.threads.size() > 1 &&
           (!readAgain(thread.statFd, text, sizeof text) || text[0] == '\0')) {
@@ -222,7 +232,7 @@ Seen lookAtStates(const RobotLink& link, bool* zombie, bool* ended) {
       // counts still, for as long as others hold the CPU (bash's every
       // wait4 with WNOHANG does this). Only one taken off its CPU's queue
       // sleeps, and only such a one has a place where it sleeps.
-      if (letter == 'S' && thread.wchanFd >= 0 && !offItsQueue(thread)) {
+      if (letter == 'S' && thread.wchanFd >= 0 && !offItsQueue(process.pid, &thread)) {
         return Seen::Awake;
       }
       if (thread.childrenFd >= 0 &&

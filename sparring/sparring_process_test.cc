@@ -310,10 +310,23 @@ TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
   ScriptFolder folder;
   chmod(folder.path().c_str(), 0777);
   std::string robots = kTestRobots;
+  // A robot of two threads that forbids tracing once it has started, as
+  // vormak does: what sparring may read of it changes under its feet.
+  // Regression: for an ordinary user it was then never seen waiting.
+  std::string guarded = folder.script(
+      "forbids-tracing",
+      "exec /usr/bin/python3 -c 'import ctypes, queue, sys, threading\n"
+      "lines = queue.Queue()\n"
+      "threading.Thread(target=lambda: [lines.put(l) for l in sys.stdin], daemon=True).start()\n"
+      "print(\"RobotOption 3 0\\nRobotOption 1 2\", flush=True)\n"
+      "lines.get()\n"
+      "ctypes.CDLL(None).prctl(4, 0, 0, 0, 0)\n"
+      "print(\"Name GUARDED\", flush=True)\n"
+      "while not lines.get().startswith(\"ExitRobot\"): print(\"Accelerate 0.2\", flush=True)'\n");
   std::vector<std::string> arguments = {
       "--games", "2", "--seed", "6", "--ticks", "300", VORMAK_BINARY, robots + "/plain.py",
       robots + "/asyncio_robot.py", robots + "/threaded.py", robots + "/robot.js",
-      robots + "/robot.sh"};
+      robots + "/robot.sh", guarded};
   auto play = [&](const std::string& name, const std::vector<std::string>& through = {}) {
     std::vector<std::string> all = {"--out", folder.path() + "/" + name};
     all.insert(all.end(), arguments.begin(), arguments.end());

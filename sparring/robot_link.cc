@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -195,11 +196,21 @@ int finishRobot(RobotLink* link, int deadlineMs) {
   link->toSend.clear();
   closeFd(&link->input);
   long long deadline = nowMs() + deadlineMs;
+  // The robot's end is waited for as it comes, through a descriptor of the
+  // process, which is readable once it has ended; where the kernel has
+  // none, by looking every 2 ms.
+  int ending = static_cast<int>(syscall(SYS_pidfd_open, link->pid, 0));
   while (!checkExited(link) && nowMs() < deadline) {
     drainRobot(link);
-    pollfd p{link->output, POLLIN, 0};
-    poll(&p, link->outputEnded ? 0 : 1, 2);  // at the end of its output, only the clock
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (!link->outputEnded) fds[count++] = {link->output, POLLIN, 0};
+    if (link->errors >= 0) fds[count++] = {link->errors, POLLIN, 0};
+    if (ending >= 0) fds[count++] = {ending, POLLIN, 0};
+    long long left = deadline - nowMs();
+    poll(fds, count, ending >= 0 ? static_cast<int>(std::max(0LL, left)) : 2);
   }
+  if (ending >= 0) ::close(ending);
   drainRobot(link);
   bool ended = link->reaped;
   killRobot(link);  // what it started goes with it

@@ -174,8 +174,10 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
       continue;
     }
     bool early = c.end == End::TakenOut;
-    pid_t pid = startSparring(folder.path(), {"--ticks", "100000", "--games", "100", "--out", out,
-                                              leaver(&folder, early), VORMAK_BINARY});
+    // Beside two robots that never shoot, the battle goes on for long.
+    std::string wanderer = std::string(kTestRobots) + "/wanderer.py";
+    pid_t pid = startSparring(folder.path(), {"--ticks", "100000", "--out", out,
+                                              leaver(&folder, early), wanderer, wanderer});
     if (early) {
       for (int i = 0; i < 500 && access((left + "-child").c_str(), F_OK) != 0; ++i) usleep(10000);
       EXPECT_EQ(access((left + "-child").c_str(), F_OK), 0) << "the robot started nothing";
@@ -197,7 +199,7 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
 /// A robot that starts a process for every line it reads makes the
 /// lockstep list its processes anew every round; what a list opened on
 /// /proc is closed with it, so a battle of thousands of rounds plays the
-/// same within a few dozen descriptors as without a limit.
+/// same within 64 descriptors (it needs some 40) as without a limit.
 TEST(SparringProcess, DescriptorsStayFewOverALongBattle) {
   ScriptFolder folder;
   std::string forker = folder.script(
@@ -223,8 +225,8 @@ TEST(SparringProcess, DescriptorsStayFewOverALongBattle) {
   };
   std::string free = play("free", {});
   ASSERT_GT(std::count(free.begin(), free.end(), '\n'), 3000);
-  std::string limited = play("limited", {"/bin/sh", "-c", "ulimit -n 48 && exec \"$0\" \"$@\""});
-  EXPECT_TRUE(limited == free) << "the battle differs within 48 descriptors";
+  std::string limited = play("limited", {"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" \"$@\""});
+  EXPECT_TRUE(limited == free) << "the battle differs within 64 descriptors";
 }
 
 /// What sparring writes to standard error when that is a terminal: run

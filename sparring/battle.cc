@@ -123,7 +123,9 @@ struct Battle {
         waiting, config.deadlineMs, config.stop, static_cast<long>(waiting.size()) < cores);
     for (size_t k = 0; k < who.size(); ++k) {
       int i = who[k];
-      round.exchanges.push_back({i, messages[i], std::move(links[i].received)});
+      // A robot that goes leaves its last line of log whole or not.
+      round.exchanges.push_back({i, messages[i], std::move(links[i].received),
+                                 takeLogLines(&links[i], outcomes[k] != WaitOutcome::Waiting)});
       links[i].received.clear();
       switch (outcomes[k]) {
         case WaitOutcome::Waiting:
@@ -371,7 +373,8 @@ struct Battle {
       if (!connected[i]) continue;
       links[i].received.clear();
       int status = finishRobot(&links[i], config.deadlineMs);
-      round.exchanges.push_back({i, {"ExitRobot"}, std::move(links[i].received)});
+      round.exchanges.push_back(
+          {i, {"ExitRobot"}, std::move(links[i].received), takeLogLines(&links[i], true)});
       RobotResult& result = record.robots[i];
       result.exitStatus = status;
       if (status == -1) {
@@ -436,6 +439,7 @@ BattleRecord runBattle(const BattleConfig& config,
   }
   for (int i = 0; i < n; ++i) {
     battle.record.robots[i].errorOutput = battle.links[i].errorOutput;
+    battle.record.robots[i].errorBytes = battle.links[i].errorBytes;
     killRobot(&battle.links[i]);
   }
   if (pinned) sched_setaffinity(0, sizeof before, &before);

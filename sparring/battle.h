@@ -50,11 +50,13 @@ struct BattleConfig {
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
 };
 
-/// What one robot was sent and answered in one round.
+/// What one robot was sent and answered in one round, and the lines it
+/// wrote to its log (standard error) meanwhile.
 struct Exchange {
   int robot = 0;
   std::vector<std::string> sent;
   std::vector<std::string> received;
+  std::vector<std::string> logged;
 };
 
 /// A round of messages: the handshake's, a tick's, a game's start or end.
@@ -92,7 +94,8 @@ struct RobotResult {
   int warnings = 0;         ///< sent for lines it wrote that were not understood
   int exitStatus = -1;      ///< the raw wait status; -1 if it had to be killed
   std::string problem;      ///< what it did wrong, if anything
-  std::string errorOutput;  ///< the start of what it wrote to standard error
+  std::string errorOutput;  ///< its log: what it wrote to standard error, up to 1 MiB
+  size_t errorBytes = 0;    ///< all it wrote there, kept or not
 };
 
 struct BattleRecord {

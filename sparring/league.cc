@@ -91,8 +91,15 @@ bool writeIndex(const std::string& dir, const std::string& resultsPath) {
     for (const Json& robot : battle["robots"].items) {
       robots += (robots.empty() ? "" : ", ") + escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
       if (robot["problem"].kind == Json::Kind::String) {
-        problems += (problems.empty() ? "" : "; ") + std::to_string(static_cast<int>(robot["number"].number)) +
-                    ": " + escapeMarkup(robot["problem"].text);
+        int number = static_cast<int>(robot["number"].number);
+        problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +
+                    escapeMarkup(robot["problem"].text);
+        // Its log, where it wrote one and it was kept.
+        std::string log = folder + "/" + logFileName(number - 1);
+        struct stat kept;
+        if (stat((dir + "/" + log).c_str(), &kept) == 0) {
+          problems += " (<a href=\"" + escapeMarkup(log) + "\">its log</a>)";
+        }
       }
     }
     for (const Json& game : battle["game_results"].items) {
@@ -171,6 +178,7 @@ struct League {
       if (options.resume) {  // what a stopped run of it kept is not this run's
         unlink((each.outDir + "/transcript.txt").c_str());
         unlink((each.outDir + "/replay.html").c_str());
+        for (int i = 0; i < kMostRobots; ++i) unlink((each.outDir + "/" + logFileName(i)).c_str());
       }
       status = playBattle(each, options.keep, stop, false);
     }

@@ -30,7 +30,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   bool problem = anyProblem(record);
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
   std::ostringstream summary, picture, result;
-  writeSummary(config, record, summary);
+  writeSummary(config, record, summary, transcripts);
   writePicture(record, picture);
   writeResultJson(config, record, result);
   bool written = writeWhole(outDir + "/summary.txt", summary.str()) &&
@@ -42,6 +42,11 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
     writeReplay(config, record, replay);
     written = writeWhole(outDir + "/transcript.txt", transcript.str()) &&
               writeWhole(outDir + "/replay.html", replay.str());
+    // Each robot's log beside them, for each robot that wrote any.
+    for (size_t i = 0; written && i < record.robots.size(); ++i) {
+      if (record.robots[i].errorBytes == 0) continue;
+      written = writeWhole(outDir + "/" + logFileName(static_cast<int>(i)), logText(record.robots[i]));
+    }
   }
   if (!written) {
     std::cerr << "sparring: cannot write the results to " << outDir << "\n";
@@ -50,7 +55,11 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   if (speak) {
     std::cout << summary.str() << "\nwritten: " << outDir << "/summary.txt, "
               << (transcripts ? "transcript.txt, " : "") << "battle.svg, result.json"
-              << (transcripts ? ", replay.html" : "") << "\n";
+              << (transcripts ? ", replay.html" : "");
+    for (size_t i = 0; transcripts && i < record.robots.size(); ++i) {
+      if (record.robots[i].errorBytes > 0) std::cout << ", " << logFileName(static_cast<int>(i));
+    }
+    std::cout << "\n";
     for (size_t i = 0; i < record.robots.size(); ++i) {
       const RobotResult& robot = record.robots[i];
       if (robot.problem.empty()) continue;

@@ -142,7 +142,8 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
       first = false;
       json += "[" + std::to_string(frame) + "," + std::to_string(exchange.robot) + "," +
               jsonString(round.heading) + "," + jsonString(joined(exchange.sent)) + "," +
-              jsonString(joined(exchange.received)) + "]";
+              jsonString(joined(exchange.received)) + "," + jsonString(joined(exchange.logged)) +
+              "]";
     }
   }
   // Every text in it went through jsonString, so no "<" stands in it that

@@ -29,12 +29,13 @@ function readTranscript(folder) {
   const rounds = [];
   for (const line of fs.readFileSync(path.join(folder, 'transcript.txt'), 'utf8').split('\n')) {
     if (line.startsWith('== ')) {
-      rounds.push({ heading: line.slice(3), sent: {}, received: {} });
+      rounds.push({ heading: line.slice(3), sent: {}, received: {}, logged: {} });
       continue;
     }
-    const match = /^(\d+)([<>]) (.*)$/.exec(line);
+    const match = /^(\d+)([<>!]) (.*)$/.exec(line);
     if (!match) continue;
-    const robot = Number(match[1]) - 1, into = match[2] === '>' ? 'sent' : 'received';
+    const robot = Number(match[1]) - 1;
+    const into = { '>': 'sent', '<': 'received', '!': 'logged' }[match[2]];
     const round = rounds[rounds.length - 1];
     (round[into][robot] = round[into][robot] || []).push(match[3]);
   }
@@ -109,7 +110,8 @@ async function checkFrames(page, rounds, frames, wanted, robotCount) {
       await page.selectOption('#who', String(robot));
       const lines = (await shown(page)).lines;
       const expected = ['== ' + round.heading, ...sent.map((l) => '> ' + l),
-                        ...(round.received[robot] || []).map((l) => '< ' + l)].join('\n');
+                        ...(round.received[robot] || []).map((l) => '< ' + l),
+                        ...(round.logged[robot] || []).map((l) => '! ' + l)].join('\n');
       assert(lines.includes(expected), `lines of robot ${robot + 1} at frame ${frame}:\n${lines}\n--- expected:\n${expected}`);
     }
   }
@@ -218,7 +220,7 @@ async function checkControls(page, total) {
     const marked = path.join(work, 'marked.sh');
     fs.writeFileSync(marked, "#!/bin/sh\nprintf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
       `echo '${'Name ' + name}'\necho 'Colour "/><script>alert(3)</script> 12'\n` +
-      "while read m rest; do\n  [ \"$m\" = ExitRobot ] && exit 0\n" +
+      "while read m rest; do\n  [ \"$m\" = ExitRobot ] && exit 0\n  echo \"read $m\" >&2\n" +
       `  echo '${'Print <img src=y onerror=alert(4)><script>alert(5)</script>'}'\ndone\n`, { mode: 0o755 });
     const markedBattle = play('marked', ['--ticks', '30', marked, vormak]);
     const markedPage = await browser.newPage();
@@ -238,6 +240,7 @@ async function checkControls(page, total) {
     assert.strictEqual(seen.name, '1 ' + name, 'the name shown as the robot gave it');
     assert.ok(seen.lines.includes('Print <img src=y onerror=alert(4)><script>alert(5)</script>'),
               'its lines shown as text: ' + seen.lines);
+    assert.ok(seen.lines.includes('\n! read Radar'), 'its log lines shown with the others: ' + seen.lines);
     console.log('a robot named in markup: shown as text, nothing of it run');
     await markedPage.close();
 

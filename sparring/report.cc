@@ -73,12 +73,26 @@ void writeTranscript(const BattleRecord& record, std::ostream& out) {
       std::string mark = std::to_string(exchange.robot + 1);
       for (const std::string& line : exchange.sent) out << mark << "> " << line << "\n";
       for (const std::string& line : exchange.received) out << mark << "< " << line << "\n";
+      for (const std::string& line : exchange.logged) out << mark << "! " << line << "\n";
     }
   }
   if (!record.stopped.empty()) out << "== stopped: " << record.stopped << "\n";
 }
 
-void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
+std::string logFileName(int robot) { return "robot-" + std::to_string(robot + 1) + ".stderr.txt"; }
+
+std::string logText(const RobotResult& robot) {
+  std::string text = robot.errorOutput;
+  if (robot.errorBytes > robot.errorOutput.size()) {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += "sparring: the log was kept up to 1 MiB; " +
+            std::to_string(robot.errorBytes - robot.errorOutput.size()) + " bytes more were dropped\n";
+  }
+  return text;
+}
+
+void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out,
+                  bool logsKept) {
   int robots = static_cast<int>(record.robots.size());
   out << "battle:  seed " << config.seed << ", " << config.games
       << (config.games == 1 ? " game" : " games") << " of at most " << config.ticks
@@ -106,16 +120,22 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
   bool heading = false;
   for (int i = 0; i < robots; ++i) {
     const RobotResult& robot = record.robots[i];
-    if (robot.problem.empty() && robot.warnings == 0) continue;
+    if (robot.problem.empty() && robot.warnings == 0 && robot.errorBytes == 0) continue;
     if (!heading) out << "\n";
     heading = true;
-    out << "robot " << i + 1 << ": ";
-    if (!robot.problem.empty()) out << plainText(robot.problem);
-    if (!robot.problem.empty() && robot.warnings > 0) out << "; ";
+    std::vector<std::string> notes;
+    if (!robot.problem.empty()) notes.push_back(plainText(robot.problem));
     if (robot.warnings > 0) {
-      out << robot.warnings << (robot.warnings == 1 ? " warning" : " warnings")
-          << " sent for lines not understood";
+      notes.push_back(std::to_string(robot.warnings) +
+                      (robot.warnings == 1 ? " warning" : " warnings") +
+                      " sent for lines not understood");
     }
+    if (robot.errorBytes > 0) {
+      notes.push_back("wrote a log of " + std::to_string(robot.errorBytes) + " bytes" +
+                      (logsKept ? ", in " + logFileName(i) : ""));
+    }
+    out << "robot " << i + 1 << ": ";
+    for (size_t k = 0; k < notes.size(); ++k) out << (k > 0 ? "; " : "") << notes[k];
     out << "\n";
   }
 }
@@ -138,7 +158,8 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
         << ", \"energy\": " << format("%.4f", robot.energy) << ", \"exit_status\": "
         << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
         << (robot.problem.empty() ? "null" : jsonString(robot.problem))
-        << ", \"warnings\": " << robot.warnings << "}";
+        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes
+        << "}";
   }
   out << "],\n \"game_results\": [";
   for (size_t g = 0; g < record.games.size(); ++g) {

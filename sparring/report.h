@@ -11,11 +11,20 @@
 
 namespace sparring {
 
-/// Round by round, what each robot was sent ("1> ") and answered ("1< "),
-/// marked with the robot's number.
+/// Round by round, what each robot was sent ("1> "), answered ("1< ") and
+/// wrote to its log meanwhile ("1! "), marked with the robot's number.
 void writeTranscript(const BattleRecord& record, std::ostream& out);
 
-void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out);
+/// The table of the battle; `logsKept` says whether the robots' logs are
+/// written beside it, under `logFileName`.
+void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out,
+                  bool logsKept = true);
+
+/// "robot-3.stderr.txt" for robot 3 (counted from 0: 2).
+std::string logFileName(int robot);
+/// A robot's log as its file holds it: what was kept, and how much more
+/// was dropped.
+std::string logText(const RobotResult& robot);
 
 void writePicture(const BattleRecord& record, std::ostream& out);
 

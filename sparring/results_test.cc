@@ -4,6 +4,7 @@
 // elements, not its pixels.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +240,92 @@ TEST(Results, ARobotAloneWinsNothing) {
   }
   EXPECT_EQ(result["robots"].items[0]["wins"].number, 0);
   EXPECT_EQ(result["robots"].items[0]["points"].number, 0);
+}
+
+/// Each robot's standard error is its log: kept whole up to 1 MiB in a
+/// file of its own, each line in the transcript in the round it was
+/// written, beside the messages it answers, the same every time; counted
+/// in result.json and named in the summary. A league keeps logs where it
+/// keeps transcripts, and its index links a misbehaving robot's log.
+TEST(Results, ARobotsLogStandsBesideItsMessages) {
+  ScriptFolder folder;
+  std::string logger = folder.script(
+      "logger", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n"
+                "while read m rest; do\n"
+                "  echo \"got $m\" >&2\n"
+                "  case \"$m\" in\n"
+                "    ExitRobot) printf 'bye, no line feed' >&2; exit 0 ;;\n"
+                "    Initialize) echo 'Name LOGGER' ;;\n"
+                "  esac\n"
+                "done\n");
+  // 1.5 MiB of log at once, then it plays on, silently.
+  std::string chatty = folder.script(
+      "chatty", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
+                "head -c 1572864 /dev/zero | tr '\\0' x >&2\necho 'Name CHATTY'\n"
+                "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  auto play = [&](const std::string& name) {
+    std::string out = folder.path() + "/" + name;
+    EXPECT_EQ(runSparring(folder.path(), {"--ticks", "20", "--out", out, logger, VORMAK_BINARY,
+                                          chatty}),
+              0)
+        << readFile(folder.path() + "/stderr");
+    return out;
+  };
+  std::string out = play("first");
+  std::string transcript = readFile(out + "/transcript.txt");
+  EXPECT_NE(transcript.find("== handshake\n1> Initialize 1\n1< Name LOGGER\n1! got Initialize\n"),
+            std::string::npos)
+      << transcript.substr(0, 400);
+  EXPECT_NE(transcript.find("== game 1 tick 1\n1> Radar "), std::string::npos);
+  EXPECT_NE(transcript.find("1! got Radar\n1! got Info\n1! got Coordinates\n"),
+            std::string::npos);
+  EXPECT_NE(transcript.find("== farewell\n1> ExitRobot\n1! got ExitRobot\n1! bye, no line feed\n"),
+            std::string::npos);
+  EXPECT_EQ(transcript.find("2! "), std::string::npos) << "vormak writes no log";
+
+  std::string log = readFile(out + "/robot-1.stderr.txt");
+  EXPECT_EQ(log.rfind("got Initialize\ngot YourName\n", 0), 0u) << log.substr(0, 100);
+  EXPECT_EQ(log.substr(log.size() - 31), "got ExitRobot\nbye, no line feed");
+  EXPECT_NE(access((out + "/robot-2.stderr.txt").c_str(), F_OK), 0);
+  std::string big = readFile(out + "/robot-3.stderr.txt");
+  std::string dropped = "\nsparring: the log was kept up to 1 MiB; 524288 bytes more were dropped\n";
+  EXPECT_EQ(big.size(), (1u << 20) + dropped.size());
+  EXPECT_EQ(big.substr(1 << 20), dropped);
+
+  Json result = resultOf(out);
+  EXPECT_EQ(result["robots"].items[0]["stderr_bytes"].number, log.size());
+  EXPECT_EQ(result["robots"].items[1]["stderr_bytes"].number, 0);
+  EXPECT_EQ(result["robots"].items[2]["stderr_bytes"].number, 1572864);
+  std::string summary = readFile(out + "/summary.txt");
+  EXPECT_NE(summary.find("robot 1: wrote a log of " + std::to_string(log.size()) +
+                         " bytes, in robot-1.stderr.txt\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("robot 3: wrote a log of 1572864 bytes, in robot-3.stderr.txt\n"),
+            std::string::npos);
+  EXPECT_EQ(summary.find("robot 2:"), std::string::npos);
+  EXPECT_TRUE(readFile(play("again") + "/transcript.txt") == transcript) << "the same every time";
+
+  // A league keeps a log where it keeps the transcript: here, where the
+  // logger crashes.
+  std::string crasher = folder.script(
+      "crasher", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
+                 "echo 'about to crash' >&2\nkill -SEGV $$\n");
+  std::string league = folder.path() + "/league";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-2", "--ticks", "20", "--out", league,
+                                        crasher, logger}),
+            0);
+  EXPECT_EQ(readFile(league + "/battles/seed-0000000001/robot-1.stderr.txt"), "about to crash\n");
+  EXPECT_EQ(access((league + "/battles/seed-0000000001/robot-2.stderr.txt").c_str(), F_OK), 0);
+  EXPECT_NE(readFile(league + "/index.html")
+                .find("(<a href=\"battles/seed-0000000001/robot-1.stderr.txt\">its log</a>)"),
+            std::string::npos);
+  std::string calm = folder.path() + "/calm";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-2", "--ticks", "20", "--out", calm,
+                                        logger, VORMAK_BINARY}),
+            0);
+  EXPECT_NE(access((calm + "/battles/seed-0000000001/robot-1.stderr.txt").c_str(), F_OK), 0)
+      << "no log kept where no transcript is";
 }
 
 /// The number in attribute `name` of an SVG element's text, or -1.

@@ -176,8 +176,27 @@ void drainErrors(RobotLink* link) {
       break;
     }
     size_t room = kMostErrorBytes - std::min(kMostErrorBytes, link->errorOutput.size());
-    link->errorOutput.append(chunk, std::min(room, static_cast<size_t>(n)));
+    size_t kept = std::min(room, static_cast<size_t>(n));
+    link->errorBytes += n;
+    link->errorOutput.append(chunk, kept);
+    link->errorPartial.append(chunk, kept);
+    size_t start = 0, end;
+    while ((end = link->errorPartial.find('\n', start)) != std::string::npos) {
+      link->logged.push_back(link->errorPartial.substr(start, end - start));
+      start = end + 1;
+    }
+    link->errorPartial.erase(0, start);
   }
+}
+
+std::vector<std::string> takeLogLines(RobotLink* link, bool all) {
+  std::vector<std::string> lines = std::move(link->logged);
+  link->logged.clear();
+  if (all && !link->errorPartial.empty()) {
+    lines.push_back(std::move(link->errorPartial));
+    link->errorPartial.clear();
+  }
+  return lines;
 }
 
 void drainRobot(RobotLink* link) {

@@ -13,11 +13,11 @@
 namespace sparring {
 
 /// More lines than this in answer to one round of messages is a flood; a
-/// line longer than kLongestLine is cut there; standard error is kept up to
-/// kMostErrorBytes.
+/// line longer than kLongestLine is cut there; standard error, the robot's
+/// log, is kept up to kMostErrorBytes.
 constexpr size_t kMostLines = 100000;
 constexpr size_t kLongestLine = 65536;
-constexpr size_t kMostErrorBytes = 65536;
+constexpr size_t kMostErrorBytes = 1 << 20;
 
 /// A thread of the robot, or of a process it started, as its /proc files
 /// show it, for the lockstep wait.
@@ -46,7 +46,10 @@ struct RobotLink {
   std::string toSend;                  ///< written to the robot but not yet taken by the pipe
   std::string partial;                 ///< output after the last line feed
   std::vector<std::string> received;   ///< whole lines since the last `takeLines`
-  std::string errorOutput;             ///< the start of what it wrote to standard error
+  std::string errorOutput;             ///< what it wrote to standard error, up to kMostErrorBytes
+  size_t errorBytes = 0;               ///< all it wrote there, kept or not
+  std::string errorPartial;            ///< kept log after its last line feed
+  std::vector<std::string> logged;     ///< whole lines of its log since the last `takeLogLines`
   bool outputEnded = false;
   bool inputBroken = false;  ///< the robot closed its end of its input
   bool reaped = false;       ///< it has ended and `status` says how
@@ -70,8 +73,12 @@ void pumpInput(RobotLink* link);
 /// Reads what the robot has written to standard output so far, without
 /// waiting, into `received` as whole lines. True if it brought anything.
 bool drainOutput(RobotLink* link);
-/// The same for standard error, into `errorOutput`.
+/// The same for standard error, into `errorOutput` and, line by line, into
+/// `logged`.
 void drainErrors(RobotLink* link);
+/// The lines of its log since the last call; with `all`, a last line that
+/// has no line feed yet too.
+std::vector<std::string> takeLogLines(RobotLink* link, bool all = false);
 /// Both.
 void drainRobot(RobotLink* link);
 

@@ -40,7 +40,9 @@ for run in $(seq "$runs"); do
   seconds=$(echo "$(date +%s.%N) - $start" | bc)
   taken=$(grep -o '"problem": "[^"]*"' "$work/run$run/results.jsonl" | wc -l || true)
   out=$((out + taken))
-  if ! cmp -s "$work/run1/results.jsonl" "$work/run$run/results.jsonl"; then
+  # Think times vary from run to run; all else must not.
+  strip() { sed -E 's/, "think_us": \{[^}]*\}//g' "$1"; }
+  if ! cmp -s <(strip "$work/run1/results.jsonl") <(strip "$work/run$run/results.jsonl"); then
     differ=$((differ + 1))
     same=no
   else

@@ -115,6 +115,7 @@ struct Battle {
       std::string text;
       for (const std::string& message : messages[i]) text += message + "\n";
       links[i].received.clear();
+      links[i].thinkNs = -1;
       sendToRobot(&links[i], text);
       waiting.push_back(&links[i]);
       who.push_back(i);
@@ -127,8 +128,23 @@ struct Battle {
       round.exchanges.push_back({i, messages[i], std::move(links[i].received),
                                  takeLogLines(&links[i], outcomes[k] != WaitOutcome::Waiting)});
       links[i].received.clear();
+      long long thinkNs = links[i].thinkNs;
+      if (outcomes[k] == WaitOutcome::Waiting && thinkNs >= 0) {
+        round.exchanges.back().thinkUs = thinkNs / 1000;
+      }
       switch (outcomes[k]) {
         case WaitOutcome::Waiting:
+          // Its start-up and its farewell are not its thinking.
+          if (thinkNs < 0 || heading.rfind("game ", 0) != 0) break;
+          record.robots[i].thinkUs.push_back(static_cast<unsigned>(thinkNs / 1000));
+          if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
+            char thought[32];
+            snprintf(thought, sizeof thought, "%.1f", thinkNs / 1e6);
+            takeOut(i, "it thought for " + std::string(thought) + " ms of CPU in " + heading +
+                           ", more than the limit of " + std::to_string(config.thinkLimitMs) +
+                           " ms");
+          }
+          break;
         case WaitOutcome::Interrupted:
           break;
         case WaitOutcome::Flooded:

@@ -47,6 +47,7 @@ struct BattleConfig {
   bool target = true;
   int deadlineMs = 5000;                      ///< for every wait on the robots
   int cpu = kCpuAuto;  ///< a CPU's number, kCpuAuto or kCpuAny
+  int thinkLimitMs = 0;  ///< a robot whose CPU time in one round passes it is taken out; 0: none
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
 };
 
@@ -57,6 +58,7 @@ struct Exchange {
   std::vector<std::string> sent;
   std::vector<std::string> received;
   std::vector<std::string> logged;
+  long long thinkUs = -1;  ///< its CPU time in the round, if it was seen waiting at its end
 };
 
 /// A round of messages: the handshake's, a tick's, a game's start or end.
@@ -94,6 +96,10 @@ struct RobotResult {
   int warnings = 0;         ///< sent for lines it wrote that were not understood
   int exitStatus = -1;      ///< the raw wait status; -1 if it had to be killed
   std::string problem;      ///< what it did wrong, if anything
+  /// The CPU time its threads and processes used in each round of a game
+  /// it answered, in microseconds. It varies from run to run, and goes into
+  /// no transcript.
+  std::vector<unsigned> thinkUs;
   std::string errorOutput;  ///< its log: what it wrote to standard error, up to 1 MiB
   size_t errorBytes = 0;    ///< all it wrote there, kept or not
 };

@@ -67,6 +67,11 @@ void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differ
       pointsOf[k] = static_cast<int>(result["points"].number);
       robot->damageDealt += result["damage_dealt"].number;
       robot->damageTaken += result["damage_taken"].number;
+      const Json& think = result["think_us"];
+      if (think.kind == Json::Kind::Object) {
+        robot->thinkUs += think["mean"].number;
+        robot->thinkBattles++;
+      }
       if (result["problem"].kind == Json::Kind::String) countProblem(result["problem"].text, robot);
     } else {
       robot->otherProblems++;  // the battle left no results
@@ -159,6 +164,18 @@ std::string formatLeagueTable(const LeagueTable& table) {
   for (const RobotStanding& robot : table.robots) {
     out += std::to_string(robot.number) + ": " + robot.program + "\n";
   }
+  // Think times vary from run to run, so they stand apart from the table.
+  std::string think;
+  for (const RobotStanding& robot : table.robots) {
+    if (robot.thinkBattles == 0) continue;
+    std::string name =
+        robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 12);
+    char row[96];
+    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, name.c_str(),
+             robot.thinkUs / robot.thinkBattles);
+    think += row;
+  }
+  if (!think.empty()) out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
   if (table.hasDifference) {
     out += format("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
                   table.difference, table.differenceInterval.low, table.differenceInterval.high);

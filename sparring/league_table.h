@@ -23,6 +23,8 @@ struct RobotStanding {
   std::string program, name;
   int battles = 0, games = 0, wins = 0, points = 0;
   double damageDealt = 0, damageTaken = 0;
+  double thinkUs = 0;  ///< the sum of its battles' mean think times
+  int thinkBattles = 0;
   int crashes = 0, hangs = 0, floods = 0, otherProblems = 0;
   std::vector<double> winRateByBattle;  ///< cumulative, after each of its battles
   std::vector<int> winsByBattle, gamesByBattle;

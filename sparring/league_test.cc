@@ -23,6 +23,7 @@ using testing::kTestRobots;
 using testing::readFile;
 using testing::runSparring;
 using testing::ScriptFolder;
+using testing::withoutThinkTimes;
 
 /// Wilson's interval against textbook values.
 TEST(League, WilsonIntervals) {
@@ -175,7 +176,8 @@ TEST(League, TheSameResultsWhateverTheJobs) {
     EXPECT_EQ(index.find("replay.html"), std::string::npos) << "no replay was kept";
   }
   EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
-  EXPECT_TRUE(results[0] == results[1]) << results[0] << "\n---\n" << results[1];
+  EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
+      << results[0] << "\n---\n" << results[1];
 }
 
 /// Robots that hand work between threads and processes, written the way
@@ -204,7 +206,8 @@ TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
   }
   EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 8);
   EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
-  EXPECT_TRUE(results[0] == results[1]) << "the league differs from run to run:\n"
+  EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
+      << "the league differs from run to run:\n"
                                         << results[0] << "\n---\n" << results[1];
 }
 
@@ -247,8 +250,10 @@ TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
   EXPECT_FALSE(testing::stillRunning(folder.path() + "/bash")) << "a robot was left running";
 
   ASSERT_EQ(runSparring(folder.path(), args(stopped, true)), 0);
-  EXPECT_TRUE(readFile(stopped + "/results.jsonl") == readFile(straight + "/results.jsonl"));
-  EXPECT_EQ(readFile(stopped + "/league.txt"), readFile(straight + "/league.txt"));
+  EXPECT_TRUE(withoutThinkTimes(readFile(stopped + "/results.jsonl")) ==
+              withoutThinkTimes(readFile(straight + "/results.jsonl")));
+  EXPECT_EQ(withoutThinkTimes(readFile(stopped + "/league.txt")),
+            withoutThinkTimes(readFile(straight + "/league.txt")));
 }
 
 /// Shares of a league played apart and merged give the table of the whole.
@@ -270,7 +275,7 @@ TEST(League, SharesMergedGiveTheWhole) {
   EXPECT_NE(readFile(first + "/league.txt"), readFile(whole + "/league.txt"));
   ASSERT_EQ(runSparring(folder.path(), {"league-table", first, second}), 0);
   std::string merged = readFile(folder.path() + "/stdout");
-  EXPECT_EQ(merged, readFile(whole + "/league.txt"));
+  EXPECT_EQ(withoutThinkTimes(merged), withoutThinkTimes(readFile(whole + "/league.txt")));
   EXPECT_NE(merged.find("league: 15 battles"), std::string::npos) << merged;
   EXPECT_EQ(runSparring(folder.path(), {"league-table", folder.path() + "/none"}), 1);
 }

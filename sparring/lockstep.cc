@@ -275,6 +275,31 @@ bool outputIsQuiet(const RobotLink& link) {
   return ready == 0 || (ready > 0 && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN));
 }
 
+
+/// The CPU time the robot's processes used since it was last seen waiting,
+/// read when it is seen waiting now: each process's CPU clock counts all
+/// its threads, those that have ended too. (A process that came and went
+/// in between is not counted.)
+void noteThinkTime(RobotLink* link) {
+  std::vector<std::pair<pid_t, unsigned long long>> now;
+  unsigned long long total = 0;
+  for (const ProcessWatch& process : link->processes) {
+    // The clock of a process as clock_getcpuclockid makes it, without the
+    // system call with which it checks that the process is there.
+    clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(process.pid) << 3) | 2u);
+    timespec used;
+    if (clock_gettime(clock, &used) != 0) continue;
+    unsigned long long ns = used.tv_sec * 1000000000ULL + used.tv_nsec, before = 0;
+    for (const auto& [pid, seen] : link->cpuSeen) {
+      if (pid == process.pid && seen <= ns) before = seen;
+    }
+    total += ns - before;
+    now.push_back({process.pid, ns});
+  }
+  link->cpuSeen = std::move(now);
+  link->thinkNs = static_cast<long long>(total);
+}
+
 }  // namespace
 
 bool waitsForInput(RobotLink* link, bool* ended) {
@@ -307,7 +332,9 @@ bool waitsForInput(RobotLink* link, bool* ended) {
     listThreads(link);
     return false;
   }
-  return seen == Seen::Asleep && noneRanSince(*link, first) && outputIsQuiet(*link);
+  if (seen != Seen::Asleep || !noneRanSince(*link, first) || !outputIsQuiet(*link)) return false;
+  noteThinkTime(link);
+  return true;
 }
 
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int deadlineMs,

@@ -32,6 +32,9 @@ OptionRead takeBattleOption(const std::vector<std::string>& args, size_t* i,
   if (arg == "--ticks") return count(1, [&] { config.ticks = static_cast<int>(n); });
   if (arg == "--games") return count(1, [&] { config.games = static_cast<int>(n); });
   if (arg == "--deadline-ms") return count(1, [&] { config.deadlineMs = static_cast<int>(n); });
+  if (arg == "--think-limit-ms") {
+    return count(1, [&] { config.thinkLimitMs = static_cast<int>(n); });
+  }
   if (arg == "--cpu" && value == "any") {
     config.cpu = kCpuAny;
     ++*i;
@@ -56,15 +59,6 @@ OptionRead takeBattleOption(const std::vector<std::string>& args, size_t* i,
     return OptionRead::Taken;
   }
   return OptionRead::NotMine;
-}
-
-std::vector<std::string> battleArguments(const BattleOptions& options) {
-  const BattleConfig& config = options.config;
-  std::vector<std::string> words = {"--ticks", std::to_string(config.ticks), "--games",
-                                    std::to_string(config.games), "--deadline-ms",
-                                    std::to_string(config.deadlineMs)};
-  if (options.target >= 0) words.push_back(options.target ? "--target" : "--no-target");
-  return words;
 }
 
 }  // namespace sparring

@@ -25,10 +25,6 @@ enum class OptionRead { Taken, NotMine, Wrong };
 OptionRead takeBattleOption(const std::vector<std::string>& args, size_t* i,
                             BattleOptions* options);
 
-/// The options that shape a battle, as words of a command line again: all
-/// but the robots, the output folder and the CPU.
-std::vector<std::string> battleArguments(const BattleOptions& options);
-
 /// A whole number from `text`, from `lowest` to a billion; false if it is not one.
 bool parseCount(const std::string& text, long long lowest, long long* value);
 

@@ -143,7 +143,7 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
       json += "[" + std::to_string(frame) + "," + std::to_string(exchange.robot) + "," +
               jsonString(round.heading) + "," + jsonString(joined(exchange.sent)) + "," +
               jsonString(joined(exchange.received)) + "," + jsonString(joined(exchange.logged)) +
-              "]";
+              "," + std::to_string(exchange.thinkUs) + "]";
     }
   }
   // Every text in it went through jsonString, so no "<" stands in it that

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -79,6 +80,19 @@ void writeTranscript(const BattleRecord& record, std::ostream& out) {
   if (!record.stopped.empty()) out << "== stopped: " << record.stopped << "\n";
 }
 
+ThinkTime thinkTime(const RobotResult& robot) {
+  ThinkTime think;
+  if (robot.thinkUs.empty()) return think;
+  std::vector<unsigned> sorted = robot.thinkUs;
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (unsigned us : sorted) sum += us;
+  think.mean = sum / sorted.size();
+  think.p99 = sorted[(sorted.size() * 99 + 99) / 100 - 1];
+  think.max = sorted.back();
+  return think;
+}
+
 std::string logFileName(int robot) { return "robot-" + std::to_string(robot + 1) + ".stderr.txt"; }
 
 std::string logText(const RobotResult& robot) {
@@ -104,17 +118,18 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
   }
   if (!record.stopped.empty()) out << "stopped: " << record.stopped << "\n";
   char line[256];
-  snprintf(line, sizeof line, "%3s  %-16s %5s %6s %8s %8s %6s %5s %7s %-9s  %s\n", "#", "name",
-           "wins", "points", "dealt", "taken", "shots", "hits", "energy", "exit", "program");
+  snprintf(line, sizeof line, "%3s  %-16s %5s %6s %8s %8s %6s %5s %7s %8s %-9s  %s\n", "#",
+           "name", "wins", "points", "dealt", "taken", "shots", "hits", "energy", "think us",
+           "exit", "program");
   out << "\n" << line;
   for (int i = 0; i < robots; ++i) {
     const RobotResult& robot = record.robots[i];
     std::string name =
         robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 16);
-    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %-9s  ", i + 1,
-             name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
+    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %8.0f %-9s  ",
+             i + 1, name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
              robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
-             exitText(robot).c_str());
+             thinkTime(robot).mean, exitText(robot).c_str());
     out << line << plainText(robot.program) << "\n";  // a path of any length
   }
   bool heading = false;
@@ -158,8 +173,10 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
         << ", \"energy\": " << format("%.4f", robot.energy) << ", \"exit_status\": "
         << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
         << (robot.problem.empty() ? "null" : jsonString(robot.problem))
-        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes
-        << "}";
+        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
+    ThinkTime think = thinkTime(robot);
+    out << ", \"think_us\": {\"mean\": " << format("%.1f", think.mean) << ", \"p99\": " << think.p99
+        << ", \"max\": " << think.max << "}}";
   }
   out << "],\n \"game_results\": [";
   for (size_t g = 0; g < record.games.size(); ++g) {

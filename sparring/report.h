@@ -20,6 +20,13 @@ void writeTranscript(const BattleRecord& record, std::ostream& out);
 void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out,
                   bool logsKept = true);
 
+/// A robot's think time over the rounds it answered, in microseconds.
+struct ThinkTime {
+  double mean = 0;
+  unsigned p99 = 0, max = 0;
+};
+ThinkTime thinkTime(const RobotResult& robot);
+
 /// "robot-3.stderr.txt" for robot 3 (counted from 0: 2).
 std::string logFileName(int robot);
 /// A robot's log as its file holds it: what was kept, and how much more

@@ -115,7 +115,7 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
             0u)
       << summary;
   EXPECT_NE(summary.find("\n  #  name              wins points    dealt    taken  shots  hits  "
-                         "energy exit       program\n"),
+                         "energy think us exit       program\n"),
             std::string::npos)
       << summary;
 }
@@ -212,7 +212,7 @@ TEST(Results, TotalsAgreeWithTheTranscript) {
     taken += robot["damage_taken"].number;
     // The summary says the same: wins, points, dealt, taken, shots, hits.
     const std::vector<std::string>& row = rows[i].words;
-    ASSERT_EQ(row.size(), 9u);
+    ASSERT_EQ(row.size(), 10u);
     EXPECT_EQ(std::stod(row[2]), robot["wins"].number);
     EXPECT_EQ(std::stod(row[3]), robot["points"].number);
     EXPECT_NEAR(std::stod(row[4]), robot["damage_dealt"].number, 0.051);
@@ -220,6 +220,7 @@ TEST(Results, TotalsAgreeWithTheTranscript) {
     EXPECT_EQ(std::stod(row[6]), robot["shots"].number);
     EXPECT_EQ(std::stod(row[7]), robot["hits"].number);
     EXPECT_NEAR(std::stod(row[8]), robot["energy"].number, 0.051);
+    EXPECT_NEAR(std::stod(row[9]), robot["think_us"]["mean"].number, 0.51);
     EXPECT_EQ(rows[i].exit, "0");
   }
   // All that is dealt is taken by someone; walls and mines hurt too.
@@ -326,6 +327,69 @@ TEST(Results, ARobotsLogStandsBesideItsMessages) {
             0);
   EXPECT_NE(access((calm + "/battles/seed-0000000001/robot-1.stderr.txt").c_str(), F_OK), 0)
       << "no log kept where no transcript is";
+}
+
+/// A robot that works out each answer on a thread of its own, spending
+/// `ms` of CPU on every Radar line, or `once` on the third only.
+std::string thinker(ScriptFolder* folder, const std::string& name, double ms, bool once) {
+  return folder->script(
+      name, "exec /usr/bin/python3 -c 'import sys, threading, time\n"
+            "def spin(ms):\n"
+            "    end = time.thread_time() + ms / 1000\n"
+            "    while time.thread_time() < end: pass\n"
+            "print(\"RobotOption 3 0\\nRobotOption 1 2\", flush=True)\n"
+            "radars = 0\n"
+            "for line in sys.stdin:\n"
+            "    if line.startswith(\"Initialize\"): print(\"Name THINKER\", flush=True)\n"
+            "    if line.startswith(\"ExitRobot\"): break\n"
+            "    if line.startswith(\"Radar\"):\n"
+            "        radars += 1\n"
+            "        if " + std::string(once ? "radars == 3" : "True") + ":\n"
+            "            worker = threading.Thread(target=spin, args=(" + std::to_string(ms) + ",))\n"
+            "            worker.start()\n"
+            "            worker.join()'\n");
+}
+
+/// Think time is the CPU time a robot's threads use in a round, not the
+/// wall time: in result.json and the summary for each robot, and, with
+/// --think-limit-ms, a robot that thinks longer in one round is taken out,
+/// told where and how long.
+TEST(Results, ThinkTimeIsTheCpuARobotUses) {
+  ScriptFolder folder;
+  std::string out = folder.path() + "/out";
+  ASSERT_EQ(runSparring(folder.path(), {"--no-target", "--ticks", "40", "--out", out,
+                                        VORMAK_BINARY, thinker(&folder, "slow", 3, false)}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  Json result = resultOf(out);
+  const Json& quick = result["robots"].items[0]["think_us"];
+  const Json& slow = result["robots"].items[1]["think_us"];
+  EXPECT_LT(quick["mean"].number, 1000) << "vormak thinks for microseconds";
+  EXPECT_GE(slow["mean"].number, 3000) << "3 ms of CPU on every round";
+  EXPECT_LT(slow["mean"].number, 30000);
+  for (const Json* think : {&quick, &slow}) {
+    EXPECT_LE(think->operator[]("mean").number, think->operator[]("max").number);
+    EXPECT_LE(think->operator[]("p99").number, think->operator[]("max").number);
+  }
+  std::vector<SummaryRow> rows = summaryRows(out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NEAR(std::stod(rows[1].words[9]), slow["mean"].number, 0.51);
+
+  std::string limited = folder.path() + "/limited";
+  ASSERT_EQ(runSparring(folder.path(), {"--no-target", "--ticks", "40", "--think-limit-ms", "10",
+                                        "--out", limited, VORMAK_BINARY,
+                                        thinker(&folder, "once", 30, true)}),
+            0);
+  std::string problem = resultOf(limited)["robots"].items[1]["problem"].text;
+  double thought = 0;
+  int tick = 0;
+  ASSERT_EQ(sscanf(problem.c_str(), "it thought for %lf ms of CPU in game 1 tick %d", &thought, &tick),
+            2)
+      << problem;
+  EXPECT_EQ(tick, 3) << "its third Radar";
+  EXPECT_GE(thought, 30);
+  EXPECT_NE(problem.find(", more than the limit of 10 ms"), std::string::npos) << problem;
+  EXPECT_EQ(resultOf(limited)["robots"].items[0]["problem"].kind, Json::Kind::Null);
 }
 
 /// The number in attribute `name` of an SVG element's text, or -1.

@@ -55,6 +55,10 @@ struct RobotLink {
   bool reaped = false;       ///< it has ended and `status` says how
   int status = 0;
   std::vector<ProcessWatch> processes;  ///< what the lockstep wait looks at
+  /// Each process's CPU time (ns) when the robot was last seen waiting, and
+  /// the CPU time its processes used since the time before: its think time.
+  std::vector<std::pair<pid_t, unsigned long long>> cpuSeen;
+  long long thinkNs = -1;  ///< -1 until it is seen waiting
   /// The processes the lockstep has seen below it, the latest few hundred,
   /// so that one orphaned since still ends with it.
   std::vector<pid_t> family;

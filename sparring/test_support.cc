@@ -104,6 +104,16 @@ CpuHogs::~CpuHogs() {
 
 std::string readFile(const std::string& path) { return readWhole(path); }
 
+std::string withoutThinkTimes(const std::string& results) {
+  std::string out = results;
+  for (size_t at; (at = out.find(", \"think_us\": {")) != std::string::npos;) {
+    out.erase(at, out.find('}', at) + 1 - at);
+  }
+  size_t block = out.find("\nthink time, ");
+  if (block != std::string::npos) out.erase(block, out.find("\n\n", block + 1) - block);
+  return out;
+}
+
 pid_t startSparring(const std::string& folder, std::vector<std::string> arguments,
                     const std::vector<std::string>& through) {
   arguments.insert(arguments.begin(), SPARRING_BINARY);

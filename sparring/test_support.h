@@ -58,6 +58,11 @@ class CpuHogs {
 
 std::string readFile(const std::string& path);
 
+/// Results (result.json, results.jsonl, league.txt) without the robots'
+/// think times, which vary from run to run: what the same battles must
+/// give alike.
+std::string withoutThinkTimes(const std::string& results);
+
 /// Starts the sparring program with `arguments`, its standard output and
 /// error going to the files stdout and stderr in `folder`, optionally
 /// through a command that runs it (setpriv).

@@ -186,13 +186,13 @@ struct League {
     _exit(status);
   }
 
-  /// Records a battle that has ended with `status`: one line, one write.
-  void record(const PlannedBattle& battle, int status) {
+  /// The result line of a battle that has ended with `status`; empty if it
+  /// was stopped before its end (it is played again on --resume).
+  std::string resultLine(const PlannedBattle& battle, int status) const {
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 143)) {
-      return;  // stopped before its end: played again on --resume
+      return "";
     }
-    std::string folder = folderOf(battle);
-    std::string result = readWhole(folder + "/result.json");
+    std::string result = readWhole(folderOf(battle) + "/result.json");
     Json parsed;
     std::string entrants;
     for (int entrant : battle.entrants) {
@@ -208,7 +208,12 @@ struct League {
       line += "\"seed\": " + std::to_string(battle.seed) +
               ", \"error\": \"the battle left no results\"}";
     }
-    line += "\n";
+    return line + "\n";
+  }
+
+  /// Writes a result line with one write(2), so that a stopped league
+  /// never leaves half of one.
+  void writeLine(const std::string& line) {
     ssize_t written = write(resultsFd, line.data(), line.size());
     ++recorded;
     if (written != static_cast<ssize_t>(line.size())) {
@@ -216,17 +221,96 @@ struct League {
     }
   }
 
+  // A sequential test takes its pairs in the order of the seeds, whatever
+  // order the battles end in: a seed's two lines are written only when its
+  // pairs are taken, and none after the pair that decides.
+  SprtState sprt{options.sprtBounds, {}, 0, Verdict::Undecided};
+  std::map<uint64_t, std::pair<std::string, std::string>> ended = {};  ///< seed: its -ab and -ba lines
+  uint64_t nextSeed = options.firstSeed;
+
+  /// A's score in each game of a battle's result line, A being robot
+  /// `a` (0 or 1) of that battle; 0.5 for a game it left no results of.
+  std::vector<double> scoresOf(const std::string& line, int a) const {
+    Json parsed;
+    std::vector<double> scores(options.battle.config.games, 0.5);
+    if (!parseJson(line, &parsed)) return scores;
+    const std::vector<Json>& games = parsed["game_results"].items;
+    for (size_t g = 0; g < games.size() && g < scores.size(); ++g) {
+      const std::vector<Json>& points = games[g]["points"].items;
+      if (points.size() != 2) continue;
+      double mine = points[a].number, theirs = points[1 - a].number;
+      scores[g] = mine > theirs ? 1 : mine == theirs ? 0.5 : 0;
+    }
+    return scores;
+  }
+
+  /// Takes the pairs of every seed whose two battles have ended, in order;
+  /// true once the test is decided. With `write`, their lines go out.
+  bool takePairs(bool write) {
+    for (auto at = ended.find(nextSeed);
+         sprt.verdict == Verdict::Undecided && at != ended.end() && !at->second.first.empty() &&
+         !at->second.second.empty();
+         at = ended.find(++nextSeed)) {
+      std::vector<double> ab = scoresOf(at->second.first, 0), ba = scoresOf(at->second.second, 1);
+      if (write) {
+        writeLine(at->second.first);
+        writeLine(at->second.second);
+      }
+      for (size_t g = 0; g < ab.size(); ++g) {
+        if (addPair(&sprt, (ab[g] + ba[g]) / 2)) break;
+      }
+    }
+    return sprt.verdict != Verdict::Undecided;
+  }
+
+  /// A battle has ended with `status`: its line is written, or, in a
+  /// sequential test, kept until its seed's pairs are taken. True once a
+  /// sequential test is decided.
+  bool record(const PlannedBattle& battle, int status) {
+    std::string line = resultLine(battle, status);
+    if (!options.sprt) {
+      if (!line.empty()) writeLine(line);
+      return false;
+    }
+    bool first = battle.key.size() > 3 && battle.key.compare(battle.key.size() - 3, 3, "-ab") == 0;
+    (first ? ended[battle.seed].first : ended[battle.seed].second) = line;
+    return takePairs(true);
+  }
+
   void progress() {
     if (!showProgress) return;
     double elapsed = nowSeconds() - started;
     double rate = elapsed > 0 ? done / elapsed : 0;
+    if (options.sprt) {
+      fprintf(stderr, "\r%zu pairs, LLR %.3f [%.3f, %.3f], %d battles, %.1f a second   ",
+              sprt.pairs.size(), sprt.llr, lowerBound(sprt.bounds), upperBound(sprt.bounds), done,
+              rate);
+      return;
+    }
     int left = rate > 0 ? static_cast<int>((toPlay - done) / rate + 0.5) : 0;
     fprintf(stderr, "\r%d of %d battles, %.1f a second, %d s left   ", done, toPlay, rate, left);
+  }
+
+  /// On --resume, a sequential test takes again the pairs it had taken.
+  void resumeTest() {
+    std::istringstream lines(readWhole(resultsPath));
+    std::string line;
+    while (std::getline(lines, line)) {
+      Json value;
+      if (!parseJson(line, &value) || value["battle"].kind != Json::Kind::String) continue;
+      const std::string& key = value["battle"].text;
+      uint64_t seed = static_cast<uint64_t>(value["seed"].number);
+      bool first = key.size() > 3 && key.compare(key.size() - 3, 3, "-ab") == 0;
+      (first ? ended[seed].first : ended[seed].second) = line + "\n";
+    }
+    takePairs(false);
   }
 
   int play(const volatile sig_atomic_t* stop) {
     std::set<std::string> already;
     if (options.resume) already = keysIn(resultsPath);
+    if (options.sprt && options.resume) resumeTest();
+    bool decided = sprt.verdict != Verdict::Undecided;
     std::vector<size_t> queue;
     for (size_t i = 0; i < battles.size(); ++i) {
       if (already.count(battles[i].key) == 0) {
@@ -239,14 +323,14 @@ struct League {
     size_t next = 0;
     int running = 0;
     for (;;) {
-      for (int slot = 0; slot < jobs && !*stop && next < queue.size(); ++slot) {
+      for (int slot = 0; slot < jobs && !*stop && !decided && next < queue.size(); ++slot) {
         if (slots[slot].pid > 0) continue;
         slots[slot] = {launch(battles[queue[next]], slot), queue[next]};
         ++next;
         ++running;
       }
       if (running == 0) break;
-      if (*stop) {
+      if (*stop || decided) {  // the battles still in play count for nothing now
         for (const Running& each : slots) {
           if (each.pid > 0) kill(each.pid, SIGTERM);
         }
@@ -256,7 +340,7 @@ struct League {
       if (ended < 0) continue;  // a signal: look at `stop` again
       for (Running& each : slots) {
         if (each.pid != ended) continue;
-        if (!*stop) record(battles[each.battle], status);
+        if (!*stop && !decided) decided = record(battles[each.battle], status);
         each.pid = -1;
         --running;
         ++done;
@@ -314,6 +398,12 @@ bool parseLeagueOptions(const std::vector<std::string>& args, LeagueOptions* opt
       options->keep = keep == "transcripts" ? Keep::Transcripts
                       : keep == "none"      ? Keep::None
                                             : Keep::Failures;
+    } else if (arg == "--sprt" && hasValue) {
+      if (!parseSprtBounds(args[++i], &options->sprtBounds)) {
+        *error = "--sprt takes ELO0,ELO1[,ALPHA,BETA] with ELO0 < ELO1 and 0 < ALPHA, BETA < 0.5";
+        return false;
+      }
+      options->sprt = true;
     } else if (arg == "--resume") {
       options->resume = true;
     } else if (arg == "--shard" && hasValue) {
@@ -351,6 +441,10 @@ bool parseLeagueOptions(const std::vector<std::string>& args, LeagueOptions* opt
     *error = "a league needs --seeds A-B";
     return false;
   }
+  if (options->sprt && (options->robots.size() != 2 || options->pairs || options->shards > 1)) {
+    *error = "--sprt tests one robot against another: two robots, and no --pairs or --shard";
+    return false;
+  }
   size_t most = options->pairs ? 64 : kMostRobots;
   size_t least = options->pairs ? 2 : 1;
   if (options->robots.size() < least || options->robots.size() > most) {
@@ -368,6 +462,11 @@ std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
     char name[48];
     snprintf(name, sizeof name, "seed-%010llu", static_cast<unsigned long long>(seed));
     std::vector<std::vector<int>> groups;
+    if (options.sprt) {
+      battles.push_back({std::string(name) + "-ab", seed, {1, 2}});
+      battles.push_back({std::string(name) + "-ba", seed, {2, 1}});
+      continue;
+    }
     if (options.pairs) {
       for (int a = 1; a <= n; ++a) {
         for (int b = a + 1; b <= n; ++b) groups.push_back({a, b});
@@ -425,8 +524,17 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
     return 1;
   }
+  if (options.sprt) {
+    table += "\n" + sprtText(league.sprt);
+    if (!writeWhole(options.outDir + "/league.txt", table) ||
+        !writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt))) {
+      std::cerr << "sparring: cannot write the test into " << options.outDir << "\n";
+      return 1;
+    }
+  }
   std::cout << table << "\nwritten: " << options.outDir
-            << "/results.jsonl, league.txt, league.svg, index.html\n";
+            << "/results.jsonl, league.txt, league.svg, index.html"
+            << (options.sprt ? ", sprt.json" : "") << "\n";
   return 0;
 }
 

@@ -18,6 +18,7 @@
 
 #include "sparring/options.h"
 #include "sparring/play.h"
+#include "sparring/sprt.h"
 
 namespace sparring {
 
@@ -31,6 +32,8 @@ struct LeagueOptions {
   int shard = 1, shards = 1;
   BattleOptions battle;  ///< what each battle is played with
   std::vector<std::string> robots;
+  bool sprt = false;  ///< a sequential test of robot 1 against robot 2 (see sprt.h)
+  SprtBounds sprtBounds;
 };
 
 /// One battle of the league: its name, its seed, and the league's robots
@@ -41,7 +44,9 @@ struct PlannedBattle {
   std::vector<int> entrants;
 };
 
-/// The battles of the league, in order, this shard's share only.
+/// The battles of the league, in order, this shard's share only; for a
+/// sequential test, each seed twice, robot 1 first ("-ab") and robot 2
+/// first ("-ba").
 std::vector<PlannedBattle> planLeague(const LeagueOptions& options);
 
 /// Reads the league's command line (after the word "league"); false with

@@ -256,6 +256,64 @@ TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
             withoutThinkTimes(readFile(straight + "/league.txt")));
 }
 
+/// A sequential test plays each seed both ways round and stops at the pair
+/// that decides: vormak against a robot that always crashes accepts H1
+/// long before the seeds run out; vormak against itself never accepts H1;
+/// the verdict and results.jsonl are the same for one job and for two; and
+/// one stopped and resumed gives what one played straight through gives.
+TEST(League, SequentialTestDecidesAsSoonAsItCan) {
+  ScriptFolder folder;
+  std::string crasher = folder.script("crasher", "printf 'RobotOption 3 0\\n'\nkill -SEGV $$\n");
+  auto test = [&](const std::string& name, const std::vector<std::string>& more) {
+    std::string out = folder.path() + "/" + name;
+    std::vector<std::string> args = {"league", "--out", out};
+    args.insert(args.end(), more.begin(), more.end());
+    EXPECT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+    return out;
+  };
+  std::string decided = test("decided", {"--sprt", "0,20", "--seeds", "1-200", VORMAK_BINARY, crasher});
+  std::string results = readFile(decided + "/results.jsonl");
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 14) << "7 pairs, each of two battles";
+  EXPECT_NE(results.find("\"battle\": \"seed-0000000001-ba\", \"entrants\": [2, 1]"),
+            std::string::npos);
+  EXPECT_NE(readFile(decided + "/sprt.json").find("\"pairs\": 7, \"llr\": 3.1275"), std::string::npos)
+      << readFile(decided + "/sprt.json");
+  EXPECT_NE(readFile(folder.path() + "/stdout")
+                .find("SPRT: LLR 3.127 [-2.944, 2.944] after 7 pairs: H1 accepted\n"),
+            std::string::npos);
+  EXPECT_NE(readFile(decided + "/league.txt").find("H1 accepted"), std::string::npos);
+
+  std::vector<std::string> even = {"--sprt", "0,20", "--seeds", "1-25", "--ticks", "300",
+                                   VORMAK_BINARY, VORMAK_BINARY};
+  std::vector<std::string> one = even, two = even;
+  one.insert(one.begin(), {"--jobs", "1"});
+  two.insert(two.begin(), {"--jobs", "2"});
+  std::string alone = test("one", one), together = test("two", two);
+  std::string verdict = readFile(alone + "/sprt.json");
+  EXPECT_EQ(verdict.find("\"verdict\": \"H1\""), std::string::npos) << verdict;
+  EXPECT_EQ(readFile(together + "/sprt.json"), verdict);
+  EXPECT_TRUE(withoutThinkTimes(readFile(alone + "/results.jsonl")) ==
+              withoutThinkTimes(readFile(together + "/results.jsonl")));
+
+  std::vector<std::string> stopped = {"league", "--out", folder.path() + "/stopped"};
+  stopped.insert(stopped.end(), one.begin(), one.end());
+  pid_t league = testing::startSparring(folder.path(), stopped);
+  for (int i = 0; i < 2000 && readFile(folder.path() + "/stopped/results.jsonl").empty(); ++i) {
+    usleep(2000);
+  }
+  kill(league, SIGINT);
+  waitpid(league, nullptr, 0);
+  stopped.push_back("--resume");
+  EXPECT_EQ(runSparring(folder.path(), stopped), 0);
+  EXPECT_EQ(readFile(folder.path() + "/stopped/sprt.json"), verdict);
+  EXPECT_TRUE(withoutThinkTimes(readFile(folder.path() + "/stopped/results.jsonl")) ==
+              withoutThinkTimes(readFile(alone + "/results.jsonl")));
+
+  EXPECT_EQ(runSparring(folder.path(), {"league", "--sprt", "0,20", "--seeds", "1-2", VORMAK_BINARY}),
+            2)
+      << "a test needs two robots";
+}
+
 /// Shares of a league played apart and merged give the table of the whole.
 TEST(League, SharesMergedGiveTheWhole) {
   ScriptFolder folder;

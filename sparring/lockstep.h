@@ -4,16 +4,21 @@
 // input again, whatever it is written in and however it waits: in read(2),
 // in poll, select or epoll, on another thread, in a runtime's event loop.
 // On Linux this is told without any guess about timing. A robot waits when
-//  - its input pipe is empty and its output pipe has been drained,
-//  - every one of its threads is asleep, and those of every process it
-//    started (the real robot behind a script that runs it, say), and
-//  - two looks in a row at those threads see the same threads with the same
-//    scheduling counts, so none of them ran in between (which closes the
-//    race of one thread waking another and falling asleep while we look),
-// and, after those looks, both pipes are still empty. Only world-readable
-// /proc files are read, so it works for robots that are not dumpable and
-// for any user. A robot asleep on a timer in the middle of its answer looks
-// like one that waits; what it writes later counts for the next round.
+//  - its input pipe is empty and its output pipe has been drained, and
+//  - three passes over all its threads, and those of every process it
+//    started (the interpreter behind a script or a shim, a coprocess),
+//    read every thread's scheduling counts, then every thread's state,
+//    then every count again, and find all asleep and no count moved:
+//    there was then a moment when none ran and none was about to, for a
+//    thread another has woken shows as running until it has run,
+// and, after those passes, both output pipes are still empty. Two kinds of
+// "asleep" are not taken at their word: a thread preempted on its way to
+// sleep still shows as sleeping (where we may read it, one counts only once
+// it is off its CPU's queue), and a process that has just ended has maybe
+// not yet woken its parent (the states are then read once more). Only
+// /proc files that need no privilege beyond the robot's own are read, so it
+// works as any user. A robot asleep on a timer in the middle of its answer
+// looks like one that waits; what it writes later counts for the next round.
 //
 // The wait itself sleeps in poll(2) on the robots' output pipes, and looks
 // at /proc only when a robot has gone quiet, backing off when it is still
@@ -41,6 +46,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int d
 
 /// One look at whether the robot waits for input; `ended`, when given, is
 /// told whether the robot's own process has ended (and waits to be reaped).
+/// When it waits, its think time since it last did goes into `thinkNs`.
 bool waitsForInput(RobotLink* link, bool* ended = nullptr);
 
 }  // namespace sparring

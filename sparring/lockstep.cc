@@ -205,7 +205,6 @@ bool offItsQueue(pid_t pid, ThreadWatch* thread) {
 /// robot's own process has.
 Seen lookAtStates(RobotLink& link, bool* zombie, bool* ended) {
   char text[2048], children[1024];
-  bool alone = link.processes.size() == 1 && link.processes[0].threads.size() == 1;
   for (ProcessWatch& process : link.processes) {
     if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
     const char* state = statField(text, 3);
@@ -233,12 +232,9 @@ Seen lookAtStates(RobotLink& link, bool* zombie, bool* ended) {
       // counts still, for as long as others hold the CPU (bash's every
       // wait4 with WNOHANG does this). Only one taken off its CPU's queue
       // sleeps, and only such a one has a place where it sleeps.
-      // A robot of one thread in one process needs no such proof: nothing of
-      // its own can wake it, so preempted on its way to sleep it goes on to
-      // sleep, or to a wait that ends on its own (a zero timer, a wait4 for
-      // children it has not got), which is a timer's case.
-      if (letter == 'S' && !alone && thread.wchanFd >= 0 &&
-          !offItsQueue(process.pid, &thread)) {
+      // So for a robot of one thread too: bash, alone between two of the
+      // commands it runs, asks wait4 for children it no longer has.
+      if (letter == 'S' && thread.wchanFd >= 0 && !offItsQueue(process.pid, &thread)) {
         return Seen::Awake;
       }
       if (thread.childrenFd >= 0 &&

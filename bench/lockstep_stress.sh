@@ -33,6 +33,8 @@ fi
 echo "league: seeds 1-$seeds, 2 games of at most 300 ticks, ${robots[*]}"
 echo "hog: ${HOG:-1}, runs: $runs"
 differ=0 out=0
+# Think times vary from run to run; all else must not.
+strip() { sed -E 's/, "think_us": \{[^}]*\}//g' "$1"; }
 for run in $(seq "$runs"); do
   start=$(date +%s.%N)
   "$build/sparring/sparring" league --seeds "1-$seeds" --games 2 --jobs 3 --ticks 300 \
@@ -40,8 +42,6 @@ for run in $(seq "$runs"); do
   seconds=$(echo "$(date +%s.%N) - $start" | bc)
   taken=$(grep -o '"problem": "[^"]*"' "$work/run$run/results.jsonl" | wc -l || true)
   out=$((out + taken))
-  # Think times vary from run to run; all else must not.
-  strip() { sed -E 's/, "think_us": \{[^}]*\}//g' "$1"; }
   if ! cmp -s <(strip "$work/run1/results.jsonl") <(strip "$work/run$run/results.jsonl"); then
     differ=$((differ + 1))
     same=no

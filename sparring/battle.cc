@@ -41,7 +41,6 @@ bool parseReal(const std::string& text, double* value) {
   return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
 }
 
-
 /// A battle in progress: the robots' links, the world of the current game
 /// and the record.
 struct Battle {

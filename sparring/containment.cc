@@ -17,7 +17,8 @@ namespace sparring {
 
 namespace {
 
-/// Whole text of a small file, or empty.
+/// Whole text of a small file, or empty. With read(2): a process that ends
+/// while its file is read makes the read fail, which a stream would throw.
 std::string readText(const char* path) {
   std::string text;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -46,17 +47,24 @@ std::vector<pid_t> childrenOf(pid_t pid) {
   while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     std::string file = std::string(path) + "/" + entry->d_name + "/children";
-    std::string text = readText(file.c_str());
-    for (const char* at = text.c_str(); *at != '\0';) {
-      char* end = nullptr;
-      long child = strtol(at, &end, 10);
-      if (end == at) break;
-      if (!contains(children, static_cast<pid_t>(child))) children.push_back(static_cast<pid_t>(child));
-      at = end;
+    for (pid_t child : pidsIn(readText(file.c_str()))) {
+      if (!contains(children, child)) children.push_back(child);
     }
   }
   closedir(dir);
   return children;
+}
+
+std::vector<pid_t> pidsIn(const std::string& text) {
+  std::vector<pid_t> pids;
+  for (const char* at = text.c_str(); *at != '\0';) {
+    char* end = nullptr;
+    long pid = strtol(at, &end, 10);
+    if (end == at) break;
+    pids.push_back(static_cast<pid_t>(pid));
+    at = end;
+  }
+  return pids;
 }
 
 void endTree(pid_t root) {

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace sparring {
@@ -24,6 +25,9 @@ void becomeReaper();
 
 /// The processes `pid` started that are still its children.
 std::vector<pid_t> childrenOf(pid_t pid);
+
+/// The pids in a text of /proc's children lists ("12 345 ").
+std::vector<pid_t> pidsIn(const std::string& text);
 
 /// Ends `root` and every process below it, whatever their session or
 /// group: they are stopped first, top down, so that none can start another

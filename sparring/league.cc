@@ -225,8 +225,14 @@ struct League {
   // order the battles end in: a seed's two lines are written only when its
   // pairs are taken, and none after the pair that decides.
   SprtState sprt{options.sprtBounds, {}, 0, Verdict::Undecided};
-  std::map<uint64_t, std::pair<std::string, std::string>> ended = {};  ///< seed: its -ab and -ba lines
+  std::map<uint64_t, std::pair<std::string, std::string>> held = {};  ///< seed: its -ab and -ba lines
   uint64_t nextSeed = options.firstSeed;
+
+  /// Keeps a battle's result line until its seed's pairs are taken.
+  void hold(const std::string& key, uint64_t seed, const std::string& line) {
+    bool first = key.size() > 3 && key.compare(key.size() - 3, 3, "-ab") == 0;
+    (first ? held[seed].first : held[seed].second) = line;
+  }
 
   /// A's score in each game of a battle's result line, A being robot
   /// `a` (0 or 1) of that battle; 0.5 for a game it left no results of.
@@ -247,10 +253,10 @@ struct League {
   /// Takes the pairs of every seed whose two battles have ended, in order;
   /// true once the test is decided. With `write`, their lines go out.
   bool takePairs(bool write) {
-    for (auto at = ended.find(nextSeed);
-         sprt.verdict == Verdict::Undecided && at != ended.end() && !at->second.first.empty() &&
+    for (auto at = held.find(nextSeed);
+         sprt.verdict == Verdict::Undecided && at != held.end() && !at->second.first.empty() &&
          !at->second.second.empty();
-         at = ended.find(++nextSeed)) {
+         at = held.find(++nextSeed)) {
       std::vector<double> ab = scoresOf(at->second.first, 0), ba = scoresOf(at->second.second, 1);
       if (write) {
         writeLine(at->second.first);
@@ -272,8 +278,7 @@ struct League {
       if (!line.empty()) writeLine(line);
       return false;
     }
-    bool first = battle.key.size() > 3 && battle.key.compare(battle.key.size() - 3, 3, "-ab") == 0;
-    (first ? ended[battle.seed].first : ended[battle.seed].second) = line;
+    hold(battle.key, battle.seed, line);
     return takePairs(true);
   }
 
@@ -298,15 +303,12 @@ struct League {
     while (std::getline(lines, line)) {
       Json value;
       if (!parseJson(line, &value) || value["battle"].kind != Json::Kind::String) continue;
-      const std::string& key = value["battle"].text;
-      uint64_t seed = static_cast<uint64_t>(value["seed"].number);
-      bool first = key.size() > 3 && key.compare(key.size() - 3, 3, "-ab") == 0;
-      (first ? ended[seed].first : ended[seed].second) = line + "\n";
+      hold(value["battle"].text, static_cast<uint64_t>(value["seed"].number), line + "\n");
     }
     takePairs(false);
   }
 
-  int play(const volatile sig_atomic_t* stop) {
+  int play() {
     std::set<std::string> already;
     if (options.resume) already = keysIn(resultsPath);
     if (options.sprt && options.resume) resumeTest();
@@ -508,7 +510,7 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
     return 1;
   }
-  int status = league.play(stop);
+  int status = league.play();
   close(league.resultsFd);
   if (status != 0) {
     std::cerr << "sparring: the league was stopped after " << league.recorded << " of " << league.toPlay

@@ -39,6 +39,11 @@ void countProblem(const std::string& problem, RobotStanding* robot) {
   }
 }
 
+/// A robot's name as the table shows it: twelve bytes at most, plain text.
+std::string shownName(const RobotStanding& robot) {
+  return robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 12);
+}
+
 RobotStanding* standingOf(LeagueTable* table, int number) {
   for (RobotStanding& robot : table->robots) {
     if (robot.number == number) return &robot;
@@ -154,7 +159,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
     add(robot.otherProblems, "other");
     double battles = robot.battles > 0 ? robot.battles : 1;
     snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n", robot.number,
-             (robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 12)).c_str(), robot.battles,
+             shownName(robot).c_str(), robot.battles,
              robot.games, robot.wins, rateText.c_str(), robot.points / battles,
              robot.damageDealt / battles, robot.damageTaken / battles,
              problems.empty() ? "none" : problems.c_str());
@@ -168,10 +173,8 @@ std::string formatLeagueTable(const LeagueTable& table) {
   std::string think;
   for (const RobotStanding& robot : table.robots) {
     if (robot.thinkBattles == 0) continue;
-    std::string name =
-        robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 12);
     char row[96];
-    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, name.c_str(),
+    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, shownName(robot).c_str(),
              robot.thinkUs / robot.thinkBattles);
     think += row;
   }

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sparring/containment.h"
+
 namespace sparring {
 
 namespace {
@@ -49,7 +51,7 @@ bool readAgain(int fd, char* text, size_t size) {
   return true;
 }
 
-void openThread(pid_t pid, pid_t tid, bool mayTrace, ThreadWatch* thread) {
+void openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
   thread->tid = tid;
   thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
   thread->countFd = openProc("/proc/%d/task/%d/schedstat", pid, tid);
@@ -58,7 +60,7 @@ void openThread(pid_t pid, pid_t tid, bool mayTrace, ThreadWatch* thread) {
     thread->countFromStatus = true;
   }
   thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
-  if (mayTrace) thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
+  thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
   char text[1024];
   if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
 }
@@ -83,11 +85,6 @@ void listThreads(RobotLink* link) {
     pending.erase(pending.begin());
     rememberKin(link, process.pid);
     process.statFd = openProc("/proc/%d/stat", process.pid);
-    // Where it sleeps is told only to those who may trace it; its environment
-    // opens on the same terms.
-    int environment = openProc("/proc/%d/environ", process.pid);
-    bool mayTrace = environment >= 0;
-    if (mayTrace) close(environment);
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", process.pid);
     DIR* dir = opendir(path);
@@ -103,14 +100,8 @@ void listThreads(RobotLink* link) {
     std::sort(tids.begin(), tids.end());
     process.threads.assign(tids.size(), ThreadWatch{});
     for (size_t i = 0; i < tids.size(); ++i) {
-      openThread(process.pid, tids[i], mayTrace, &process.threads[i]);
-      for (const char* at = process.threads[i].children.c_str(); *at != '\0';) {
-        char* end = nullptr;
-        long child = strtol(at, &end, 10);
-        if (end == at) break;
-        pending.push_back(static_cast<pid_t>(child));
-        at = end;
-      }
+      openThread(process.pid, tids[i], &process.threads[i]);
+      for (pid_t child : pidsIn(process.threads[i].children)) pending.push_back(child);
     }
     link->processes.push_back(std::move(process));
   }
@@ -179,9 +170,9 @@ bool readAllCounts(const RobotLink& link, std::vector<Look>* looks) {
 /// its CPU's queue. One that has just gone to sleep may stay on it a while
 /// (the scheduler takes it off when it next chooses on that CPU): on ours,
 /// a yield lets it choose. Where it sleeps is told only to those who may
-/// trace it, and a process may forbid it after it started (vormak does, to
-/// keep debuggers out); told nothing ("0" for anyone else), its state is
-/// taken at its word from then on.
+/// trace it ("0" for anyone else; its environment opens on the same terms),
+/// and a process may forbid it after it started (vormak does, to keep
+/// debuggers out); told nothing, we take its state at its word from then on.
 bool offItsQueue(pid_t pid, ThreadWatch* thread) {
   char where[256];
   for (int look = 0; look < 2; ++look) {
@@ -248,17 +239,8 @@ Seen lookAtStates(RobotLink& link, bool* zombie, bool* ended) {
 
 /// True if no thread ran since `first` was read: the same counts.
 bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
-  size_t i = 0;
-  for (const ProcessWatch& process : link.processes) {
-    for (const ThreadWatch& thread : process.threads) {
-      if (i >= first.size()) return false;
-      Look look;
-      look.tid = first[i].tid;
-      if (!readCounts(thread, &look) || !(look == first[i])) return false;
-      ++i;
-    }
-  }
-  return i == first.size();
+  std::vector<Look> now;
+  return readAllCounts(link, &now) && now == first;
 }
 
 /// Whether the robot has taken all it was sent. (What it wrote is told
@@ -276,7 +258,6 @@ bool outputIsQuiet(const RobotLink& link) {
   int ready = poll(fds, link.errors >= 0 ? 2 : 1, 0);
   return ready == 0 || (ready > 0 && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN));
 }
-
 
 /// The CPU time the robot's processes used since it was last seen waiting,
 /// read when it is seen waiting now: each process's CPU clock counts all

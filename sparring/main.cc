@@ -12,7 +12,6 @@
 //   sparring league-table DIR...
 
 #include <errno.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -22,20 +21,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 
-#include "sparring/battle.h"
 #include "sparring/containment.h"
-#include "sparring/files.h"
 #include "sparring/league.h"
 #include "sparring/league_table.h"
 #include "sparring/options.h"
 #include "sparring/play.h"
-#include "sparring/replay.h"
-#include "sparring/report.h"
 
 namespace {
 

@@ -18,7 +18,6 @@ constexpr double kScale = 20;  ///< pixels per arena unit
 constexpr double kMargin = 20;
 constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
 
-
 std::string format(const char* pattern, double a, double b = 0) {
   char text[64];
   snprintf(text, sizeof text, pattern, a, b);
@@ -52,12 +51,12 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
     }
     return false;
   };
+  auto drawn = [](const std::string& hex) {
+    std::string colour = "#" + hex;
+    for (char& c : colour) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return colour;
+  };
   for (const RobotResult& robot : record.robots) {
-    auto drawn = [](const std::string& hex) {
-      std::string colour = "#" + hex;
-      for (char& c : colour) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-      return colour;
-    };
     std::string colour = isColour(robot.colour) ? drawn(robot.colour) : std::string();
     for (size_t k = 0; (colour.empty() || taken(colour)) && k < 8; ++k) {
       colour = drawn(kPalette[(colours.size() + k) % 8]);  // the first palette colour nobody has

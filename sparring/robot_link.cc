@@ -31,15 +31,20 @@ void closeFd(int* fd) {
   *fd = -1;
 }
 
+/// Moves the whole lines of `partial` into `lines`.
+void splitLines(std::string* partial, std::vector<std::string>* lines) {
+  size_t start = 0, end;
+  while ((end = partial->find('\n', start)) != std::string::npos) {
+    lines->push_back(partial->substr(start, end - start));
+    start = end + 1;
+  }
+  partial->erase(0, start);
+}
+
 /// Splits off the whole lines of `partial`; a line that grows past
 /// kLongestLine is cut there.
 void takeLines(RobotLink* link) {
-  size_t start = 0, end;
-  while ((end = link->partial.find('\n', start)) != std::string::npos) {
-    link->received.push_back(link->partial.substr(start, end - start));
-    start = end + 1;
-  }
-  link->partial.erase(0, start);
+  splitLines(&link->partial, &link->received);
   if (link->partial.size() > kLongestLine) {
     link->received.push_back(link->partial.substr(0, kLongestLine));
     link->partial.clear();
@@ -180,12 +185,7 @@ void drainErrors(RobotLink* link) {
     link->errorBytes += n;
     link->errorOutput.append(chunk, kept);
     link->errorPartial.append(chunk, kept);
-    size_t start = 0, end;
-    while ((end = link->errorPartial.find('\n', start)) != std::string::npos) {
-      link->logged.push_back(link->errorPartial.substr(start, end - start));
-      start = end + 1;
-    }
-    link->errorPartial.erase(0, start);
+    splitLines(&link->errorPartial, &link->logged);
   }
 }
 

@@ -26,7 +26,7 @@ struct ThreadWatch {
   int statFd = -1;      ///< /proc/PID/task/TID/stat
   int countFd = -1;     ///< .../schedstat, or .../status where there is none
   int childrenFd = -1;  ///< .../children: the processes it started, if the kernel tells
-  int wchanFd = -1;     ///< .../wchan, where we may read it: where it sleeps, "0" if it is not off its CPU
+  int wchanFd = -1;     ///< .../wchan: where it sleeps, "0" if it is not off its CPU; -1 if we may not know
   bool countFromStatus = false;
   std::string children;  ///< as they were when the list was made
 };

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/containment.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -135,15 +136,6 @@ std::string leaver(ScriptFolder* folder, bool leavesEarly) {
       (leavesEarly ? std::string("kill -SEGV $$\n")
                    : "echo 'Name LEAVER'\n"
                      "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n"));
-}
-
-/// The children of process `pid`, as /proc lists them.
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
-  std::vector<pid_t> children;
-  std::ifstream list(path);
-  for (pid_t child; list >> child;) children.push_back(child);
-  return children;
 }
 
 /// Whatever a robot starts, in its own session or orphaned, ends with it:

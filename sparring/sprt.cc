@@ -33,8 +33,8 @@ std::string number(const char* format, double value) {
 bool parseSprtBounds(const std::string& text, SprtBounds* bounds) {
   double values[4] = {0, 0, 0.05, 0.05};
   int count = 0;
-  const char* at = text.c_str();
-  while (count < 4) {
+  for (const char* at = text.c_str();;) {
+    if (count == 4) return false;  // more than four numbers
     char* end = nullptr;
     values[count] = strtod(at, &end);
     if (end == at || !std::isfinite(values[count])) return false;
@@ -43,7 +43,7 @@ bool parseSprtBounds(const std::string& text, SprtBounds* bounds) {
     if (*end != ',') return false;
     at = end + 1;
   }
-  if ((count != 2 && count != 4) || *at == '\0') return false;
+  if (count != 2 && count != 4) return false;
   bounds->elo0 = values[0];
   bounds->elo1 = values[1];
   bounds->alpha = values[2];

@@ -66,6 +66,7 @@ TEST(Sprt, BoundsAsTheCommandLineGivesThem) {
       {"0,20,0.05", false, 0, 0, 0, 0},     {"0,20,0.5,0.05", false, 0, 0, 0, 0},
       {"0,20,0.05,0", false, 0, 0, 0, 0},   {"a,b", false, 0, 0, 0, 0},
       {"0,20,", false, 0, 0, 0, 0},         {"0,inf", false, 0, 0, 0, 0},
+      {"0,20,0.05,0.05,9", false, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -377,8 +377,8 @@ bool parseSeeds(const std::string& text, uint64_t* first, uint64_t* last) {
 
 }  // namespace
 
-bool parseLeagueOptions(const std::vector<std::string>& args, LeagueOptions* options,
-                        std::string* signatureRobot, std::string* error) {
+bool parseLeagueOptions(const std::vector<std::string>& args, const ShardEnvironment& environment,
+                        LeagueOptions* options, std::string* signatureRobot, std::string* error) {
   bool seeds = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -409,16 +409,11 @@ bool parseLeagueOptions(const std::vector<std::string>& args, LeagueOptions* opt
     } else if (arg == "--resume") {
       options->resume = true;
     } else if (arg == "--shard" && hasValue) {
-      const std::string& share = args[++i];
-      size_t slash = share.find('/');
-      long long k = 0, of = 0;
-      if (slash == std::string::npos || !parseCount(share.substr(0, slash), 1, &k) ||
-          !parseCount(share.substr(slash + 1), 1, &of) || k > of) {
-        *error = "--shard takes K/N with 1 <= K <= N";
-        return false;
-      }
-      options->shard = static_cast<int>(k);
-      options->shards = static_cast<int>(of);
+      Share share;
+      if (!parseShard(args[++i], environment, &share, error)) return false;
+      options->shard = share.shard;
+      options->shards = share.shards;
+      options->shareFrom = share.from;
     } else if (arg == "--signature" && hasValue) {
       *signatureRobot = args[++i];
       return true;
@@ -509,6 +504,12 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   if (league.resultsFd < 0) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
     return 1;
+  }
+  if (options.shards > 1) {  // so that a cluster's log tells which task played what
+    std::cout << "share " << options.shard << " of " << options.shards
+              << (options.shareFrom.empty() ? "" : " (" + options.shareFrom + ")") << ": "
+              << league.battles.size() << " battles\n"
+              << std::flush;
   }
   int status = league.play();
   close(league.resultsFd);

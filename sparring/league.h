@@ -18,6 +18,7 @@
 
 #include "sparring/options.h"
 #include "sparring/play.h"
+#include "sparring/shard.h"
 #include "sparring/sprt.h"
 
 namespace sparring {
@@ -30,6 +31,7 @@ struct LeagueOptions {
   Keep keep = Keep::Failures;
   bool resume = false;
   int shard = 1, shards = 1;
+  std::string shareFrom;  ///< the variable `--shard auto` took the share from
   BattleOptions battle;  ///< what each battle is played with
   std::vector<std::string> robots;
   bool sprt = false;  ///< a sequential test of robot 1 against robot 2 (see sprt.h)
@@ -49,10 +51,10 @@ struct PlannedBattle {
 /// first ("-ba").
 std::vector<PlannedBattle> planLeague(const LeagueOptions& options);
 
-/// Reads the league's command line (after the word "league"); false with
-/// `error` set if it is wrong.
-bool parseLeagueOptions(const std::vector<std::string>& args, LeagueOptions* options,
-                        std::string* signatureRobot, std::string* error);
+/// Reads the league's command line (after the word "league"), `--shard auto`
+/// in `environment`; false with `error` set if it is wrong.
+bool parseLeagueOptions(const std::vector<std::string>& args, const ShardEnvironment& environment,
+                        LeagueOptions* options, std::string* signatureRobot, std::string* error);
 
 /// Plays the league; the exit status for sparring. `stop`, once set by a
 /// signal, stops it and every battle in play.

@@ -45,7 +45,7 @@ TEST(League, WilsonIntervals) {
 TEST(League, PlanShardsAndPairs) {
   LeagueOptions options;
   std::string signature, error;
-  ASSERT_TRUE(parseLeagueOptions({"--seeds", "3-5", "--pairs", "a", "b", "c"}, &options,
+  ASSERT_TRUE(parseLeagueOptions({"--seeds", "3-5", "--pairs", "a", "b", "c"}, {}, &options,
                                  &signature, &error))
       << error;
   std::vector<PlannedBattle> all = planLeague(options);
@@ -65,12 +65,13 @@ TEST(League, PlanShardsAndPairs) {
 
   const std::vector<std::string> wrong[] = {
       {"a"}, {"--seeds", "5-3", "a"}, {"--seeds", "1-2"}, {"--seeds", "1-2", "--pairs", "a"},
-      {"--seeds", "1-2", "--shard", "3/2", "a"}, {"--seeds", "1-2", "--seed", "4", "a"},
+      {"--seeds", "1-2", "--shard", "3/2", "a"}, {"--seeds", "1-2", "--shard", "auto", "a"},
+      {"--seeds", "1-2", "--seed", "4", "a"},
       {"--seeds", "1-2", "--keep", "all", "a"},
   };
   for (const auto& args : wrong) {
     LeagueOptions ignored;
-    EXPECT_FALSE(parseLeagueOptions(args, &ignored, &signature, &error)) << args[0];
+    EXPECT_FALSE(parseLeagueOptions(args, {}, &ignored, &signature, &error)) << args[0];
   }
 }
 

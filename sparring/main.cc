@@ -7,7 +7,7 @@
 //            [--deadline-ms N] [--think-limit-ms N] [--cpu N|any] [--out DIR] [--strict]
 //            ROBOT...
 //   sparring league --seeds A-B [--pairs] [--jobs J] [--out DIR] [--keep WHAT]
-//            [--resume] [--shard K/N] [battle options] ROBOT...
+//            [--resume] [--shard K/N|auto|auto/N] [battle options] ROBOT...
 //   sparring league --signature ROBOT
 //   sparring league-table DIR...
 
@@ -69,10 +69,10 @@ void catchStopSignals() {
 int leagueMain(const std::vector<std::string>& args) {
   sparring::LeagueOptions options;
   std::string signatureRobot, error;
-  if (!sparring::parseLeagueOptions(args, &options, &signatureRobot, &error)) {
+  if (!sparring::parseLeagueOptions(args, sparring::shardEnvironment(), &options, &signatureRobot, &error)) {
     std::cerr << "sparring: " << error << "\n"
               << "usage: sparring league --seeds A-B [--games N] [--pairs] [--jobs J] [--out DIR]\n"
-                 "                [--keep transcripts|failures|none] [--resume] [--shard K/N]\n"
+                 "                [--keep transcripts|failures|none] [--resume] [--shard K/N|auto|auto/N]\n"
                  "                [battle options] ROBOT...\n"
                  "       sparring league --signature ROBOT\n";
     return 2;

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "sparring/containment.h"
+#include "sparring/cpus.h"
 #include "sparring/files.h"
 #include "sparring/json.h"
 #include "sparring/league_table.h"
@@ -144,6 +145,8 @@ struct League {
   int recorded = 0;  ///< battles played to their end and written down; a stopped one is not
   double started = nowSeconds();
   bool showProgress = isatty(STDERR_FILENO);
+  std::vector<int> cpus = usableCpus();  ///< each battle is played on one of them
+  int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cpus.size());
 
   std::string folderOf(const PlannedBattle& battle) const {
     return options.outDir + "/battles/" + battle.key;
@@ -160,8 +163,9 @@ struct League {
     each.config.robots.clear();
     for (int entrant : battle.entrants) each.config.robots.push_back(options.robots[entrant - 1]);
     each.config.target = each.target == -1 ? each.config.robots.size() == 1 : each.target == 1;
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    if (each.config.cpu == kCpuAuto && options.jobs <= cores) each.config.cpu = slot % cores;
+    if (each.config.cpu == kCpuAuto && jobs <= static_cast<int>(cpus.size())) {
+      each.config.cpu = cpus[slot % cpus.size()];
+    }
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0) return pid;
@@ -320,7 +324,6 @@ struct League {
       }
     }
     toPlay = static_cast<int>(queue.size());
-    int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     std::vector<Running> slots(jobs);
     size_t next = 0;
     int running = 0;

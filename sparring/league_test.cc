@@ -1,6 +1,7 @@
 #include "sparring/league.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,6 +180,32 @@ TEST(League, TheSameResultsWhateverTheJobs) {
   EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
   EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
       << results[0] << "\n---\n" << results[1];
+}
+
+/// A league given some of the machine's CPUs (as a batch system's task or
+/// taskset gives them) plays its battles on those only, as many at a time
+/// as there are. Regression: it pinned battles to CPUs 0, 1, ... of the
+/// whole machine, crowding CPUs another task had, or failing every battle
+/// where a cpuset forbade them.
+TEST(League, PlaysOnlyOnTheCpusItWasGiven) {
+  cpu_set_t before, last;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int cpu = CPU_SETSIZE - 1;
+  while (cpu > 0 && !CPU_ISSET(cpu, &before)) --cpu;
+  CPU_ZERO(&last);
+  CPU_SET(cpu, &last);
+  ASSERT_EQ(sched_setaffinity(0, sizeof last, &last), 0);
+  ScriptFolder folder;
+  std::string out = folder.path() + "/league";
+  int status = runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--out", out,
+                                           std::string(kTestRobots) + "/cpus.py"});
+  sched_setaffinity(0, sizeof before, &before);
+  ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
+  std::string results = readFile(out + "/results.jsonl");
+  std::string name = "\"CPUS-" + std::to_string(cpu) + "\"";
+  size_t named = 0;
+  for (size_t at = results.find(name); at != std::string::npos; at = results.find(name, at + 1)) ++named;
+  EXPECT_EQ(named, 6u) << "every battle on CPU " << cpu << " alone:\n" << results;
 }
 
 /// Robots that hand work between threads and processes, written the way

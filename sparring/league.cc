@@ -525,7 +525,7 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     std::cerr << "sparring: cannot write " << league.resultsPath << "\n";
     return 1;
   }
-  std::string table = writeLeagueTable(options.outDir);
+  std::string table = writeLeagueTable(options.outDir, {options.outDir});
   if (table.empty() || !writeIndex(options.outDir, league.resultsPath)) {
     std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
     return 1;

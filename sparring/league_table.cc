@@ -1,8 +1,12 @@
 #include "sparring/league_table.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -241,34 +245,41 @@ std::string drawLeagueTable(const LeagueTable& table) {
   return out;
 }
 
-std::string writeLeagueTable(const std::string& dir, const std::vector<std::string>& more) {
-  std::vector<std::string> files = {dir + "/results.jsonl"};
-  for (const std::string& other : more) files.push_back(other + "/results.jsonl");
+std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders) {
+  std::vector<std::string> files;
+  for (const std::string& folder : folders) files.push_back(folder + "/results.jsonl");
   LeagueTable table = makeLeagueTable(files);
   std::string text = formatLeagueTable(table);
-  if (!writeWhole(dir + "/league.txt", text) || !writeWhole(dir + "/league.svg", drawLeagueTable(table))) {
+  if (!writeWhole(into + "/league.txt", text) || !writeWhole(into + "/league.svg", drawLeagueTable(table))) {
     return "";
   }
   return text;
 }
 
 int leagueTableCommand(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::cerr << "usage: sparring league-table DIR...\n"
-                 "  (the table of the results in the folders; written into the first)\n";
+  bool out = !args.empty() && args[0] == "--out";
+  size_t first = out ? 2 : 0;
+  if (args.size() <= first || args[first].rfind("--", 0) == 0) {
+    std::cerr << "usage: sparring league-table [--out DIR] DIR...\n"
+                 "  (the table of the results in the folders; written into --out, or the first)\n";
     return 2;
   }
-  for (const std::string& dir : args) {
+  std::vector<std::string> folders(args.begin() + static_cast<long>(first), args.end());
+  for (const std::string& dir : folders) {
     std::ifstream probe(dir + "/results.jsonl");
     if (!probe) {
       std::cerr << "sparring: no results in " << dir << " (" << dir << "/results.jsonl)\n";
       return 1;
     }
   }
-  std::string text =
-      writeLeagueTable(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+  std::string into = out ? args[1] : folders[0];
+  if (out && mkdir(into.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::cerr << "sparring: cannot make " << into << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  std::string text = writeLeagueTable(into, folders);
   if (text.empty()) {
-    std::cerr << "sparring: cannot write the table into " << args[0] << "\n";
+    std::cerr << "sparring: cannot write the table into " << into << "\n";
     return 1;
   }
   std::cout << text;

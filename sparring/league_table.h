@@ -47,12 +47,13 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles);
 std::string formatLeagueTable(const LeagueTable& table);
 std::string drawLeagueTable(const LeagueTable& table);
 
-/// `sparring league-table DIR...`: prints the table of the folders' results
-/// and writes league.txt and league.svg into the first. The exit status.
+/// `sparring league-table [--out DIR] DIR...`: prints the table of the
+/// folders' results and writes league.txt and league.svg into --out's
+/// folder (made if need be), or the first. The exit status.
 int leagueTableCommand(const std::vector<std::string>& args);
 
-/// Writes the table of `dir`'s results (and those of `more`) into `dir` and
-/// returns its text; empty if it cannot be written.
-std::string writeLeagueTable(const std::string& dir, const std::vector<std::string>& more = {});
+/// Writes the table of the folders' results into `into` and returns its
+/// text; empty if it cannot be written.
+std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders);
 
 }  // namespace sparring

@@ -342,7 +342,10 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
       << "a test needs two robots";
 }
 
-/// Shares of a league played apart and merged give the table of the whole.
+/// Shares of a league played apart and merged give the table of the whole;
+/// also when a share was played twice, as a batch system retries a task:
+/// again into its own folder (with --resume, which plays nothing twice) or
+/// into another folder (whose battles count once).
 TEST(League, SharesMergedGiveTheWhole) {
   ScriptFolder folder;
   std::vector<std::string> common = {"--seeds", "1-5", "--pairs", "--ticks", "200",
@@ -354,16 +357,28 @@ TEST(League, SharesMergedGiveTheWhole) {
     EXPECT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
   };
   std::string whole = folder.path() + "/whole", first = folder.path() + "/first",
-              second = folder.path() + "/second";
+              second = folder.path() + "/second", again = folder.path() + "/second-again",
+              merged = folder.path() + "/merged";
   league(whole, {});
   league(first, {"--shard", "1/2"});
   league(second, {"--shard", "2/2"});
+  std::string secondResults = readFile(second + "/results.jsonl");
+  league(second, {"--shard", "2/2", "--resume"});
+  EXPECT_EQ(readFile(second + "/results.jsonl"), secondResults) << "nothing played twice";
+  league(again, {"--shard", "2/2"});
   EXPECT_NE(readFile(first + "/league.txt"), readFile(whole + "/league.txt"));
+  std::string expected = withoutThinkTimes(readFile(whole + "/league.txt"));
   ASSERT_EQ(runSparring(folder.path(), {"league-table", first, second}), 0);
-  std::string merged = readFile(folder.path() + "/stdout");
-  EXPECT_EQ(withoutThinkTimes(merged), withoutThinkTimes(readFile(whole + "/league.txt")));
-  EXPECT_NE(merged.find("league: 15 battles"), std::string::npos) << merged;
+  EXPECT_EQ(withoutThinkTimes(readFile(folder.path() + "/stdout")), expected);
+  EXPECT_EQ(withoutThinkTimes(readFile(first + "/league.txt")), expected) << "written into the first";
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, first, second, again}), 0);
+  std::string table = readFile(folder.path() + "/stdout");
+  EXPECT_EQ(withoutThinkTimes(table), expected) << "a share met twice counts once";
+  EXPECT_NE(table.find("league: 15 battles"), std::string::npos) << table;
+  EXPECT_EQ(readFile(merged + "/league.txt"), table);
+  EXPECT_NE(readFile(merged + "/league.svg").find("<svg"), std::string::npos);
   EXPECT_EQ(runSparring(folder.path(), {"league-table", folder.path() + "/none"}), 1);
+  EXPECT_EQ(runSparring(folder.path(), {"league-table", "--out", merged}), 2);
 }
 
 /// vormak's behaviour, and the arena's rules, as one hash: a change to

@@ -55,7 +55,9 @@ bool slurmShare(const ShardEnvironment& environment, Share* share, std::string* 
   }
   share->shard = static_cast<int>((id - min) / step + 1);
   share->shards = static_cast<int>(count);
-  share->from = "SLURM_ARRAY_TASK_ID=" + std::to_string(id) + " of " + std::to_string(count);
+  std::string indices = std::to_string(min) + "-" + std::to_string(min + (count - 1) * step);
+  if (step > 1) indices.append(":").append(std::to_string(step));
+  share->from = "SLURM_ARRAY_TASK_ID=" + std::to_string(id) + " of " + indices;
   return true;
 }
 

@@ -56,7 +56,7 @@ read -r array table_job < <(bash deploy/slurm/submit.sh 4 "$work/shared" "${leag
 [ -n "$table_job" ] || fail "submit.sh printed no job ids"
 wait_for "$array" "$table_job"
 for task in 1 2 3 4; do
-  grep -q "^share $task of 4 (SLURM_ARRAY_TASK_ID=$task of 4): 6 battles$" "$work/shared/logs/task-$task.out" ||
+  grep -q "^share $task of 4 (SLURM_ARRAY_TASK_ID=$task of 1-4): 6 battles$" "$work/shared/logs/task-$task.out" ||
     fail "task $task did not play share $task of 4"
 done
 [ "$(table "$work/shared/league.txt")" = "$(table "$work/one/league.txt")" ] ||

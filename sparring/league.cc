@@ -163,12 +163,16 @@ struct League {
     each.config.robots.clear();
     for (int entrant : battle.entrants) each.config.robots.push_back(options.robots[entrant - 1]);
     each.config.target = each.target == -1 ? each.config.robots.size() == 1 : each.target == 1;
-    if (each.config.cpu == kCpuAuto && jobs <= static_cast<int>(cpus.size())) {
-      each.config.cpu = cpus[slot % cpus.size()];
-    }
+    // A battle keeps to one CPU, where its robots and we hand over without
+    // crossing CPUs: with a battle for every CPU we were given, its slot's;
+    // with fewer (the others may be another's, as on a batch node that
+    // several tasks share), the one the kernel started it on, an idle one.
+    int given = static_cast<int>(cpus.size());
+    if (each.config.cpu == kCpuAuto && jobs == given) each.config.cpu = cpus[slot];
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0) return pid;
+    if (each.config.cpu == kCpuAuto && jobs < given && sched_getcpu() >= 0) each.config.cpu = sched_getcpu();
     // Should the league be killed, the battle still ends its robots.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(143);

@@ -184,7 +184,8 @@ TEST(League, TheSameResultsWhateverTheJobs) {
 
 /// A league given some of the machine's CPUs (as a batch system's task or
 /// taskset gives them) plays its battles on those only, as many at a time
-/// as there are. Regression: it pinned battles to CPUs 0, 1, ... of the
+/// as there are, and with fewer battles than CPUs still each on one CPU.
+/// Regression: it pinned battles to CPUs 0, 1, ... of the
 /// whole machine, crowding CPUs another task had, or failing every battle
 /// where a cpuset forbade them.
 TEST(League, PlaysOnlyOnTheCpusItWasGiven) {
@@ -206,6 +207,24 @@ TEST(League, PlaysOnlyOnTheCpusItWasGiven) {
   size_t named = 0;
   for (size_t at = results.find(name); at != std::string::npos; at = results.find(name, at + 1)) ++named;
   EXPECT_EQ(named, 6u) << "every battle on CPU " << cpu << " alone:\n" << results;
+
+  // Fewer battles at a time than CPUs: each battle still keeps its robots
+  // (two here, which a battle alone would not keep together) on one CPU.
+  out = folder.path() + "/fewer";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--jobs", "1", "--out",
+                                        out, std::string(kTestRobots) + "/cpus.py",
+                                        std::string(kTestRobots) + "/cpus.py"}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  results = readFile(out + "/results.jsonl");
+  size_t robots = 0, onOne = 0;
+  for (size_t at = results.find("\"CPUS-"); at != std::string::npos; at = results.find("\"CPUS-", at + 1)) {
+    ++robots;
+    size_t end = results.find('"', at + 1);
+    onOne += results.substr(at + 6, end - at - 6).find('-') == std::string::npos;
+  }
+  EXPECT_EQ(robots, 12u) << results;
+  EXPECT_EQ(onOne, 12u) << "every battle on one CPU:\n" << results;
 }
 
 /// Robots that hand work between threads and processes, written the way

@@ -21,6 +21,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+# Should this script be killed outright (a test timeout), its sshd and
+# files still go.
+setsid -f bash -c 'while kill -0 "$0" 2>/dev/null; do sleep 1; done
+  [ -s "$1/sshd.pid" ] && kill "$(cat "$1/sshd.pid")" 2>/dev/null; rm -rf "$1"' "$$" "$work" >/dev/null 2>&1
 
 fail() {
   echo "FAIL: $*" >&2

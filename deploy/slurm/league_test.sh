@@ -15,6 +15,11 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d /tmp/sparring-slurm.XXXXXX)
 cluster=$work/cluster
 trap 'bash "$root/tools/local_slurm.sh" stop "$cluster"; rm -rf "$work"' EXIT
+trap 'exit 143' TERM INT HUP
+# Should this script be killed outright (a test timeout), the cluster's
+# daemons, which are no children of ours, and its files still go.
+setsid -f bash -c 'while kill -0 "$0" 2>/dev/null; do sleep 1; done; bash "$1" stop "$2"; rm -rf "$3"' \
+  "$$" "$root/tools/local_slurm.sh" "$cluster" "$work" >/dev/null 2>&1
 
 fail() {
   echo "FAIL: $*" >&2

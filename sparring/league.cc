@@ -441,6 +441,7 @@ bool parseLeagueOptions(const std::vector<std::string>& args, const ShardEnviron
       options->robots.push_back(arg);
     }
   }
+  options->identity = leagueIdentity(args);
   if (!seeds) {
     *error = "a league needs --seeds A-B";
     return false;
@@ -510,6 +511,12 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   league.resultsFd = open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (league.resultsFd < 0) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  ShareRecord record{options.identity, options.shard, options.shards,
+                     options.sprt ? 0 : static_cast<int>(league.battles.size())};
+  if (!writeWhole(options.outDir + "/league.json", shareRecordJson(record))) {
+    std::cerr << "sparring: cannot write " << options.outDir << "/league.json\n";
     return 1;
   }
   if (options.shards > 1) {  // so that a cluster's log tells which task played what

@@ -32,6 +32,7 @@ struct LeagueOptions {
   bool resume = false;
   int shard = 1, shards = 1;
   std::string shareFrom;  ///< the variable `--shard auto` took the share from
+  std::vector<std::string> identity;  ///< what every share of this league has the same (see shard.h)
   BattleOptions battle;  ///< what each battle is played with
   std::vector<std::string> robots;
   bool sprt = false;  ///< a sequential test of robot 1 against robot 2 (see sprt.h)

@@ -15,6 +15,7 @@
 
 #include "sparring/files.h"
 #include "sparring/json.h"
+#include "sparring/shard.h"
 #include "sparring/text_safety.h"
 
 namespace sparring {
@@ -112,6 +113,7 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
   for (const std::string& path : resultFiles) {
     std::istringstream text(readWhole(path));
     std::string line;
+    std::set<std::string> inFile;
     while (std::getline(text, line)) {
       Json value;
       if (line.empty()) continue;
@@ -120,7 +122,9 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
         continue;
       }
       if (seen.insert(value["battle"].text).second) lines.push_back({value["battle"].text, value});
+      inFile.insert(value["battle"].text);
     }
+    table.battlesIn.push_back(static_cast<int>(inFile.size()));
   }
   std::sort(lines.begin(), lines.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -143,7 +147,8 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
 
 std::string formatLeagueTable(const LeagueTable& table) {
   std::string out = "league: " + std::to_string(table.battles) +
-                    (table.battles == 1 ? " battle" : " battles") + "\n\n";
+                    (table.battles == 1 ? " battle" : " battles") + "\n" +
+                    (table.incomplete.empty() ? "" : table.incomplete + "\n") + "\n";
   char line[512];
   snprintf(line, sizeof line, "%3s  %-12s %7s %6s %5s %-20s %7s %7s %7s  %s\n", "#", "name",
            "battles", "games", "wins", "win rate (95%)", "points", "dealt", "taken",
@@ -245,10 +250,16 @@ std::string drawLeagueTable(const LeagueTable& table) {
   return out;
 }
 
-std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders) {
+std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
+                             std::string* incomplete) {
   std::vector<std::string> files;
   for (const std::string& folder : folders) files.push_back(folder + "/results.jsonl");
   LeagueTable table = makeLeagueTable(files);
+  std::vector<ShareRecord> records(folders.size());
+  bool recorded = true;
+  for (size_t i = 0; i < folders.size(); ++i) recorded = recorded && readShareRecord(folders[i], &records[i]);
+  if (recorded) table.incomplete = missingShares(records, table.battlesIn);
+  if (incomplete) *incomplete = table.incomplete;
   std::string text = formatLeagueTable(table);
   if (!writeWhole(into + "/league.txt", text) || !writeWhole(into + "/league.svg", drawLeagueTable(table))) {
     return "";
@@ -277,7 +288,9 @@ int leagueTableCommand(const std::vector<std::string>& args) {
     std::cerr << "sparring: cannot make " << into << ": " << strerror(errno) << "\n";
     return 1;
   }
-  std::string text = writeLeagueTable(into, folders);
+  std::string incomplete;
+  std::string text = writeLeagueTable(into, folders, &incomplete);
+  if (!incomplete.empty()) std::cerr << "sparring: the table is not of one whole league: " << incomplete << "\n";
   if (text.empty()) {
     std::cerr << "sparring: cannot write the table into " << into << "\n";
     return 1;

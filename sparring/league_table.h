@@ -38,6 +38,8 @@ struct LeagueTable {
   double difference = 0;
   Interval differenceInterval;
   int skippedLines = 0;  ///< lines that could not be read
+  std::vector<int> battlesIn;  ///< the battles in each file, each counted once
+  std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
 };
 
 /// The table of the result lines in these files; battles met more than once
@@ -53,7 +55,9 @@ std::string drawLeagueTable(const LeagueTable& table);
 int leagueTableCommand(const std::vector<std::string>& args);
 
 /// Writes the table of the folders' results into `into` and returns its
-/// text; empty if it cannot be written.
-std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders);
+/// text; empty if it cannot be written. `incomplete`, if given, is set to
+/// what the folders lack of one whole league ("" if nothing).
+std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
+                             std::string* incomplete = nullptr);
 
 }  // namespace sparring

@@ -364,7 +364,8 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
 /// Shares of a league played apart and merged give the table of the whole;
 /// also when a share was played twice, as a batch system retries a task:
 /// again into its own folder (with --resume, which plays nothing twice) or
-/// into another folder (whose battles count once).
+/// into another folder (whose battles count once). A table that lacks a
+/// share, or mixes leagues, says so.
 TEST(League, SharesMergedGiveTheWhole) {
   ScriptFolder folder;
   std::vector<std::string> common = {"--seeds", "1-5", "--pairs", "--ticks", "200",
@@ -385,7 +386,9 @@ TEST(League, SharesMergedGiveTheWhole) {
   league(second, {"--shard", "2/2", "--resume"});
   EXPECT_EQ(readFile(second + "/results.jsonl"), secondResults) << "nothing played twice";
   league(again, {"--shard", "2/2"});
-  EXPECT_NE(readFile(first + "/league.txt"), readFile(whole + "/league.txt"));
+  std::string firstTable = readFile(first + "/league.txt");
+  EXPECT_NE(firstTable.find("league: 8 battles\nincomplete: share 2 of 2 is missing\n\n"), std::string::npos)
+      << firstTable;
   std::string expected = withoutThinkTimes(readFile(whole + "/league.txt"));
   ASSERT_EQ(runSparring(folder.path(), {"league-table", first, second}), 0);
   EXPECT_EQ(withoutThinkTimes(readFile(folder.path() + "/stdout")), expected);
@@ -396,6 +399,16 @@ TEST(League, SharesMergedGiveTheWhole) {
   EXPECT_NE(table.find("league: 15 battles"), std::string::npos) << table;
   EXPECT_EQ(readFile(merged + "/league.txt"), table);
   EXPECT_NE(readFile(merged + "/league.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(table.find("incomplete"), std::string::npos) << table;
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, again}), 0);
+  EXPECT_NE(readFile(folder.path() + "/stderr")
+                .find("sparring: the table is not of one whole league: incomplete: share 1 of 2 is missing\n"),
+            std::string::npos)
+      << readFile(folder.path() + "/stderr");
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, whole, first}), 0);
+  EXPECT_NE(readFile(folder.path() + "/stdout").find("\nmixed: the folders hold different leagues"),
+            std::string::npos)
+      << readFile(folder.path() + "/stdout");
   EXPECT_EQ(runSparring(folder.path(), {"league-table", folder.path() + "/none"}), 1);
   EXPECT_EQ(runSparring(folder.path(), {"league-table", "--out", merged}), 2);
 }

@@ -1,7 +1,10 @@
 #include "sparring/shard.h"
 
 #include <cstdlib>
+#include <set>
 
+#include "sparring/files.h"
+#include "sparring/json.h"
 #include "sparring/options.h"
 
 namespace sparring {
@@ -124,6 +127,86 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
            "SLURM_ARRAY_TASK_MIN, SLURM_ARRAY_TASK_COUNT) or, with --shard auto/N, a Kubernetes "
            "Indexed Job (JOB_COMPLETION_INDEX); none of them is set";
   return false;
+}
+
+std::vector<std::string> leagueIdentity(const std::vector<std::string>& args) {
+  std::vector<std::string> league;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--shard" || arg == "--out" || arg == "--jobs" || arg == "--keep") {
+      ++i;
+    } else if (arg != "--resume") {
+      league.push_back(arg);
+    }
+  }
+  return league;
+}
+
+std::string shareRecordJson(const ShareRecord& record) {
+  std::string json = "{\"league\": [";
+  for (size_t i = 0; i < record.league.size(); ++i) {
+    json += (i > 0 ? ", " : "") + jsonString(record.league[i]);
+  }
+  json += "], \"shard\": " + std::to_string(record.shard) + ", \"shards\": " +
+          std::to_string(record.shards) + ", \"battles\": " + std::to_string(record.battles) + "}\n";
+  return json;
+}
+
+bool readShareRecord(const std::string& dir, ShareRecord* record) {
+  Json json;
+  if (!parseJson(readWhole(dir + "/league.json"), &json) || json["league"].kind != Json::Kind::Array ||
+      json["shard"].kind != Json::Kind::Number || json["shards"].kind != Json::Kind::Number ||
+      json["battles"].kind != Json::Kind::Number) {
+    return false;
+  }
+  record->league.clear();
+  for (const Json& word : json["league"].items) record->league.push_back(word.text);
+  record->shard = static_cast<int>(json["shard"].number);
+  record->shards = static_cast<int>(json["shards"].number);
+  record->battles = static_cast<int>(json["battles"].number);
+  return record->shards >= 1 && record->shard >= 1 && record->shard <= record->shards;
+}
+
+std::string missingShares(const std::vector<ShareRecord>& records, const std::vector<int>& played) {
+  if (records.empty()) return "";
+  for (const ShareRecord& record : records) {
+    if (record.league != records[0].league || record.shards != records[0].shards) {
+      return "mixed: the folders hold different leagues (their options, robots or shares differ)";
+    }
+  }
+  int shards = records[0].shards;
+  std::map<int, int> most;  // a share's battles played, in the folder with the most of them
+  std::map<int, int> planned;
+  for (size_t i = 0; i < records.size(); ++i) {
+    most[records[i].shard] = std::max(most[records[i].shard], played[i]);
+    planned[records[i].shard] = records[i].battles;
+  }
+  std::vector<int> absent;
+  for (int k = 1; k <= shards; ++k) {
+    if (!most.count(k)) absent.push_back(k);
+  }
+  std::string note;
+  if (!absent.empty()) {
+    std::string list;
+    for (size_t i = 0; i < absent.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == absent.size() ? " and " : ", ") + std::to_string(absent[i]);
+    }
+    note = (absent.size() == 1 ? "share " : "shares ") + list + " of " + std::to_string(shards) +
+           (absent.size() == 1 ? " is" : " are") + " missing";
+  }
+  int unfinished = 0, missing = 0;
+  for (const auto& [k, count] : most) {
+    if (planned[k] > 0 && count < planned[k]) {
+      ++unfinished;
+      missing += planned[k] - count;
+    }
+  }
+  if (unfinished > 0) {
+    note += (note.empty() ? "" : "; ") + std::to_string(missing) + (missing == 1 ? " battle" : " battles") +
+            " of " + (unfinished == 1 ? "a share" : std::to_string(unfinished) + " shares") +
+            " not played yet";
+  }
+  return note.empty() ? "" : "incomplete: " + note;
 }
 
 }  // namespace sparring

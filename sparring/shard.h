@@ -6,9 +6,14 @@
 // Kubernetes Indexed Job (JOB_COMPLETION_INDEX, 0-based; N is the Job's
 // completions, which the Job does not export). Every value is checked: a
 // share that cannot be worked out is an error that says why, never a guess.
+//
+// Each league leaves DIR/league.json, the record of which share of which
+// league it is, so that the table of several folders can tell a share that
+// is missing, or unfinished, or of another league.
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sparring {
 
@@ -27,5 +32,28 @@ struct Share {
 /// Reads the value of `--shard`; false with `error` set if it is wrong.
 bool parseShard(const std::string& text, const ShardEnvironment& environment, Share* share,
                 std::string* error);
+
+/// What a league's folder holds a share of.
+struct ShareRecord {
+  /// The league's command line but for what does not change its battles
+  /// (--shard, --out, --resume, --jobs, --keep); the same for every share.
+  std::vector<std::string> league;
+  int shard = 1, shards = 1;
+  int battles = 0;  ///< in this share; 0 for a sequential test, which stops when it decides
+};
+
+/// The league's command line (after the word "league") as `league` takes it.
+std::vector<std::string> leagueIdentity(const std::vector<std::string>& args);
+
+std::string shareRecordJson(const ShareRecord& record);
+
+/// Reads DIR/league.json; false if there is none or it cannot be read.
+bool readShareRecord(const std::string& dir, ShareRecord* record);
+
+/// What the folders lack of the whole league, from their records and the
+/// number of battles each one's results hold: "" when nothing is missing,
+/// else a line such as "incomplete: share 2 of 4 is missing", or one that
+/// starts "mixed: " for folders of different leagues.
+std::string missingShares(const std::vector<ShareRecord>& records, const std::vector<int>& played);
 
 }  // namespace sparring

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "sparring/files.h"
+#include "sparring/test_support.h"
 
 namespace sparring {
 namespace {
@@ -132,6 +136,60 @@ TEST(Shard, TheTasksOfAnArrayShareOutEveryShareOnce) {
       }
     }
   }
+}
+
+/// What the table of several folders says is missing of the whole league,
+/// from each folder's record and the battles its results hold.
+TEST(Shard, MissingSharesAndBattles) {
+  const std::vector<std::string> league = {"--seeds", "1-24", "a", "b"};
+  auto share = [&](int k, int n, int battles) { return ShareRecord{league, k, n, battles}; };
+  struct Case {
+    std::vector<ShareRecord> records;
+    std::vector<int> played;
+    const char* note;
+  };
+  const Case cases[] = {
+      {{share(1, 1, 24)}, {24}, ""},
+      {{share(1, 4, 6), share(2, 4, 6), share(3, 4, 6), share(4, 4, 6)}, {6, 6, 6, 6}, ""},
+      // A share run twice (a retry into another folder), once cut short.
+      {{share(1, 2, 12), share(2, 2, 12), share(2, 2, 12)}, {12, 5, 12}, ""},
+      {{share(1, 4, 6), share(3, 4, 6), share(4, 4, 6)}, {6, 6, 6}, "incomplete: share 2 of 4 is missing"},
+      {{share(3, 4, 6)}, {6}, "incomplete: shares 1, 2 and 4 of 4 are missing"},
+      {{share(1, 4, 6), share(4, 4, 6)}, {6, 6}, "incomplete: shares 2 and 3 of 4 are missing"},
+      {{share(1, 2, 12), share(2, 2, 12)}, {12, 11}, "incomplete: 1 battle of a share not played yet"},
+      {{share(1, 3, 8), share(2, 3, 8)}, {3, 7},
+       "incomplete: share 3 of 3 is missing; 6 battles of 2 shares not played yet"},
+      {{share(1, 1, 0)}, {14}, ""},  // a sequential test stops when it decides
+      {{share(1, 2, 12), ShareRecord{{"--seeds", "1-24", "a", "c"}, 2, 2, 12}}, {12, 12},
+       "mixed: the folders hold different leagues"},
+      {{share(1, 2, 12), share(2, 3, 8)}, {12, 8}, "mixed: "},
+  };
+  for (const Case& c : cases) {
+    std::string note = missingShares(c.records, c.played);
+    if (*c.note == '\0') {
+      EXPECT_EQ(note, "") << c.records.size() << " records";
+    } else {
+      EXPECT_EQ(note.rfind(c.note, 0), 0u) << note;
+    }
+  }
+}
+
+/// The parts of a league's command line that every share has the same.
+TEST(Shard, WhatMakesTheSameLeague) {
+  EXPECT_EQ(leagueIdentity({"--seeds", "1-9", "--shard", "auto", "--resume", "--jobs", "4", "--out", "x",
+                            "--keep", "none", "--ticks", "50", "a", "b"}),
+            (std::vector<std::string>{"--seeds", "1-9", "--ticks", "50", "a", "b"}));
+  testing::ScriptFolder folder;
+  ShareRecord record{{"--seeds", "1-9", "it's \"a\" <robot>"}, 2, 3, 3}, back;
+  ASSERT_TRUE(writeWhole(folder.path() + "/league.json", shareRecordJson(record)));
+  ASSERT_TRUE(readShareRecord(folder.path(), &back));
+  EXPECT_EQ(back.league, record.league);
+  EXPECT_EQ(back.shard, 2);
+  EXPECT_EQ(back.shards, 3);
+  EXPECT_EQ(back.battles, 3);
+  ASSERT_TRUE(writeWhole(folder.path() + "/league.json", "{\"league\": [], \"shard\": 4, \"shards\": 3, \"battles\": 3}"));
+  EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "share 4 of 3";
+  EXPECT_FALSE(readShareRecord(folder.path() + "/none", &back));
 }
 
 }  // namespace

@@ -152,18 +152,30 @@ std::string shareRecordJson(const ShareRecord& record) {
   return json;
 }
 
+namespace {
+
+/// A whole number from 0 to a billion, as sparring writes counts; false
+/// for anything else a hand-edited file may hold.
+bool countOf(const Json& value, int* count) {
+  if (value.kind != Json::Kind::Number || !(value.number >= 0 && value.number <= 1e9) ||
+      value.number != static_cast<double>(static_cast<int>(value.number))) {
+    return false;
+  }
+  *count = static_cast<int>(value.number);
+  return true;
+}
+
+}  // namespace
+
 bool readShareRecord(const std::string& dir, ShareRecord* record) {
   Json json;
   if (!parseJson(readWhole(dir + "/league.json"), &json) || json["league"].kind != Json::Kind::Array ||
-      json["shard"].kind != Json::Kind::Number || json["shards"].kind != Json::Kind::Number ||
-      json["battles"].kind != Json::Kind::Number) {
+      !countOf(json["shard"], &record->shard) || !countOf(json["shards"], &record->shards) ||
+      !countOf(json["battles"], &record->battles)) {
     return false;
   }
   record->league.clear();
   for (const Json& word : json["league"].items) record->league.push_back(word.text);
-  record->shard = static_cast<int>(json["shard"].number);
-  record->shards = static_cast<int>(json["shards"].number);
-  record->battles = static_cast<int>(json["battles"].number);
   return record->shards >= 1 && record->shard >= 1 && record->shard <= record->shards;
 }
 
@@ -181,18 +193,21 @@ std::string missingShares(const std::vector<ShareRecord>& records, const std::ve
     most[records[i].shard] = std::max(most[records[i].shard], played[i]);
     planned[records[i].shard] = records[i].battles;
   }
-  std::vector<int> absent;
-  for (int k = 1; k <= shards; ++k) {
-    if (!most.count(k)) absent.push_back(k);
-  }
+  // Every record's share is one of 1..shards (readShareRecord sees to it).
+  size_t absent = static_cast<size_t>(shards) - most.size();
   std::string note;
-  if (!absent.empty()) {
+  if (absent > 10) {
+    note = std::to_string(absent) + " of the " + std::to_string(shards) + " shares are missing";
+  } else if (absent > 0) {
     std::string list;
-    for (size_t i = 0; i < absent.size(); ++i) {
-      list += (i == 0 ? "" : i + 1 == absent.size() ? " and " : ", ") + std::to_string(absent[i]);
+    size_t listed = 0;
+    for (int k = 1; k <= shards; ++k) {
+      if (most.count(k)) continue;
+      ++listed;
+      list += (listed == 1 ? "" : listed == absent ? " and " : ", ") + std::to_string(k);
     }
-    note = (absent.size() == 1 ? "share " : "shares ") + list + " of " + std::to_string(shards) +
-           (absent.size() == 1 ? " is" : " are") + " missing";
+    note = (absent == 1 ? "share " : "shares ") + list + " of " + std::to_string(shards) +
+           (absent == 1 ? " is" : " are") + " missing";
   }
   int unfinished = 0, missing = 0;
   for (const auto& [k, count] : most) {

@@ -160,6 +160,7 @@ TEST(Shard, MissingSharesAndBattles) {
       {{share(1, 3, 8), share(2, 3, 8)}, {3, 7},
        "incomplete: share 3 of 3 is missing; 6 battles of 2 shares not played yet"},
       {{share(1, 1, 0)}, {14}, ""},  // a sequential test stops when it decides
+      {{share(7, 1000000, 1)}, {1}, "incomplete: 999999 of the 1000000 shares are missing"},
       {{share(1, 2, 12), ShareRecord{{"--seeds", "1-24", "a", "c"}, 2, 2, 12}}, {12, 12},
        "mixed: the folders hold different leagues"},
       {{share(1, 2, 12), share(2, 3, 8)}, {12, 8}, "mixed: "},
@@ -189,6 +190,12 @@ TEST(Shard, WhatMakesTheSameLeague) {
   EXPECT_EQ(back.battles, 3);
   ASSERT_TRUE(writeWhole(folder.path() + "/league.json", "{\"league\": [], \"shard\": 4, \"shards\": 3, \"battles\": 3}"));
   EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "share 4 of 3";
+  for (const char* count : {"-1", "2.5", "1e300", "\"2\"", "null"}) {
+    ASSERT_TRUE(writeWhole(folder.path() + "/league.json",
+                           std::string("{\"league\": [], \"shard\": 1, \"shards\": ") + count +
+                               ", \"battles\": 3}"));
+    EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "shards " << count;
+  }
   EXPECT_FALSE(readShareRecord(folder.path() + "/none", &back));
 }
 

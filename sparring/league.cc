@@ -172,7 +172,8 @@ struct League {
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0) return pid;
-    if (each.config.cpu == kCpuAuto && jobs < given && sched_getcpu() >= 0) each.config.cpu = sched_getcpu();
+    int here = sched_getcpu();
+    if (each.config.cpu == kCpuAuto && jobs < given && here >= 0) each.config.cpu = here;
     // Should the league be killed, the battle still ends its robots.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(143);

@@ -1,7 +1,7 @@
 #include "sparring/shard.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <set>
 
 #include "sparring/files.h"
 #include "sparring/json.h"
@@ -10,6 +10,8 @@
 namespace sparring {
 
 namespace {
+
+const char kShardUsage[] = "--shard takes K/N with 1 <= K <= N, auto or auto/N";
 
 const char* const kVariables[] = {"SLURM_ARRAY_TASK_ID",  "SLURM_ARRAY_TASK_MIN",
                                   "SLURM_ARRAY_TASK_MAX", "SLURM_ARRAY_TASK_COUNT",
@@ -85,7 +87,7 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
   long long k = 0, n = 0;
   if (text.rfind("auto", 0) != 0) {
     if (!parseShares(text, &k, &n)) {
-      *error = "--shard takes K/N with 1 <= K <= N, auto or auto/N";
+      *error = kShardUsage;
       return false;
     }
     *share = {static_cast<int>(k), static_cast<int>(n), ""};
@@ -93,7 +95,7 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
   }
   bool given = text != "auto";
   if (given && (text.compare(0, 5, "auto/") != 0 || !parseCount(text.substr(5), 1, &n))) {
-    *error = "--shard takes K/N with 1 <= K <= N, auto or auto/N";
+    *error = kShardUsage;
     return false;
   }
   if (environment.count("SLURM_ARRAY_TASK_ID")) {

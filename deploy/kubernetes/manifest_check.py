@@ -49,17 +49,18 @@ def image_paths():
 
 
 def pod(job):
-    spec = job.get("spec", {}).get("template", {}).get("spec", {})
-    containers = spec.get("containers", [])
+    """The Job's pod template and its one container."""
+    template = job.get("spec", {}).get("template", {}).get("spec", {})
+    containers = template.get("containers", [])
     check(len(containers) == 1, f"{job['metadata']['name']}: not one container")
-    check(spec.get("restartPolicy") in ("Never", "OnFailure"),
+    check(template.get("restartPolicy") in ("Never", "OnFailure"),
           f"{job['metadata']['name']}: a Job's pods restart Never or OnFailure")
-    return spec, containers[0] if containers else {}
+    return template, containers[0] if containers else {}
 
 
-def mounted_claim(spec, container):
+def mounted_claim(template, container):
     """The claim and the path it is mounted at."""
-    volumes = {v["name"]: v for v in spec.get("volumes", [])}
+    volumes = {v["name"]: v for v in template.get("volumes", [])}
     for mount in container.get("volumeMounts", []):
         claim = volumes.get(mount["name"], {}).get("persistentVolumeClaim", {}).get("claimName")
         if claim:
@@ -95,13 +96,13 @@ def main():
     for j in (job, table_job):
         check(j.get("apiVersion") == "batch/v1" and j.get("kind") == "Job",
               f"{j['metadata']['name']}: not a batch/v1 Job")
-    js = job["spec"]
-    check(js.get("completionMode") == "Indexed", "the league Job's completionMode is not Indexed")
-    n = js.get("completions")
+    job_fields = job["spec"]
+    check(job_fields.get("completionMode") == "Indexed", "the league Job's completionMode is not Indexed")
+    n = job_fields.get("completions")
     check(isinstance(n, int) and n >= 1, "completions is not a count")
-    check(isinstance(js.get("parallelism"), int) and 1 <= js["parallelism"] <= n,
+    check(isinstance(job_fields.get("parallelism"), int) and 1 <= job_fields["parallelism"] <= n,
           "parallelism is not 1 to completions")
-    spec, container = pod(job)
+    template, container = pod(job)
     args = container.get("args", [])
     check(container.get("command", [None])[0] in installed, "the Job runs a program the image does not have")
     check(args[:1] == ["league"], "the Job's args do not start with league")
@@ -110,7 +111,7 @@ def main():
     check("--resume" in args, "without --resume, a pod started again for its index fails")
     out = value_after(args, "--out") or ""
     check("$(JOB_COMPLETION_INDEX)" in out, "--out is not a folder of each index")
-    claim, mount = mounted_claim(spec, container)
+    claim, mount = mounted_claim(template, container)
     check(claim in claims, f"the claim {claim} is not in league-job.yaml")
     check("ReadWriteMany" in claims.get(claim, {}).get("spec", {}).get("accessModes", []),
           "the results' volume is not ReadWriteMany, which pods on several nodes need")
@@ -118,9 +119,9 @@ def main():
     for arg in args:
         if arg.startswith("/usr/"):
             check(arg in installed, f"{arg} is not in the image")
-    table_spec, table_container = pod(table_job)
+    table_template, table_container = pod(table_job)
     check(table_container.get("image") == container.get("image"), "the two Jobs run different images")
-    check(mounted_claim(table_spec, table_container) == (claim, mount), "the table Job mounts another volume")
+    check(mounted_claim(table_template, table_container) == (claim, mount), "the table Job mounts another volume")
     table_command = table_container.get("command", [])
     folders = out.replace("$(JOB_COMPLETION_INDEX)", "*")
     check(table_command[-1:] and table_command[-1].endswith(f"league-table --out {mount} {folders}"),

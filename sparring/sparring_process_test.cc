@@ -121,7 +121,8 @@ TEST(SparringProcess, KilledOutrightItLeavesNoRobotRunning) {
 }
 
 /// A robot that starts processes in sessions of their own, one still its
-/// child and one orphaned at once, and then plays, or leaves early.
+/// child and one orphaned at once, waits until they have run, and then
+/// plays, or leaves early.
 /// One that leaves early crashes once it is sent Initialize; the one
 /// orphaned at once, which nothing tells from another robot's, it leaves
 /// only when it plays on.
@@ -132,6 +133,10 @@ std::string leaver(ScriptFolder* folder, bool leavesEarly) {
       "setsid sh -c 'touch " + left + "-child; sleep 300; : " + left + "' &\n" +
       (leavesEarly ? ""
                    : "( setsid sh -c 'touch " + left + "-orphan; sleep 300; : " + left + "' & )\n") +
+      // Until they have run, busy (so not taken for an answer's wait): a
+      // battle over before they were given a CPU would prove nothing.
+      "until [ -e " + left + "-child ]" + (leavesEarly ? "" : " && [ -e " + left + "-orphan ]") +
+      "; do :; done\n"
       "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
       (leavesEarly ? std::string("kill -SEGV $$\n")
                    : "echo 'Name LEAVER'\n"

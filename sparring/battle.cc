@@ -56,6 +56,8 @@ struct Battle {
 
   int count() const { return static_cast<int>(links.size()); }
 
+  WaitLimits limits() const { return {config.deadlineMs, config.backstopMs}; }
+
   /// Takes robot `i` out of the battle: its process ends, and in a game it
   /// counts as dead from this tick.
   void takeOut(int i, const std::string& problem) {
@@ -119,8 +121,8 @@ struct Battle {
       waiting.push_back(&links[i]);
       who.push_back(i);
     }
-    std::vector<WaitOutcome> outcomes = awaitRobots(
-        waiting, config.deadlineMs, config.stop, static_cast<long>(waiting.size()) < cores);
+    std::vector<WaitOutcome> outcomes =
+        awaitRobots(waiting, limits(), config.stop, static_cast<long>(waiting.size()) < cores);
     for (size_t k = 0; k < who.size(); ++k) {
       int i = who[k];
       // A robot that goes leaves its last line of log whole or not.
@@ -150,9 +152,15 @@ struct Battle {
           takeOut(i, "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
                          ": it floods");
           break;
-        case WaitOutcome::TimedOut:
+        case WaitOutcome::OverBudget:
           takeOut(i, "it did not answer " + when + " within " +
-                         std::to_string(config.deadlineMs) + " ms: it hangs");
+                         std::to_string(config.deadlineMs) + " ms of CPU time: it hangs");
+          break;
+        case WaitOutcome::Backstop:
+          takeOut(i, "it did not answer " + when + ", and neither ran nor waited for input for " +
+                         std::to_string(config.backstopMs) +
+                         " ms of wall-clock time: it hangs, by the backstop's clock");
+          record.robots[i].backstop = true;
           break;
         case WaitOutcome::Exited: {
           int status = links[i].status;
@@ -387,13 +395,23 @@ struct Battle {
     for (int i = 0; i < count(); ++i) {
       if (!connected[i]) continue;
       links[i].received.clear();
-      int status = finishRobot(&links[i], config.deadlineMs);
+      ExitOutcome outcome = awaitExit(&links[i], limits());
+      int status = outcome == ExitOutcome::Exited ? links[i].status : -1;
       round.exchanges.push_back(
           {i, {"ExitRobot"}, std::move(links[i].received), takeLogLines(&links[i], true)});
       RobotResult& result = record.robots[i];
       result.exitStatus = status;
-      if (status == -1) {
-        result.problem = "it did not exit after ExitRobot and was killed";
+      const std::string killed = "it did not exit after ExitRobot and was killed: ";
+      if (outcome == ExitOutcome::Stuck) {
+        result.problem = killed + "it slept with nothing left to wake it";
+      } else if (outcome == ExitOutcome::OverBudget) {
+        result.problem = killed + "it used more than " + std::to_string(config.deadlineMs) +
+                         " ms of CPU time";
+      } else if (outcome == ExitOutcome::Backstop) {
+        result.problem = killed + "it was still there after " +
+                         std::to_string(config.backstopMs) +
+                         " ms of wall-clock time, by the backstop's clock";
+        result.backstop = true;
       } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         result.problem = "after ExitRobot it " + describeStatus(status);
       }

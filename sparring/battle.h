@@ -9,9 +9,11 @@
 // give the same battle, byte for byte.
 //
 // One robot's fault is its own: a robot that cannot be started, crashes,
-// exits early, floods, hangs past the deadline or never sends its option
-// lines or name is taken out (dead from that tick on, in this game and the
-// ones after it), and the others play on.
+// exits early, floods, uses more CPU time than the deadline in one wait or
+// never sends its option lines or name is taken out (dead from that tick
+// on, in this game and the ones after it), and the others play on. Only a
+// robot that neither runs nor waits is taken out by the wall clock, at the
+// far backstop, and its result says that the clock decided.
 //
 // In lockstep a robot and the host never compute at the same time, and on
 // many machines handing over between two CPUs costs more than the whole
@@ -45,7 +47,8 @@ struct BattleConfig {
   int ticks = 600;  ///< at most, for each game
   int games = 1;
   bool target = true;
-  int deadlineMs = 5000;                      ///< for every wait on the robots
+  int deadlineMs = 5000;    ///< the CPU time a robot may use in any wait on it
+  int backstopMs = 60000;   ///< the wall-clock time any wait may take
   int cpu = kCpuAuto;  ///< a CPU's number, kCpuAuto or kCpuAny
   int thinkLimitMs = 0;  ///< a robot whose CPU time in one round passes it is taken out; 0: none
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
@@ -96,6 +99,7 @@ struct RobotResult {
   int warnings = 0;         ///< sent for lines it wrote that were not understood
   int exitStatus = -1;      ///< the raw wait status; -1 if it had to be killed
   std::string problem;      ///< what it did wrong, if anything
+  bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
   /// The CPU time its threads and processes used in each round of a game
   /// it answered, in microseconds. It varies from run to run, and goes into
   /// no transcript.

@@ -213,6 +213,53 @@ TEST(Battle, LockstepWithRobotsInAnyLanguage) {
   EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
 }
 
+/// Robots on runtimes that keep timers of their own while they wait: the
+/// Java robot (a reader thread and a LinkedBlockingQueue, behind a one-line
+/// sh wrapper) with the virtual machine's default collector and with the
+/// parallel one, a Python robot that thinks in a multiprocessing worker,
+/// and Go. None is taken for waiting in the middle of an answer: each plays
+/// with no problem, and all of them at once the same way twice.
+TEST(Battle, LockstepWithRuntimesThatKeepTimers) {
+  const std::vector<std::string> robots = {testing::kJavaRobot, testing::kJavaParallelRobot,
+                                           std::string(kTestRobots) + "/multiprocess.py",
+                                           testing::kGoRobot};
+  for (const std::string& program : robots) {
+    SCOPED_TRACE(program);
+    BattleRecord record = battle({program}, 3, 200, 1, 5000);
+    EXPECT_EQ(record.robots[0].problem, "");
+    EXPECT_GT(record.ticksPlayed, 10);
+    EXPECT_EQ(record.robots[0].warnings, 0);
+  }
+  std::vector<std::string> all = robots;
+  all.push_back(VORMAK_BINARY);
+  std::string transcripts[2];
+  for (int run = 0; run < 2; ++run) {
+    BattleRecord record = battle(all, 4, 300, 2, 5000);
+    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.program;
+    transcripts[run] = transcriptOf(record);
+  }
+  EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
+}
+
+/// A robot asleep on a timer before its first line is still starting: a
+/// wrapper that sleeps before it runs the robot, a robot that pauses before
+/// it speaks. Both play the battle a robot without the pause plays.
+TEST(Battle, ARobotThatSleepsBeforeItsFirstLineIsStillStarting) {
+  ScriptFolder folder;
+  std::string wrapper = folder.script("wrapper", std::string("sleep 0.3\nexec ") + VORMAK_BINARY + "\n");
+  std::string pause = folder.script(
+      "pause", "exec /usr/bin/python3 -c 'import os, sys, time\n"
+               "time.sleep(0.05)\n"
+               "os.execv(sys.argv[1], sys.argv[1:])' " + std::string(VORMAK_BINARY) + "\n");
+  std::string plain = transcriptOf(battle({VORMAK_BINARY}, 2, 100, 1));
+  for (const std::string& robot : {wrapper, pause}) {
+    SCOPED_TRACE(robot);
+    BattleRecord record = battle({robot}, 2, 100, 1);
+    EXPECT_EQ(record.robots[0].problem, "");
+    EXPECT_TRUE(transcriptOf(record) == plain) << "it plays as vormak plays";
+  }
+}
+
 const char* const kOptions = "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n";
 const char* const kName = "read line\necho Name BAD\n";
 
@@ -220,39 +267,57 @@ const char* const kName = "read line\necho Name BAD\n";
 /// taken out with a message that says what it did, and the other plays on.
 TEST(Battle, OneRobotsFaultIsItsOwn) {
   ScriptFolder folder;
+  // The backstop's clock decides only for a robot that neither runs nor
+  // waits; for the others it is far enough for any load.
+  const int kFar = 60000, kNear = 3000;
   const struct {
     std::string name, body, problem;
+    int backstopMs;
   } cases[] = {
       {"crash", std::string(kOptions) + kName + "read line\nkill -SEGV $$\n",
-       "it ended early, before the battle: it was killed by signal 11"},
+       "it ended early, before the battle: it was killed by signal 11", kFar},
       {"quitter", "printf 'RobotOption 3 0\\n'\nexit 3\n",
-       "it ended early, before the battle: it exited with status 3"},
-      // Asleep with its input unread: a robot asleep on a timer with nothing
-      // left to read looks like one that waits for input.
+       "it ended early, before the battle: it exited with status 3", kFar},
+      // Asleep on a long timer with its input unread: it neither runs nor
+      // waits, and only the clock can end the wait.
       {"sleeper", std::string(kOptions) + "exec sleep 31.5\n",
-       "it did not answer before the battle within 300 ms: it hangs"},
+       "it did not answer before the battle, and neither ran nor waited for input for 3000 ms "
+       "of wall-clock time: it hangs, by the backstop's clock",
+       kNear},
       {"spinner", std::string(kOptions) + "while :; do :; done\n",
-       "it did not answer before the battle within 300 ms: it hangs"},
-      {"mute", "while read line; do :; done\n", "it did not start with its option lines"},
+       "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
+      {"mute", "while read line; do :; done\n", "it did not start with its option lines", kFar},
       {"nameless", std::string(kOptions) + "while read line; do :; done\n",
-       "it gave no name on Initialize 1"},
+       "it gave no name on Initialize 1", kFar},
       {"flood", std::string(kOptions) + "read line\nexec yes\n",
-       "it wrote more than 100000 lines before the battle: it floods"},
+       "it wrote more than 100000 lines before the battle: it floods", kFar},
       {"deserter",
        std::string(kOptions) + kName + "for i in 1 2 3 4 5 6 7 8 9 10; do read a; done\nexit 0\n",
-       "it ended early, in tick 1 of game 1: it exited with status 0"},
-      {"lingerer", std::string(kOptions) + kName + "trap '' TERM\nwhile read line; do :; done\nsleep 31.6\n",
-       "it did not exit after ExitRobot and was killed"},
+       "it ended early, in tick 1 of game 1: it exited with status 0", kFar},
+      {"lingerer",
+       std::string(kOptions) + kName + "trap '' TERM\nwhile read line; do :; done\nsleep 31.6\n",
+       "it did not exit after ExitRobot and was killed: it was still there after 3000 ms of "
+       "wall-clock time, by the backstop's clock",
+       kNear},
+      // Asleep after ExitRobot with no timer and nothing that could wake
+      // it: it will never end, and is ended at once, whatever the clock.
+      {"sleeping beauty",
+       std::string(kOptions) + kName +
+           "while read line; do :; done\n"
+           "exec /usr/bin/python3 -c 'import threading; threading.Event().wait()'\n",
+       "it did not exit after ExitRobot and was killed: it slept with nothing left to wake it",
+       kFar},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BattleRecord record =
-        battle({folder.script(c.name, c.body), VORMAK_BINARY}, 1, 50, 2, 300);
+        battle({folder.script(c.name, c.body), VORMAK_BINARY}, 1, 50, 2, 300, c.backstopMs);
     EXPECT_EQ(record.robots[0].problem.substr(0, c.problem.size()), c.problem);
+    EXPECT_EQ(record.robots[0].backstop, c.backstopMs == kNear);
     EXPECT_EQ(record.robots[1].problem, "");
     EXPECT_TRUE(WIFEXITED(record.robots[1].exitStatus) && WEXITSTATUS(record.robots[1].exitStatus) == 0);
     EXPECT_EQ(record.games.size(), 2u) << "the battle is played to its end";
-    if (c.name != "lingerer") {  // the others are out before the first tick
+    if (c.name != "lingerer" && c.name != "sleeping beauty") {  // the others are out before the first tick
       EXPECT_EQ(record.robots[1].points, 2) << "it outlived the robot taken out, in each game";
       EXPECT_EQ(record.robots[0].points, 0);
     }

@@ -83,6 +83,7 @@ void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differ
         robot->thinkBattles++;
       }
       if (result["problem"].kind == Json::Kind::String) countProblem(result["problem"].text, robot);
+      if (result["backstop"].kind == Json::Kind::Bool && result["backstop"].flag) robot->byClock++;
     } else {
       robot->otherProblems++;  // the battle left no results
     }
@@ -166,6 +167,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
     add(robot.hangs, robot.hangs == 1 ? "hang" : "hangs");
     add(robot.floods, robot.floods == 1 ? "flood" : "floods");
     add(robot.otherProblems, "other");
+    add(robot.byClock, "decided by the clock");
     double battles = robot.battles > 0 ? robot.battles : 1;
     snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n", robot.number,
              shownName(robot).c_str(), robot.battles,
@@ -191,6 +193,15 @@ std::string formatLeagueTable(const LeagueTable& table) {
   if (table.hasDifference) {
     out += format("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
                   table.difference, table.differenceInterval.low, table.differenceInterval.high);
+  }
+  int byClock = 0;
+  for (const RobotStanding& robot : table.robots) byClock += robot.byClock;
+  if (byClock > 0) {
+    out += "\n";
+    out += std::to_string(byClock);
+    out += byClock == 1 ? " problem was" : " problems were";
+    out += " decided by the wall-clock backstop (--backstop-ms), not by what a robot did: the "
+           "machine may have been too busy, or a robot stopped\n";
   }
   if (table.skippedLines > 0) {
     out += "\n";

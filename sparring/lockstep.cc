@@ -6,6 +6,9 @@
 #include <poll.h>
 #include <sched.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sparring/blocked_call.h"
 #include "sparring/containment.h"
 
 namespace sparring {
@@ -61,6 +65,7 @@ void openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
   }
   thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
   thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
+  thread->syscallFd = openProc("/proc/%d/task/%d/syscall", pid, tid);
   char text[1024];
   if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
 }
@@ -85,6 +90,8 @@ void listThreads(RobotLink* link) {
     pending.erase(pending.begin());
     rememberKin(link, process.pid);
     process.statFd = openProc("/proc/%d/stat", process.pid);
+    process.memoryFd = openProc("/proc/%d/mem", process.pid);
+    process.taskFd = openProc("/proc/%d/task", process.pid);
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", process.pid);
     DIR* dir = opendir(path);
@@ -190,18 +197,77 @@ bool offItsQueue(pid_t pid, ThreadWatch* thread) {
   return true;
 }
 
+/// What the passes over a robot's threads found of its sleeps.
+struct Sleepers {
+  bool zombie = false;      ///< one of its processes has ended and waits to be reaped
+  bool ended = false;       ///< its own process has
+  bool timer = false;       ///< a thread sleeps on a timer
+  bool readsInput = false;  ///< a thread reads its input, or waits on descriptors
+};
+
+/// Whether descriptor `fd` of process `pid` is the robot's input pipe.
+bool isInputPipe(const RobotLink& link, pid_t pid, int fd) {
+  char path[64], target[64];
+  snprintf(path, sizeof path, "/proc/%d/fd/%d", pid, fd);
+  ssize_t length = readlink(path, target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  char expected[64];
+  snprintf(expected, sizeof expected, "pipe:[%lu]", link.inputPipe);
+  return strcmp(target, expected) == 0;
+}
+
+/// The call `thread` sleeps in, from its syscall file. False if it is not
+/// proven asleep in one: running, or on its way to sleep. A thread whose
+/// call we may not read has its syscallFd closed, and is judged as before
+/// (`known` false).
+bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known) {
+  char text[256];
+  *known = false;
+  if (thread->syscallFd < 0) return true;
+  ssize_t got = pread(thread->syscallFd, text, sizeof text - 1, 0);
+  if (got <= 0) {
+    close(thread->syscallFd);
+    thread->syscallFd = -1;
+    return true;
+  }
+  text[got] = '\0';
+  if (!parseBlockedCall(text, call)) return true;
+  *known = true;
+  return call->state != BlockedCall::State::Running;
+}
+
+/// Looks at the sleep of `thread`, proven asleep in `call`: false if it is
+/// a short timer, which is part of the answer.
+bool sleepIsSettled(const RobotLink& link, const ProcessWatch& process, const BlockedCall& call,
+                    Sleepers* sleepers) {
+  int memory = process.memoryFd;
+  Sleep sleep = sleepOf(call, [memory](uint64_t address, void* into, size_t size) {
+    return memory >= 0 &&
+           pread(memory, into, size, static_cast<off_t>(address)) == static_cast<ssize_t>(size);
+  });
+  if (sleep.timed) {
+    if (sleep.leftNs >= 0 && sleep.leftNs <= kShortTimerNs) return false;
+    sleepers->timer = true;
+  }
+  if (sleep.watchesFds ||
+      (sleep.readsFd >= 0 && !sleepers->readsInput && isInputPipe(link, process.pid, sleep.readsFd))) {
+    sleepers->readsInput = true;
+  }
+  return true;
+}
+
 /// Every thread's state: Changed if a thread or process came or went since
-/// the list was made, Awake if one of them is not asleep. `zombie` is told
-/// whether any of them has ended and waits to be reaped, `ended` whether the
-/// robot's own process has.
-Seen lookAtStates(RobotLink& link, bool* zombie, bool* ended) {
+/// the list was made, Awake if one of them is not asleep, or sleeps on a
+/// short timer.
+Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
   char text[2048], children[1024];
   for (ProcessWatch& process : link.processes) {
     if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
     const char* state = statField(text, 3);
     if (state != nullptr && *state == 'Z') {
-      *zombie = true;
-      if (process.pid == link.pid) *ended = true;
+      sleepers->zombie = true;
+      if (process.pid == link.pid) sleepers->ended = true;
     }
     const char* threads = statField(text, 20);
     if (threads == nullptr || atoi(threads) != static_cast<int>(process.threads.size())) {
@@ -217,22 +283,35 @@ Seen lookAtStates(RobotLink& link, bool* zombie, bool* ended) {
       char letter = state != nullptr ? *state : '?';
       // Asleep, or a thread that has ended and waits to be reaped.
       if (letter != 'S' && letter != 'Z') return Seen::Awake;
-      if (letter == 'Z') *zombie = true;
-      // "S" is the state a thread sets before it checks whether it must
-      // sleep; preempted then, it stays runnable with that letter and its
-      // counts still, for as long as others hold the CPU (bash's every
-      // wait4 with WNOHANG does this). Only one taken off its CPU's queue
-      // sleeps, and only such a one has a place where it sleeps.
-      // So for a robot of one thread too: bash, alone between two of the
-      // commands it runs, asks wait4 for children it no longer has.
-      if (letter == 'S' && thread.wchanFd >= 0 && !offItsQueue(process.pid, &thread)) {
-        return Seen::Awake;
+      if (letter == 'Z') sleepers->zombie = true;
+      if (letter == 'S') {
+        // Its call, where we may read it, proves it off its CPU and tells
+        // its timer.
+        BlockedCall call;
+        bool known = false;
+        if (!readBlockedCall(&thread, &call, &known)) return Seen::Awake;
+        if (known && !sleepIsSettled(link, process, call, sleepers)) return Seen::Awake;
+        // "S" is the state a thread sets before it checks whether it must
+        // sleep; preempted then, it stays runnable with that letter and its
+        // counts still, for as long as others hold the CPU (bash's every
+        // wait4 with WNOHANG does this). Only one taken off its CPU's queue
+        // sleeps, and only such a one has a place where it sleeps.
+        // So for a robot of one thread too: bash, alone between two of the
+        // commands it runs, asks wait4 for children it no longer has.
+        if (!known && thread.wchanFd >= 0 && !offItsQueue(process.pid, &thread)) {
+          return Seen::Awake;
+        }
       }
       if (thread.childrenFd >= 0 &&
           (!readAgain(thread.childrenFd, children, sizeof children) || thread.children != children)) {
         return Seen::Changed;  // it started a process, or one of them ended
       }
     }
+  }
+  // Before its first line a timer is its start-up, unless it already waits
+  // for input; with its input closed, a timer is something still to come.
+  if (sleepers->timer && ((!link.spoke && !sleepers->readsInput) || link.input < 0)) {
+    return Seen::Awake;
   }
   return Seen::Asleep;
 }
@@ -243,10 +322,10 @@ bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
   return readAllCounts(link, &now) && now == first;
 }
 
-/// Whether the robot has taken all it was sent. (What it wrote is told
-/// after the looks.)
+/// Whether the robot has taken all it was sent (all there is, once its
+/// input is closed). What it wrote is told after the looks.
 bool inputIsTaken(const RobotLink& link) {
-  return link.toSend.empty() && unreadBytes(link.input) == 0;
+  return link.toSend.empty() && (link.input < 0 || unreadBytes(link.input) == 0);
 }
 
 /// After the looks only what the robot wrote can have changed: nothing is
@@ -259,15 +338,52 @@ bool outputIsQuiet(const RobotLink& link) {
   return ready == 0 || (ready > 0 && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN));
 }
 
-/// The CPU time the robot's processes used since it was last seen waiting,
-/// read when it is seen waiting now: each process's CPU clock counts all
-/// its threads, those that have ended too. (A process that came and went
-/// in between is not counted.)
+/// The proof for the common robot, one thread in one process that we may
+/// trace, blocked reading a pipe: its counts; that it is still alone (one
+/// thread, no child); where it sleeps, which is told only of a thread off
+/// its CPU's queue and not being woken, and which for a pipe's read is no
+/// timer; its counts again. Between the two reads of its counts it did not
+/// run, so it could start nothing, and alone at the first it was alone all
+/// the while. `known` is false when the proof does not apply, and the
+/// general one must be made.
+bool aloneAndWaiting(RobotLink* link, bool* known) {
+  *known = false;
+  if (link->processes.size() != 1 || link->processes[0].threads.size() != 1) return false;
+  ProcessWatch& process = link->processes[0];
+  ThreadWatch& thread = process.threads[0];
+  if (thread.wchanFd < 0 || process.taskFd < 0 || thread.childrenFd < 0) return false;
+  Look before, after;
+  struct stat task;
+  char children[16], where[64];
+  if (!readCounts(thread, &before) || fstat(process.taskFd, &task) != 0 || task.st_nlink != 3 ||
+      !readAgain(thread.childrenFd, children, sizeof children) || children[0] != '\0' ||
+      !thread.children.empty() || !readAgain(thread.wchanFd, where, sizeof where)) {
+    return false;
+  }
+  // Where a thread that reads a pipe sleeps, as kernels name it.
+  if (strstr(where, "pipe_read") == nullptr && strcmp(where, "pipe_wait") != 0) return false;
+  *known = true;
+  return readCounts(thread, &after) && after == before && outputIsQuiet(*link);
+}
+
+/// The CPU time the robot's processes used since the robot was last seen
+/// waiting, read when it is seen waiting now.
 void noteThinkTime(RobotLink* link) {
+  sampleCpu(link);
+  link->thinkNs = link->cpuNs - link->cpuAtWait;
+  link->cpuAtWait = link->cpuNs;
+}
+
+}  // namespace
+
+void sampleCpu(RobotLink* link) {
+  if (link->pid <= 0) return;
+  if (link->processes.empty()) listThreads(link);
   std::vector<std::pair<pid_t, unsigned long long>> now;
-  unsigned long long total = 0;
   for (const ProcessWatch& process : link->processes) {
-    // The clock of a process as clock_getcpuclockid makes it, without the
+    // Each process's CPU clock counts all its threads, those that have
+    // ended too (a process that came and went between two samples is not
+    // counted). The clock as clock_getcpuclockid makes it, without the
     // system call with which it checks that the process is there.
     clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(process.pid) << 3) | 2u);
     timespec used;
@@ -276,20 +392,22 @@ void noteThinkTime(RobotLink* link) {
     for (const auto& [pid, seen] : link->cpuSeen) {
       if (pid == process.pid && seen <= ns) before = seen;
     }
-    total += ns - before;
+    link->cpuNs += static_cast<long long>(ns - before);
     now.push_back({process.pid, ns});
   }
   link->cpuSeen = std::move(now);
-  link->thinkNs = static_cast<long long>(total);
 }
 
-}  // namespace
-
 bool waitsForInput(RobotLink* link, bool* ended) {
-  bool zombie = false, robotEnded = false;
   if (ended != nullptr) *ended = false;
   if (link->pid <= 0 || !inputIsTaken(*link)) return false;
   if (link->processes.empty()) listThreads(link);
+  bool known = false;
+  if (aloneAndWaiting(link, &known)) {
+    noteThinkTime(link);
+    return true;
+  }
+  if (known) return false;
   // Every count, then every state, then every count again. A thread seen
   // asleep whose counts did not move between the first and the last read
   // was off its CPU all that time; so if all are asleep and none moved,
@@ -302,15 +420,17 @@ bool waitsForInput(RobotLink* link, bool* ended) {
     listThreads(link);
     return false;
   }
-  Seen seen = lookAtStates(*link, &zombie, &robotEnded);
-  if (seen == Seen::Asleep && zombie) {
+  Sleepers sleepers;
+  Seen seen = lookAtStates(*link, &sleepers);
+  if (seen == Seen::Asleep && sleepers.zombie) {
     // A process that has ended shows so a moment before it has told its
     // parent, whose wake-up it may still be about to make. It tells under
     // the lock that reading a list of children takes, and the state pass
     // read one after the ending was seen: look at the states once more.
-    seen = lookAtStates(*link, &zombie, &robotEnded);
+    sleepers = Sleepers{};
+    seen = lookAtStates(*link, &sleepers);
   }
-  if (ended != nullptr) *ended = robotEnded;
+  if (ended != nullptr) *ended = sleepers.ended;
   if (seen == Seen::Changed) {
     listThreads(link);
     return false;
@@ -320,12 +440,14 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   return true;
 }
 
-std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int deadlineMs,
+std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
                                      const volatile sig_atomic_t* stop, bool maySpin) {
   constexpr int kFirstBackoffUs = 10, kLongestBackoffUs = 2000, kSpinUs = 300;
+  constexpr long long kSampleEveryUs = 2000;  // the CPU budgets are looked at this often
   std::vector<WaitOutcome> outcomes(links.size(), WaitOutcome::Waiting);
   std::vector<bool> settled(links.size(), false);
-  long long start = nowUs(), deadline = start + deadlineMs * 1000LL;
+  long long start = nowUs(), backstop = start + limits.backstopMs * 1000LL;
+  long long lastSample = start;
   int backoffUs = kFirstBackoffUs;
   std::vector<pollfd> fds;
   // On a CPU of its own with the robot, it answers only once we let it.
@@ -353,20 +475,37 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int d
     }
     if (allSettled) return outcomes;
     long long now = nowUs();
-    bool late = now > deadline, stopped = stop != nullptr && *stop;
+    if (now - lastSample >= kSampleEveryUs) {
+      lastSample = now;
+      for (size_t i = 0; i < links.size(); ++i) {
+        if (settled[i]) continue;
+        // A robot that has not taken its input is not looked at, so its
+        // processes are listed anew here, where it may have started more.
+        if (!inputIsTaken(*links[i])) listThreads(links[i]);
+        sampleCpu(links[i]);
+        if (links[i]->cpuNs - links[i]->cpuAtWait > limits.cpuMs * 1000000LL) {
+          outcomes[i] = WaitOutcome::OverBudget;
+          settled[i] = true;
+        }
+      }
+    }
+    bool late = now > backstop, stopped = stop != nullptr && *stop;
     if (late || stopped) {
       for (size_t i = 0; i < links.size(); ++i) {
-        if (!settled[i]) outcomes[i] = stopped ? WaitOutcome::Interrupted : WaitOutcome::TimedOut;
+        if (!settled[i]) outcomes[i] = stopped ? WaitOutcome::Interrupted : WaitOutcome::Backstop;
       }
       return outcomes;
     }
     fds.clear();
+    allSettled = true;
     for (size_t i = 0; i < links.size(); ++i) {
       if (settled[i]) continue;
+      allSettled = false;
       if (!links[i]->outputEnded) fds.push_back({links[i]->output, POLLIN, 0});
       if (links[i]->errors >= 0) fds.push_back({links[i]->errors, POLLIN, 0});
       if (!links[i]->toSend.empty()) fds.push_back({links[i]->input, POLLOUT, 0});
     }
+    if (allSettled) return outcomes;  // the last ones over their budgets
     // A robot usually answers within microseconds. While there is a core
     // for each robot, the first moments are spent looking again at once:
     // a sleep on a timer costs more than the whole answer.
@@ -386,4 +525,54 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, int d
     }
   }
 }
+
+ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
+  link->toSend.clear();
+  if (link->input >= 0) ::close(link->input);
+  link->input = -1;
+  sampleCpu(link);
+  long long cpuStart = link->cpuNs, start = nowUs(), lastLook = start;
+  long long backstop = start + limits.backstopMs * 1000LL;
+  ExitOutcome outcome = ExitOutcome::Exited;
+  // The robot's end is waited for as it comes, through a descriptor of the
+  // process, which is readable once it has ended; where the kernel has
+  // none, by looking every 2 ms.
+  int ending = static_cast<int>(syscall(SYS_pidfd_open, link->pid, 0));
+  int waitMs = 1;
+  while (!checkExited(link)) {
+    drainRobot(link);
+    long long now = nowUs();
+    if (now - lastLook >= 1000) {
+      lastLook = now;
+      // Asleep with nothing to wake it, not even a timer: it will never end.
+      if (waitsForInput(link)) {
+        outcome = ExitOutcome::Stuck;
+        break;
+      }
+      if (link->processes.empty() || link->outputEnded) listThreads(link);
+      sampleCpu(link);
+      if (link->cpuNs - cpuStart > limits.cpuMs * 1000000LL) {
+        outcome = ExitOutcome::OverBudget;
+        break;
+      }
+    }
+    if (now > backstop) {
+      outcome = ExitOutcome::Backstop;
+      break;
+    }
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (!link->outputEnded) fds[count++] = {link->output, POLLIN, 0};
+    if (link->errors >= 0) fds[count++] = {link->errors, POLLIN, 0};
+    if (ending >= 0) fds[count++] = {ending, POLLIN, 0};
+    poll(fds, count, ending >= 0 ? waitMs : std::min(waitMs, 2));
+    waitMs = std::min(2 * waitMs, 8);
+  }
+  if (ending >= 0) ::close(ending);
+  drainRobot(link);
+  if (outcome == ExitOutcome::Exited && !link->reaped) outcome = ExitOutcome::Backstop;
+  killRobot(link);  // what it started goes with it
+  return outcome;
+}
+
 }  // namespace sparring

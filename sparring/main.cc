@@ -4,8 +4,8 @@
 // the results as JSON behind; or plays a league of many such battles.
 //
 //   sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]
-//            [--deadline-ms N] [--think-limit-ms N] [--cpu N|any] [--out DIR] [--strict]
-//            ROBOT...
+//            [--deadline-ms N] [--backstop-ms N] [--think-limit-ms N] [--cpu N|any]
+//            [--out DIR] [--strict] ROBOT...
 //   sparring league --seeds A-B [--pairs] [--jobs J] [--out DIR] [--keep WHAT]
 //            [--resume] [--shard K/N|auto|auto/N] [battle options] ROBOT...
 //   sparring league --signature ROBOT
@@ -40,8 +40,8 @@ void onStopSignal(int signal) { stopSignal = signal; }
 
 int usage() {
   std::cerr << "usage: sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]\n"
-               "                [--deadline-ms N] [--think-limit-ms N] [--cpu N|any] [--out DIR]\n"
-               "                [--strict] ROBOT...\n"
+               "                [--deadline-ms N] [--backstop-ms N] [--think-limit-ms N]\n"
+               "                [--cpu N|any] [--out DIR] [--strict] ROBOT...\n"
                "  (1 to "
             << sparring::kMostRobots << " robot programs; the same one may be given more than once)\n";
   return 2;

@@ -32,6 +32,7 @@ OptionRead takeBattleOption(const std::vector<std::string>& args, size_t* i,
   if (arg == "--ticks") return count(1, [&] { config.ticks = static_cast<int>(n); });
   if (arg == "--games") return count(1, [&] { config.games = static_cast<int>(n); });
   if (arg == "--deadline-ms") return count(1, [&] { config.deadlineMs = static_cast<int>(n); });
+  if (arg == "--backstop-ms") return count(1, [&] { config.backstopMs = static_cast<int>(n); });
   if (arg == "--think-limit-ms") {
     return count(1, [&] { config.thinkLimitMs = static_cast<int>(n); });
   }

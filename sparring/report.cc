@@ -139,6 +139,9 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
     heading = true;
     std::vector<std::string> notes;
     if (!robot.problem.empty()) notes.push_back(plainText(robot.problem));
+    if (robot.backstop) {
+      notes.push_back("the wall-clock backstop decided this, not what the robot did");
+    }
     if (robot.warnings > 0) {
       notes.push_back(std::to_string(robot.warnings) +
                       (robot.warnings == 1 ? " warning" : " warnings") +
@@ -172,7 +175,7 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
         << ", \"energy\": " << format("%.4f", robot.energy) << ", \"exit_status\": "
         << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
         << (robot.problem.empty() ? "null" : jsonString(robot.problem))
-        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
+        << ", \"backstop\": " << (robot.backstop ? "true" : "false") << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
     ThinkTime think = thinkTime(robot);
     out << ", \"think_us\": {\"mean\": " << format("%.1f", think.mean) << ", \"p99\": " << think.p99
         << ", \"max\": " << think.max << "}}";

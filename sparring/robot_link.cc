@@ -7,9 +7,8 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +18,6 @@
 namespace sparring {
 
 namespace {
-
-long long nowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
 
 void closeFd(int* fd) {
   if (*fd >= 0) ::close(*fd);
@@ -60,8 +53,11 @@ void forgetProcesses(RobotLink* link) {
       closeFd(&thread.countFd);
       closeFd(&thread.childrenFd);
       closeFd(&thread.wchanFd);
+      closeFd(&thread.syscallFd);
     }
     closeFd(&process.statFd);
+    closeFd(&process.memoryFd);
+    closeFd(&process.taskFd);
   }
   link->processes.clear();
 }
@@ -119,6 +115,8 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
   link->input = in[1];
   link->output = out[0];
   link->errors = err[0];
+  struct stat pipeStat;
+  if (fstat(link->input, &pipeStat) == 0) link->inputPipe = pipeStat.st_ino;
   for (int fd : {link->input, link->output, link->errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
   if (got == sizeof code) {
     *error = "cannot run " + program + ": " + strerror(code);
@@ -161,7 +159,7 @@ bool drainOutput(RobotLink* link) {
       link->outputEnded = true;
       break;
     }
-    got = true;
+    got = link->spoke = true;
     link->partial.append(chunk, n);
     takeLines(link);
     // A short read took all there was; a flood is the caller's to tell.
@@ -209,31 +207,6 @@ bool checkExited(RobotLink* link) {
     link->reaped = true;
   }
   return link->reaped;
-}
-
-int finishRobot(RobotLink* link, int deadlineMs) {
-  link->toSend.clear();
-  closeFd(&link->input);
-  long long deadline = nowMs() + deadlineMs;
-  // The robot's end is waited for as it comes, through a descriptor of the
-  // process, which is readable once it has ended; where the kernel has
-  // none, by looking every 2 ms.
-  int ending = static_cast<int>(syscall(SYS_pidfd_open, link->pid, 0));
-  while (!checkExited(link) && nowMs() < deadline) {
-    drainRobot(link);
-    pollfd fds[3];
-    nfds_t count = 0;
-    if (!link->outputEnded) fds[count++] = {link->output, POLLIN, 0};
-    if (link->errors >= 0) fds[count++] = {link->errors, POLLIN, 0};
-    if (ending >= 0) fds[count++] = {ending, POLLIN, 0};
-    long long left = deadline - nowMs();
-    poll(fds, count, ending >= 0 ? static_cast<int>(std::max(0LL, left)) : 2);
-  }
-  if (ending >= 0) ::close(ending);
-  drainRobot(link);
-  bool ended = link->reaped;
-  killRobot(link);  // what it started goes with it
-  return ended ? link->status : -1;
 }
 
 void killRobot(RobotLink* link) {

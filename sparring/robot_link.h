@@ -1,7 +1,8 @@
 #pragma once
 // A robot program as a child process over pipes, the way a battle server
 // runs it: no arguments, its three standard streams on pipes of their own,
-// in a process group of its own so that nothing it starts outlives it.
+// in a process group of its own (what it starts is ended with it by
+// containment).
 // Every descriptor on our side is non-blocking: what the robot has not read
 // yet waits in `toSend`, and what it writes is taken as whole lines.
 
@@ -27,6 +28,7 @@ struct ThreadWatch {
   int countFd = -1;     ///< .../schedstat, or .../status where there is none
   int childrenFd = -1;  ///< .../children: the processes it started, if the kernel tells
   int wchanFd = -1;     ///< .../wchan: where it sleeps, "0" if it is not off its CPU; -1 if we may not know
+  int syscallFd = -1;   ///< .../syscall: the call it sleeps in; -1 if we may not read it
   bool countFromStatus = false;
   std::string children;  ///< as they were when the list was made
 };
@@ -34,7 +36,9 @@ struct ThreadWatch {
 /// A process of the robot: the robot itself, or one it started.
 struct ProcessWatch {
   pid_t pid = 0;
-  int statFd = -1;  ///< /proc/PID/stat, for its state and number of threads
+  int statFd = -1;    ///< /proc/PID/stat, for its state and number of threads
+  int memoryFd = -1;  ///< /proc/PID/mem, for the timeouts its threads sleep with
+  int taskFd = -1;    ///< /proc/PID/task, whose link count tells its number of threads
   std::vector<ThreadWatch> threads;
 };
 
@@ -51,13 +55,19 @@ struct RobotLink {
   std::string errorPartial;            ///< kept log after its last line feed
   std::vector<std::string> logged;     ///< whole lines of its log since the last `takeLogLines`
   bool outputEnded = false;
+  bool spoke = false;        ///< it has written to standard output
+  unsigned long inputPipe = 0;  ///< the inode of its input pipe
   bool inputBroken = false;  ///< the robot closed its end of its input
   bool reaped = false;       ///< it has ended and `status` says how
   int status = 0;
   std::vector<ProcessWatch> processes;  ///< what the lockstep wait looks at
-  /// Each process's CPU time (ns) when the robot was last seen waiting, and
-  /// the CPU time its processes used since the time before: its think time.
+  /// Each process's CPU time (ns) when it was last sampled; all the CPU
+  /// time its processes were seen to use, and how much of it by the time
+  /// it was last seen waiting; the CPU time used in between the last two
+  /// times it was seen waiting: its think time.
   std::vector<std::pair<pid_t, unsigned long long>> cpuSeen;
+  long long cpuNs = 0;
+  long long cpuAtWait = 0;
   long long thinkNs = -1;  ///< -1 until it is seen waiting
   /// The processes the lockstep has seen below it, the latest few hundred,
   /// so that one orphaned since still ends with it.
@@ -88,11 +98,6 @@ void drainRobot(RobotLink* link);
 
 /// Reaps the robot if it has ended; true if it has.
 bool checkExited(RobotLink* link);
-
-/// Closes the robot's input and waits up to `deadlineMs` for it to end,
-/// collecting its last lines; kills it at the deadline. Returns the wait
-/// status, or -1 if it had to be killed.
-int finishRobot(RobotLink* link, int deadlineMs);
 
 /// Kills the robot and every process it started, in its process group or
 /// not, and reaps it.

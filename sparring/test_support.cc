@@ -18,10 +18,12 @@ namespace sparring::testing {
 
 const char* const kTestRobots = SPARRING_TEST_ROBOTS;
 const char* const kGoRobot = SPARRING_GO_ROBOT;
+const char* const kJavaRobot = SPARRING_JAVA_ROBOT;
+const char* const kJavaParallelRobot = SPARRING_JAVA_PARALLEL_ROBOT;
 const char* const kSparring = SPARRING_BINARY;
 
 BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed, int ticks, int games,
-                    int deadlineMs) {
+                    int deadlineMs, int backstopMs) {
   BattleConfig config;
   config.robots = robots;
   config.seed = seed;
@@ -29,6 +31,7 @@ BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed, int t
   config.games = games;
   config.target = robots.size() == 1;
   config.deadlineMs = deadlineMs;
+  config.backstopMs = backstopMs;
   return runBattle(config, [](int, int) {});
 }
 

@@ -17,11 +17,17 @@ namespace sparring::testing {
 extern const char* const kTestRobots;
 /// Our test robot in Go, built with the tests.
 extern const char* const kGoRobot;
+/// The Java test robot behind its one-line wrapper, with the default collector
+/// and with the parallel one.
+extern const char* const kJavaRobot;
+extern const char* const kJavaParallelRobot;
 /// The sparring program under test.
 extern const char* const kSparring;
 
+/// A battle of `robots`; `deadlineMs` is the CPU time each may use in a
+/// wait, `backstopMs` the wall-clock time any wait may take.
 BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed = 1, int ticks = 600,
-                    int games = 1, int deadlineMs = 5000);
+                    int games = 1, int deadlineMs = 5000, int backstopMs = 60000);
 
 /// A temporary folder for robots written as shell scripts; it goes with the
 /// fixture.

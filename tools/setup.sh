@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the machine packages the build, tests and tools need, if missing:
-# the compilers and libraries; Python, Node.js, Go and setpriv for the
+# the compilers and libraries; Python, Node.js, Go, a JDK and setpriv for the
 # arena's tests, which play our own small robots in those languages, also as an
 # ordinary user; Chromium for the replay page's browser test; and for the
 # tests of leagues beyond one machine, Slurm with munge, GNU parallel with
@@ -9,7 +9,7 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for package in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind strace \
-  python3 nodejs golang-go util-linux chromium slurm-wlm munge parallel openssh-client openssh-server \
+  python3 nodejs golang-go default-jdk-headless util-linux chromium slurm-wlm munge parallel openssh-client openssh-server \
   rsync python3-yaml; do
   have "$package" || need+=("$package")
 done

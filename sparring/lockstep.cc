@@ -545,7 +545,9 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
     if (now - lastLook >= 1000) {
       lastLook = now;
       // Asleep with nothing to wake it, not even a timer: it will never end.
-      if (waitsForInput(link)) {
+      // (One whose own process has ended is on its way out.)
+      bool ended = false;
+      if (waitsForInput(link, &ended) && !ended) {
         outcome = ExitOutcome::Stuck;
         break;
       }

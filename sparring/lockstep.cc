@@ -55,18 +55,29 @@ bool readAgain(int fd, char* text, size_t size) {
   return true;
 }
 
-void openThread(pid_t pid, pid_t tid, ThreadWatch* thread) {
+/// Opens what is looked at of a thread; `alone` when it is its process's
+/// only one.
+void openThread(pid_t pid, pid_t tid, bool alone, ThreadWatch* thread) {
   thread->tid = tid;
-  thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
+  // A process of one thread: the state in its own stat is that thread's.
+  if (!alone) thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
   thread->countFd = openProc("/proc/%d/task/%d/schedstat", pid, tid);
   if (thread->countFd < 0) {  // a kernel without scheduler statistics
     thread->countFd = openProc("/proc/%d/task/%d/status", pid, tid);
     thread->countFromStatus = true;
   }
   thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
-  thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
-  thread->syscallFd = openProc("/proc/%d/task/%d/syscall", pid, tid);
   char text[1024];
+  thread->syscallFd = openProc("/proc/%d/task/%d/syscall", pid, tid);
+  if (thread->syscallFd >= 0 && pread(thread->syscallFd, text, sizeof text, 0) < 0) {
+    close(thread->syscallFd);  // we may not trace it
+    thread->syscallFd = -1;
+  }
+  // Where it sleeps is asked of a thread whose call we may not read, and of
+  // one alone in its process, for the quick proof.
+  if (thread->syscallFd < 0 || alone) {
+    thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
+  }
   if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
 }
 
@@ -90,8 +101,6 @@ void listThreads(RobotLink* link) {
     pending.erase(pending.begin());
     rememberKin(link, process.pid);
     process.statFd = openProc("/proc/%d/stat", process.pid);
-    process.memoryFd = openProc("/proc/%d/mem", process.pid);
-    process.taskFd = openProc("/proc/%d/task", process.pid);
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", process.pid);
     DIR* dir = opendir(path);
@@ -105,9 +114,10 @@ void listThreads(RobotLink* link) {
     }
     closedir(dir);
     std::sort(tids.begin(), tids.end());
+    if (tids.size() == 1) process.taskFd = openProc("/proc/%d/task", process.pid);
     process.threads.assign(tids.size(), ThreadWatch{});
     for (size_t i = 0; i < tids.size(); ++i) {
-      openThread(process.pid, tids[i], &process.threads[i]);
+      openThread(process.pid, tids[i], tids.size() == 1, &process.threads[i]);
       for (pid_t child : pidsIn(process.threads[i].children)) pending.push_back(child);
     }
     link->processes.push_back(std::move(process));
@@ -239,8 +249,12 @@ bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known) {
 
 /// Looks at the sleep of `thread`, proven asleep in `call`: false if it is
 /// a short timer, which is part of the answer.
-bool sleepIsSettled(const RobotLink& link, const ProcessWatch& process, const BlockedCall& call,
+bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedCall& call,
                     Sleepers* sleepers) {
+  if (process.memoryFd < 0 && !process.memoryTried) {
+    process.memoryTried = true;
+    process.memoryFd = openProc("/proc/%d/mem", process.pid);
+  }
   int memory = process.memoryFd;
   Sleep sleep = sleepOf(call, [memory](uint64_t address, void* into, size_t size) {
     return memory >= 0 &&

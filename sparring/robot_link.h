@@ -24,11 +24,13 @@ constexpr size_t kMostErrorBytes = 1 << 20;
 /// show it, for the lockstep wait.
 struct ThreadWatch {
   pid_t tid = 0;
-  int statFd = -1;      ///< /proc/PID/task/TID/stat
+  int statFd = -1;      ///< /proc/PID/task/TID/stat, if it is not alone in its process
   int countFd = -1;     ///< .../schedstat, or .../status where there is none
   int childrenFd = -1;  ///< .../children: the processes it started, if the kernel tells
-  int wchanFd = -1;     ///< .../wchan: where it sleeps, "0" if it is not off its CPU; -1 if we may not know
   int syscallFd = -1;   ///< .../syscall: the call it sleeps in; -1 if we may not read it
+  /// .../wchan: where it sleeps, "0" if it is not off its CPU's queue; open
+  /// if its call is not readable or it is alone in its process
+  int wchanFd = -1;
   bool countFromStatus = false;
   std::string children;  ///< as they were when the list was made
 };
@@ -37,8 +39,9 @@ struct ThreadWatch {
 struct ProcessWatch {
   pid_t pid = 0;
   int statFd = -1;    ///< /proc/PID/stat, for its state and number of threads
-  int memoryFd = -1;  ///< /proc/PID/mem, for the timeouts its threads sleep with
-  int taskFd = -1;    ///< /proc/PID/task, whose link count tells its number of threads
+  int memoryFd = -1;  ///< /proc/PID/mem, for the timeouts its threads sleep with, once needed
+  bool memoryTried = false;
+  int taskFd = -1;  ///< /proc/PID/task of a process of one thread: its link count tells if it still is
   std::vector<ThreadWatch> threads;
 };
 

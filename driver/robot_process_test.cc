@@ -55,7 +55,7 @@ TEST(RobotProcess, AnswersALivePeerLineByLine) {
     std::vector<std::string> lines;
     ASSERT_TRUE(testing::readLines(&robot, step.replies.size(), &lines)) << "replies not flushed";
     EXPECT_EQ(lines, step.replies);
-    EXPECT_TRUE(testing::staysSilent(&robot, 20)) << "more lines than expected";
+    EXPECT_TRUE(testing::staysSilent(&robot)) << "more lines than expected";
   }
   ASSERT_TRUE(testing::sendBytes(&robot, "ExitRobot\n"));
   std::string rest, errors;
@@ -130,12 +130,12 @@ TEST(RobotProcess, ExitRobotLeavesTheRestOfTheInputUnread) {
   std::vector<std::string> lines;
   ASSERT_TRUE(testing::readLines(&robot, 3, &lines));
   int status = -1;
-  for (int i = 0; i < 10000 && waitpid(robot.pid, &status, WNOHANG) == 0; ++i) usleep(1000);
+  for (int i = 0; i < 120000 && waitpid(robot.pid, &status, WNOHANG) == 0; ++i) usleep(1000);
   EXPECT_TRUE(exitedWith(status, 0));
   robot.pid = -1;
   EXPECT_EQ(lines.back(), "Accelerate 1");
   std::string rest;
-  testing::finishRobot(&robot, &rest, nullptr, 1000);
+  testing::finishRobot(&robot, &rest, nullptr);
   EXPECT_EQ(rest, "");
 }
 

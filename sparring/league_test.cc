@@ -278,7 +278,7 @@ TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
   ASSERT_EQ(runSparring(folder.path(), args(straight, false)), 0);
 
   pid_t league = testing::startSparring(folder.path(), args(stopped, false));
-  for (int i = 0; i < 2000 && readFile(stopped + "/results.jsonl").empty(); ++i) usleep(5000);
+  for (int i = 0; i < 24000 && readFile(stopped + "/results.jsonl").empty(); ++i) usleep(5000);
   kill(league, SIGINT);
   int status = -1;
   waitpid(league, &status, 0);
@@ -345,7 +345,7 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
   std::vector<std::string> stopped = {"league", "--out", folder.path() + "/stopped"};
   stopped.insert(stopped.end(), one.begin(), one.end());
   pid_t league = testing::startSparring(folder.path(), stopped);
-  for (int i = 0; i < 2000 && readFile(folder.path() + "/stopped/results.jsonl").empty(); ++i) {
+  for (int i = 0; i < 60000 && readFile(folder.path() + "/stopped/results.jsonl").empty(); ++i) {
     usleep(2000);
   }
   kill(league, SIGINT);

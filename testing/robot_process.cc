@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,46 @@ bool readOutputs(RobotProcess* robot, std::string* out, std::string* err, bool* 
 void closeFd(int* fd) {
   if (*fd >= 0) close(*fd);
   *fd = -1;
+}
+
+/// Whether the robot has read all it was sent and sleeps in a read of its
+/// input pipe: where a thread sleeps is told only once it is off its CPU's
+/// queue and not being woken, so it will write nothing more until it is
+/// sent something. False when we may not know (a robot that forbids
+/// tracing, looked at by an ordinary user).
+bool waitsForInput(const RobotProcess& robot) {
+  int unread = 0;
+  if (robot.pid <= 0 || robot.input < 0 || ioctl(robot.input, FIONREAD, &unread) != 0 ||
+      unread != 0) {
+    return false;
+  }
+  char path[64], where[64];
+  snprintf(path, sizeof path, "/proc/%d/wchan", robot.pid);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t got = read(fd, where, sizeof where - 1);
+  close(fd);
+  if (got <= 0) return false;
+  where[got] = '\0';
+  return strstr(where, "pipe_read") != nullptr || strcmp(where, "pipe_wait") == 0;
+}
+
+/// Waits for more output, up to `backstopMs` of the clock; false once the
+/// robot is seen waiting for input with nothing more written, at its end,
+/// or at the backstop.
+bool awaitOutput(RobotProcess* robot, long long backstopMs) {
+  long long backstop = nowMs() + backstopMs;
+  bool ended = false;
+  while (nowMs() < backstop) {
+    if (readSome(robot->output, &robot->pending, 10, &ended)) return true;
+    if (ended) return false;
+    // Asleep in its read, and only then nothing written: it holds back.
+    if (waitsForInput(*robot) && !readSome(robot->output, &robot->pending, 0, &ended)) {
+      return false;
+    }
+    if (!robot->pending.empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -109,8 +150,7 @@ bool sendBytes(RobotProcess* robot, std::string_view bytes) {
   return true;
 }
 
-bool readLines(RobotProcess* robot, size_t count, std::vector<std::string>* lines, int timeoutMs) {
-  long long deadline = nowMs() + timeoutMs;
+bool readLines(RobotProcess* robot, size_t count, std::vector<std::string>* lines, int backstopMs) {
   for (;;) {
     while (lines->size() < count) {
       size_t end = robot->pending.find('\n');
@@ -119,22 +159,19 @@ bool readLines(RobotProcess* robot, size_t count, std::vector<std::string>* line
       robot->pending.erase(0, end + 1);
     }
     if (lines->size() >= count) return true;
-    bool ended = false;
-    if (!readSome(robot->output, &robot->pending, static_cast<int>(deadline - nowMs()), &ended))
-      return false;
+    if (!awaitOutput(robot, backstopMs)) return false;
   }
 }
 
-bool staysSilent(RobotProcess* robot, int ms) {
+bool staysSilent(RobotProcess* robot) {
   if (!robot->pending.empty()) return false;
-  bool ended = false;
-  return !readSome(robot->output, &robot->pending, ms, &ended);
+  return !awaitOutput(robot, 120000) && robot->pending.empty();
 }
 
 int finishRobot(RobotProcess* robot, std::string* restOfOutput, std::string* errorText,
-                int timeoutMs) {
+                int backstopMs) {
   closeFd(&robot->input);
-  long long deadline = nowMs() + timeoutMs;
+  long long deadline = nowMs() + backstopMs;
   std::string out = robot->pending, err;
   robot->pending.clear();
   bool outEnded = robot->output < 0, errEnded = false;

@@ -35,15 +35,20 @@ bool startRobot(RobotProcess* robot, const char* program, StdoutMode mode = Stdo
                 Handover handover = Handover::Plain);
 /// Writes all of `bytes` to the robot's input; false if it cannot.
 bool sendBytes(RobotProcess* robot, std::string_view bytes);
-/// Waits for `count` whole lines, each without its line feed.
+/// Waits for `count` whole lines, each without its line feed. False as
+/// soon as the robot has ended or sleeps in a read of its input with all
+/// of it read and fewer lines written (it holds lines back), however busy
+/// the machine; where that cannot be told, after `backstopMs` of the clock.
 bool readLines(RobotProcess* robot, size_t count, std::vector<std::string>* lines,
-               int timeoutMs = 10000);
-/// True if nothing arrives on the robot's output within `ms`.
-bool staysSilent(RobotProcess* robot, int ms);
+               int backstopMs = 120000);
+/// True if the robot reads all it was sent and waits for more with nothing
+/// more written.
+bool staysSilent(RobotProcess* robot);
 /// Closes the robot's input, collects everything it still writes, and waits
-/// for it to end. Returns the raw wait status, or -1 after a kill on timeout.
+/// for it to end. Returns the raw wait status, or -1 after a kill at the
+/// backstop of `backstopMs` of the clock.
 int finishRobot(RobotProcess* robot, std::string* restOfOutput, std::string* errorText,
-                int timeoutMs = 30000);
+                int backstopMs = 120000);
 
 /// The whole exchange at once: `input` is written (by a helper thread, so a
 /// large input cannot deadlock) and the input is then closed. With

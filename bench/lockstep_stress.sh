@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Whether the lockstep holds for robots that hand work between threads and
-# processes: plays the same league RUNS times, beside a CPU hog on every core
-# (HOG=0 leaves the machine alone), and prints how many runs gave another
-# results.jsonl than the first and how many robots were taken out.
+# processes, and for runtimes that keep timers of their own (the Java robot
+# with two collectors, a multiprocessing Python robot, Go): plays the same
+# league RUNS times, beside HOGS busy loops on every core (1; HOGS=0 leaves
+# the machine alone), and prints how many runs gave another results.jsonl
+# than the first and how many robots were taken out. With HALF=1 only the
+# even runs are loaded, so that quiet and busy runs are compared.
 #
 #   bash bench/lockstep_stress.sh [RUNS [SEEDS]]     (20 runs of 30 seeds)
 set -euo pipefail
@@ -10,32 +13,43 @@ cd "$(dirname "$0")/.."
 runs=${1:-20}
 seeds=${2:-30}
 build=${BUILD:-build}
-[ -x "$build/sparring/sparring" ] && [ -x "$build/sparring/go_robot" ] || {
+[ -x "$build/sparring/sparring" ] && [ -x "$build/sparring/go_robot" ] &&
+  [ -f "$build/sparring/java_robot/Robot.class" ] || {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$(nproc)" >/dev/null
 }
-robots=(./"$build"/vormak sparring/test_robots/threaded.py sparring/test_robots/worker.py
-        sparring/test_robots/coprocess.sh sparring/test_robots/worker_threads.js
-        ./"$build"/sparring/go_robot sparring/test_robots/chain.sh)
+robots=(./"$build"/vormak sparring/test_robots/coprocess.sh
+        sparring/test_robots/worker_threads.js ./"$build"/sparring/go_robot
+        sparring/test_robots/chain.sh ./"$build"/sparring/java_robot_default.sh
+        ./"$build"/sparring/java_robot_parallel.sh sparring/test_robots/multiprocess.py)
 work=$(mktemp -d)
 hogs=()
-stop() {
+unhog() {
   [ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null
+  hogs=()
+}
+stop() {
+  unhog
   rm -rf "$work"
 }
 trap stop EXIT
-if [ "${HOG:-1}" = 1 ]; then
-  for _ in $(seq "$(nproc)"); do
+hog() {
+  for _ in $(seq $(( $(nproc) * ${HOGS:-1} ))); do
     (while :; do :; done) &
     hogs+=($!)
   done
-fi
+}
 echo "league: seeds 1-$seeds, 2 games of at most 300 ticks, ${robots[*]}"
-echo "hog: ${HOG:-1}, runs: $runs"
+echo "hogs a core: ${HOGS:-1}$([ "${HALF:-0}" = 1 ] && echo ', in the even runs only'), runs: $runs"
 differ=0 out=0
 # Think times vary from run to run; all else must not.
 strip() { sed -E 's/, "think_us": \{[^}]*\}//g' "$1"; }
+[ "${HALF:-0}" = 1 ] || hog
 for run in $(seq "$runs"); do
+  if [ "${HALF:-0}" = 1 ]; then
+    unhog
+    [ $((run % 2)) = 0 ] && hog
+  fi
   start=$(date +%s.%N)
   "$build/sparring/sparring" league --seeds "1-$seeds" --games 2 --jobs 3 --ticks 300 \
     --keep failures --out "$work/run$run" "${robots[@]}" >/dev/null 2>"$work/err$run"
@@ -48,7 +62,8 @@ for run in $(seq "$runs"); do
   else
     same=yes
   fi
-  printf 'run %2d: %5.1f s, same as run 1: %s, robots taken out: %d\n' "$run" "$seconds" "$same" "$taken"
+  printf 'run %2d: %5.1f s, %s, same as run 1: %s, robots taken out: %d\n' "$run" "$seconds" \
+    "$([ ${#hogs[@]} -gt 0 ] && echo "${#hogs[@]} hogs" || echo quiet)" "$same" "$taken"
   grep -o '"problem": "[^"]*"' "$work/run$run/results.jsonl" | sort | uniq -c | sed 's/^/    /' || true
 done
 echo "runs that differ from the first: $differ of $runs"

@@ -107,7 +107,13 @@ tn=$(printf '%s\n' "${tns[@]}" | median)
 n1=$(ticks_of "$work/arena1")
 nn=$(ticks_of "$work/arena101")
 tick=$(awk -v a="$t1" -v b="$tn" -v x="$n1" -v y="$nn" 'BEGIN {printf "%.2f", (b - a) / (y - x)}')
-echo "a tick:  $tick us (median of 5: $((nn - n1)) ticks between a battle of 1 game and one of 101), C echo ${re} us, ratio $(ratio "$tick" "$re") (goal <= 2)"
+# A battle of one robot runs on one CPU, so its tick is set against the
+# echo on one CPU too.
+cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+taskset -c "$cpu" "$tools/process_bench" roundtrip "$tools/line_echo" 20000 GameStarts 1 > "$work/rt_one"
+r1=$(figure roundtrip_median_us < "$work/rt_one")
+echo "a tick:  $tick us (median of 5: $((nn - n1)) ticks between a battle of 1 game and one of 101)"
+echo "         C echo on one CPU ${r1} us, ratio $(ratio "$tick" "$r1") (goal <= 2); C echo placed by the system ${re} us"
 t2=$(elapsed_us "$sparring" --no-target --games 21 --ticks 20000 --out "$work/arena2" "$robot" "$robot")
 n2=$(ticks_of "$work/arena2")
 echo "two vormaks, each wherever the system puts it: $(awk -v a="$t2" -v n="$n2" 'BEGIN {printf "%.2f", a / n}') us a tick over $n2 ticks"

@@ -264,8 +264,10 @@ bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedC
     if (sleep.leftNs >= 0 && sleep.leftNs <= kShortTimerNs) return false;
     sleepers->timer = true;
   }
-  if (sleep.watchesFds ||
-      (sleep.readsFd >= 0 && !sleepers->readsInput && isInputPipe(link, process.pid, sleep.readsFd))) {
+  // Whether it reads its input matters only before its first line.
+  if (!link.spoke && !sleepers->readsInput &&
+      (sleep.watchesFds ||
+       (sleep.readsFd >= 0 && isInputPipe(link, process.pid, sleep.readsFd)))) {
     sleepers->readsInput = true;
   }
   return true;

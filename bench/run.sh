@@ -135,4 +135,4 @@ cmp -s "$work/league1/results.jsonl" "$work/league2/results.jsonl" && echo "resu
 
 echo
 echo "== 7. the replay page in headless Chromium"
-node sparring/replay_test.js "$sparring" "$robot" sparring/test_robots | grep '^large battle'
+node sparring/records/replay_test.js "$sparring" "$robot" sparring/test_robots | grep '^large battle'

@@ -24,11 +24,11 @@
 #include <iostream>
 #include <string>
 
-#include "sparring/containment.h"
-#include "sparring/league.h"
-#include "sparring/league_table.h"
-#include "sparring/options.h"
-#include "sparring/play.h"
+#include "sparring/host/containment.h"
+#include "sparring/league/league.h"
+#include "sparring/league/league_table.h"
+#include "sparring/records/options.h"
+#include "sparring/records/play.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sparring/containment.h"
+#include "sparring/host/containment.h"
 #include "sparring/test_support.h"
 
 namespace sparring {

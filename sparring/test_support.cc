@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sparring/files.h"
+#include "sparring/common/files.h"
 
 namespace sparring::testing {
 

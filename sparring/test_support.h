@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sparring/battle.h"
+#include "sparring/battle/battle.h"
 
 namespace sparring::testing {
 

@@ -1,0 +1,489 @@
+#include "sparring/battle/battle.h"
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sparring/host/lockstep.h"
+#include "sparring/host/robot_link.h"
+#include "sparring/common/text_safety.h"
+
+namespace sparring {
+
+namespace {
+
+/// A number with four decimals, as "%.4f" writes it.
+std::string number(double value) {
+  char text[64];
+  auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+  return std::string(text, done.ptr);
+}
+
+std::vector<std::string> splitBlanks(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r\v\f", at)) != std::string::npos) {
+    size_t end = line.find_first_of(" \t\r\v\f", at);
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+bool parseReal(const std::string& text, double* value) {
+  char* end = nullptr;
+  *value = strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
+}
+
+/// A battle in progress: the robots' links, the world of the current game
+/// and the record.
+struct Battle {
+  const BattleConfig& config;
+  BattleRecord record;
+  std::vector<RobotLink> links;
+  std::vector<bool> connected;  ///< started and not taken out
+  std::vector<std::vector<std::string>> warnings;  ///< for each robot's next tick
+  Arena arena;
+  GameRecord* game = nullptr;  ///< the game being played, if one is
+  bool interrupted = false;
+  long cores = 1;  ///< the machine's, for the lockstep wait
+
+  int count() const { return static_cast<int>(links.size()); }
+
+  WaitLimits limits() const { return {config.deadlineMs, config.backstopMs}; }
+
+  /// Takes robot `i` out of the battle: its process ends, and in a game it
+  /// counts as dead from this tick.
+  void takeOut(int i, const std::string& problem) {
+    RobotResult& result = record.robots[i];
+    result.problem = problem;
+    connected[i] = false;
+    killRobot(&links[i]);
+    result.exitStatus = links[i].status;
+    if (game != nullptr && arena.robots[i].alive) {
+      arena.robots[i].alive = false;
+      game->deathTick[i] = arena.tick + 1;
+    }
+  }
+
+  /// Applies one command line of robot `i`; lines it does not understand
+  /// are answered with a warning in its next tick.
+  void apply(int i, const std::string& line) {
+    std::vector<std::string> words = splitBlanks(line);
+    bool inWorld = i < static_cast<int>(arena.robots.size());
+    double a = 0, b = 0;
+    bool understood = true;
+    if (words.empty()) {
+      understood = false;
+    } else if (words[0] == "Print" || (words[0] == "RobotOption" && words.size() == 3) ||
+               (words[0] == "Name" && words.size() >= 2) ||
+               (words[0] == "Colour" && words.size() == 3)) {
+    } else if (words[0] == "Accelerate" && words.size() == 2 && parseReal(words[1], &a)) {
+      if (inWorld) accelerate(&arena, i, a);
+    } else if (words[0] == "Brake" && words.size() == 2 && parseReal(words[1], &a)) {
+      if (inWorld) brake(&arena, i, a);
+    } else if (words[0] == "RotateAmount" && words.size() == 4 && words[1] == "1" &&
+               parseReal(words[2], &a) && parseReal(words[3], &b)) {
+      if (inWorld) rotate(&arena, i, a, b);
+    } else if (words[0] == "Shoot" && words.size() == 2 && parseReal(words[1], &a)) {
+      if (inWorld) shoot(&arena, i, a);
+    } else {
+      understood = false;
+    }
+    if (!understood && (!inWorld || arena.robots[i].alive)) {
+      warnings[i].push_back("Warning 1 Unknown message: " + line.substr(0, 60));
+    }
+  }
+
+  /// Sends every connected robot its `messages` (robots with none are left
+  /// out, unless `everyone`), waits for all of them in lockstep, records
+  /// the round, takes out those that failed and applies the others'
+  /// commands in the order of their numbers. False if interrupted.
+  bool exchange(const std::string& heading, const std::string& when,
+                const std::vector<std::vector<std::string>>& messages, bool everyone = false) {
+    Round round;
+    round.heading = heading;
+    std::vector<RobotLink*> waiting;
+    std::vector<int> who;
+    for (int i = 0; i < count(); ++i) {
+      if (!connected[i] || (messages[i].empty() && !everyone)) continue;
+      std::string text;
+      for (const std::string& message : messages[i]) text += message + "\n";
+      links[i].received.clear();
+      links[i].thinkNs = -1;
+      sendToRobot(&links[i], text);
+      waiting.push_back(&links[i]);
+      who.push_back(i);
+    }
+    std::vector<WaitOutcome> outcomes =
+        awaitRobots(waiting, limits(), config.stop, static_cast<long>(waiting.size()) < cores);
+    for (size_t k = 0; k < who.size(); ++k) {
+      int i = who[k];
+      // A robot that goes leaves its last line of log whole or not.
+      round.exchanges.push_back({i, messages[i], std::move(links[i].received),
+                                 takeLogLines(&links[i], outcomes[k] != WaitOutcome::Waiting)});
+      links[i].received.clear();
+      long long thinkNs = links[i].thinkNs;
+      if (outcomes[k] == WaitOutcome::Waiting && thinkNs >= 0) {
+        round.exchanges.back().thinkUs = thinkNs / 1000;
+      }
+      switch (outcomes[k]) {
+        case WaitOutcome::Waiting:
+          // Its start-up and its farewell are not its thinking.
+          if (thinkNs < 0 || heading.rfind("game ", 0) != 0) break;
+          record.robots[i].thinkUs.push_back(static_cast<unsigned>(thinkNs / 1000));
+          if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
+            char thought[32];
+            snprintf(thought, sizeof thought, "%.1f", thinkNs / 1e6);
+            takeOut(i, "it thought for " + std::string(thought) + " ms of CPU in " + heading +
+                           ", more than the limit of " + std::to_string(config.thinkLimitMs) +
+                           " ms");
+          }
+          break;
+        case WaitOutcome::Interrupted:
+          break;
+        case WaitOutcome::Flooded:
+          takeOut(i, "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
+                         ": it floods");
+          break;
+        case WaitOutcome::OverBudget:
+          takeOut(i, "it did not answer " + when + " within " +
+                         std::to_string(config.deadlineMs) + " ms of CPU time: it hangs");
+          break;
+        case WaitOutcome::Backstop:
+          takeOut(i, "it did not answer " + when + ", and neither ran nor waited for input for " +
+                         std::to_string(config.backstopMs) +
+                         " ms of wall-clock time: it hangs, by the backstop's clock");
+          record.robots[i].backstop = true;
+          break;
+        case WaitOutcome::Exited: {
+          int status = links[i].status;
+          takeOut(i, "it ended early, " + when + ": it " + describeStatus(status));
+          record.robots[i].exitStatus = status;
+          break;
+        }
+      }
+    }
+    record.rounds.push_back(std::move(round));
+    if (config.stop != nullptr && *config.stop) {
+      interrupted = true;
+      return false;
+    }
+    for (const Exchange& done : record.rounds.back().exchanges) {
+      if (!connected[done.robot]) continue;
+      for (const std::string& line : done.received) apply(done.robot, line);
+    }
+    return true;
+  }
+
+  const std::vector<std::string>& lastReceived(int i) const {
+    static const std::vector<std::string> kNone;
+    for (const Exchange& done : record.rounds.back().exchanges) {
+      if (done.robot == i) return done.received;
+    }
+    return kNone;
+  }
+
+  bool handshake() {
+    std::vector<std::vector<std::string>> messages(count());
+    if (!exchange("handshake", "before the battle", messages, true)) return false;
+    for (int i = 0; i < count(); ++i) {
+      const std::vector<std::string>& options = lastReceived(i);
+      if (connected[i] && (options.empty() || options[0].rfind("RobotOption ", 0) != 0)) {
+        takeOut(i, "it did not start with its option lines");
+      }
+    }
+    if (!exchange("handshake", "before the battle",
+                  std::vector<std::vector<std::string>>(count(), {"Initialize 1"}))) {
+      return false;
+    }
+    for (int i = 0; i < count(); ++i) {
+      RobotResult& result = record.robots[i];
+      std::string colour;
+      bool gaveColour = false;
+      for (const std::string& line : lastReceived(i)) {
+        // A name is kept whole up to its longest, as valid UTF-8.
+        if (line.rfind("Name ", 0) == 0) {
+          result.name = validUtf8(cutBetweenCharacters(line.substr(5), kLongestName));
+        }
+        std::vector<std::string> words = splitBlanks(line);
+        if (!words.empty() && words[0] == "Colour") {
+          gaveColour = true;
+          colour = words.size() >= 2 ? words[1] : "";
+        }
+      }
+      if (connected[i] && result.name.empty()) takeOut(i, "it gave no name on Initialize 1");
+      result.colour = isColour(colour) ? colour : kPalette[i % 8];
+      messages[i] = {"YourName " + result.name, "YourColour " + result.colour, "GameOption 0 1",
+                     "GameOption 2 0.5", "GameOption 3 30", "GameOption 8 100"};
+      if (gaveColour && !isColour(colour)) {
+        warnings[i].push_back("Warning 1 Not a colour, which is six hexadecimal digits: " +
+                              cutBetweenCharacters(colour, 60) + "; " + result.colour +
+                              " is yours");
+      }
+    }
+    return exchange("handshake", "before the battle", messages);
+  }
+
+  std::vector<std::string> tickMessages(int i, int tick, const TickEvents* events, int robotsLeft) {
+    const Body& body = arena.robots[i];
+    std::vector<std::string> messages;
+    RadarReport radar = scanRadar(arena, i);
+    messages.push_back("Radar " + number(radar.distance) + " " + std::to_string(radar.code) + " " +
+                       number(radar.angle));
+    if (radar.robot != kNobody) messages.push_back("RobotInfo " + number(radar.energy) + " 0");
+    messages.push_back("Info " + number(tick * 0.1) + " " + number(body.speed) + " 0");
+    messages.push_back("Coordinates " + number(body.position.x) + " " + number(body.position.y) +
+                       " " + number(body.heading));
+    if (tick % 10 == 1) messages.push_back("Energy " + number(body.energy));
+    if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
+    if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
+    if (events != nullptr) {
+      for (auto [code, angle] : events->collisions) {
+        messages.push_back("Collision " + std::to_string(code) + " " + number(angle));
+      }
+    }
+    record.robots[i].warnings += static_cast<int>(warnings[i].size());
+    for (std::string& warning : warnings[i]) messages.push_back(std::move(warning));
+    warnings[i].clear();
+    return messages;
+  }
+
+  void recordPositions() {
+    for (int i = 0; i < count(); ++i) {
+      const Body& body = arena.robots[i];
+      game->frames[i].push_back({body.position, body.heading, body.energy, body.alive});
+    }
+    const Target& target = arena.target;
+    game->targetFrames.push_back({target.position, 0, target.energy, target.alive});
+    int frame = static_cast<int>(game->targetFrames.size()) - 1;
+    for (size_t k = 0; k < arena.items.size(); ++k) {
+      if (!arena.items[k].alive && game->itemGone[k] < 0) game->itemGone[k] = frame;
+    }
+  }
+
+  void playGame(int number) {
+    std::string name = "game " + std::to_string(number);
+    record.games.emplace_back();
+    game = &record.games.back();
+    arena = makeArena(config.seed, number, count(), config.target);
+    for (int i = 0; i < count(); ++i) arena.robots[i].alive = connected[i];
+    game->frames.resize(count());
+    game->itemGone.assign(arena.items.size(), -1);
+    game->deathTick.assign(count(), -1);
+    for (int i = 0; i < count(); ++i) {
+      if (!connected[i]) game->deathTick[i] = 0;
+    }
+    game->start = arena;
+    // A robot alone in a battle plays until it dies; otherwise the game is
+    // over when at most one fighter is left, at once if the others are out.
+    bool contest = count() + (config.target ? 1 : 0) >= 2;
+
+    std::vector<std::vector<std::string>> messages(count(), {"GameStarts"});
+    bool playing = exchange(name, "at the start of " + name, messages);
+    std::vector<bool> toldDead(count(), false);
+    std::vector<TickEvents> events;
+    int lastLeft = -1;
+    for (int tick = 1; playing && tick <= config.ticks && fightersLeft(arena) > (contest ? 1 : 0);
+         ++tick) {
+      recordPositions();
+      int left = fightersLeft(arena);
+      for (int i = 0; i < count(); ++i) {
+        messages[i].clear();
+        int robotsLeft = left != lastLeft ? left : -1;
+        if (arena.robots[i].alive) {
+          messages[i] = tickMessages(i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
+          continue;
+        }
+        if (game->deathTick[i] > 0 && !toldDead[i]) messages[i].push_back("Dead");
+        toldDead[i] = true;
+        if (robotsLeft >= 0) messages[i].push_back("RobotsLeft " + std::to_string(robotsLeft));
+      }
+      lastLeft = left;
+      std::string when = "in tick " + std::to_string(tick) + " of " + name;
+      if (!exchange(name + " tick " + std::to_string(tick), when, messages)) break;
+      std::vector<bool> aliveBefore(count());
+      for (int i = 0; i < count(); ++i) aliveBefore[i] = arena.robots[i].alive;
+      bool targetBefore = arena.target.alive;
+      events = advance(&arena);
+      for (int i = 0; i < count(); ++i) {
+        if (aliveBefore[i] && !arena.robots[i].alive) game->deathTick[i] = tick;
+      }
+      if (targetBefore && !arena.target.alive) game->targetDeathTick = tick;
+      game->ticks = tick;
+      record.ticksPlayed++;
+      progress(number, tick);
+    }
+    recordPositions();
+    game->end = arena;
+    score();
+    if (interrupted) return;
+
+    int left = fightersLeft(arena);
+    for (int i = 0; i < count(); ++i) {
+      messages[i].clear();
+      if (!arena.robots[i].alive && game->deathTick[i] > 0 && !toldDead[i]) {
+        messages[i].push_back("Dead");
+      }
+      if (left != lastLeft) messages[i].push_back("RobotsLeft " + std::to_string(left));
+      messages[i].push_back("GameFinishes");
+    }
+    exchange(name + " end", "at the end of " + name, messages);
+    game = nullptr;
+  }
+
+  /// Points, the winner and the outcome of the game just played.
+  void score() {
+    auto outlives = [](int mine, int theirs) {  // death ticks, -1 for alive
+      return theirs >= 0 && (mine < 0 || theirs < mine);
+    };
+    game->points.assign(count(), 0);
+    int alive = 0;
+    for (int i = 0; i < count(); ++i) {
+      for (int j = 0; j < count(); ++j) {
+        if (j != i && outlives(game->deathTick[i], game->deathTick[j])) game->points[i]++;
+      }
+      if (config.target && outlives(game->deathTick[i], game->targetDeathTick)) {
+        game->points[i]++;
+      }
+      if (game->deathTick[i] < 0) {
+        alive++;
+        game->winner = i;
+      }
+      record.robots[i].points += game->points[i];
+    }
+    bool targetAlive = config.target && game->targetDeathTick < 0;
+    bool contest = count() + (config.target ? 1 : 0) >= 2;  // a lone robot wins nothing
+    if (alive != 1 || targetAlive || !contest) game->winner = -1;
+    if (game->winner >= 0) record.robots[game->winner].wins++;
+    for (int i = 0; i < count(); ++i) {
+      const Tally& tally = arena.robots[i].tally;
+      Tally& total = record.robots[i].tally;
+      total.shotsFired += tally.shotsFired;
+      total.shotsRefused += tally.shotsRefused;
+      total.hits += tally.hits;
+      total.damageDealt += tally.damageDealt;
+      total.damageTaken += tally.damageTaken;
+      total.cookies += tally.cookies;
+      total.mines += tally.mines;
+      total.collisions += tally.collisions;
+      record.robots[i].energy = std::max(0.0, arena.robots[i].energy);
+    }
+    if (game->winner >= 0) {
+      game->outcome = "robot " + std::to_string(game->winner + 1) + " won";
+    } else if (alive == 0 && !targetAlive) {
+      game->outcome = "nobody survived";
+    } else {
+      game->outcome = std::to_string(alive) + (alive == 1 ? " robot" : " robots") +
+                      (targetAlive ? " and the target" : "") + " survived";
+    }
+    if (interrupted) game->outcome += "; stopped early";
+  }
+
+  void farewell() {
+    Round round;
+    round.heading = "farewell";
+    for (int i = 0; i < count(); ++i) {
+      if (connected[i]) sendToRobot(&links[i], "ExitRobot\n");
+    }
+    for (int i = 0; i < count(); ++i) {
+      if (!connected[i]) continue;
+      links[i].received.clear();
+      ExitOutcome outcome = awaitExit(&links[i], limits());
+      int status = outcome == ExitOutcome::Exited ? links[i].status : -1;
+      round.exchanges.push_back(
+          {i, {"ExitRobot"}, std::move(links[i].received), takeLogLines(&links[i], true)});
+      RobotResult& result = record.robots[i];
+      result.exitStatus = status;
+      const std::string killed = "it did not exit after ExitRobot and was killed: ";
+      if (outcome == ExitOutcome::Stuck) {
+        result.problem = killed + "it slept with nothing left to wake it";
+      } else if (outcome == ExitOutcome::OverBudget) {
+        result.problem = killed + "it used more than " + std::to_string(config.deadlineMs) +
+                         " ms of CPU time";
+      } else if (outcome == ExitOutcome::Backstop) {
+        result.problem = killed + "it was still there after " +
+                         std::to_string(config.backstopMs) +
+                         " ms of wall-clock time, by the backstop's clock";
+        result.backstop = true;
+      } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.problem = "after ExitRobot it " + describeStatus(status);
+      }
+      connected[i] = false;
+    }
+    record.rounds.push_back(std::move(round));
+  }
+
+  std::function<void(int, int)> progress;
+};
+
+}  // namespace
+
+BattleRecord runBattle(const BattleConfig& config,
+                       const std::function<void(int game, int tick)>& progress) {
+  Battle battle{config, {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
+                progress};
+  int n = static_cast<int>(config.robots.size());
+  battle.links.resize(n);
+  battle.connected.assign(n, false);
+  battle.warnings.resize(n);
+  battle.record.robots.resize(n);
+  for (int i = 0; i < n; ++i) battle.record.robots[i].program = config.robots[i];
+  int cpu = config.cpu == kCpuAuto ? (n == 1 ? sched_getcpu() : kCpuAny) : config.cpu;
+  cpu_set_t before, one;
+  bool pinned = false;
+  if (cpu >= 0 && sched_getaffinity(0, sizeof before, &before) == 0) {  // the robots inherit it
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  if (!pinned && config.cpu >= 0) {
+    battle.record.playable = false;
+    battle.record.stopped = "cannot run on CPU " + std::to_string(config.cpu);
+    return battle.record;
+  }
+  bool anyStarted = false;
+  for (int i = 0; i < n; ++i) {
+    std::string error;
+    if (startRobot(config.robots[i], &battle.links[i], &error)) {
+      battle.connected[i] = anyStarted = true;
+    } else {
+      battle.record.robots[i].problem = error;
+    }
+  }
+  if (!anyStarted) {
+    battle.record.playable = false;
+    battle.record.stopped = "no robot could be started";
+  } else if (battle.handshake()) {
+    for (int number = 1; number <= config.games && !battle.interrupted; ++number) {
+      battle.playGame(number);
+    }
+  }
+  if (battle.interrupted) {
+    battle.record.stopped = "interrupted by signal " + std::to_string(*config.stop);
+  } else if (anyStarted) {
+    battle.farewell();
+  }
+  for (int i = 0; i < n; ++i) {
+    battle.record.robots[i].errorOutput = battle.links[i].errorOutput;
+    battle.record.robots[i].errorBytes = battle.links[i].errorBytes;
+    killRobot(&battle.links[i]);
+  }
+  if (pinned) sched_setaffinity(0, sizeof before, &before);
+  return battle.record;
+}
+
+bool anyProblem(const BattleRecord& record) {
+  for (const RobotResult& robot : record.robots) {
+    if (!robot.problem.empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace sparring

@@ -1,0 +1,127 @@
+#pragma once
+// One battle in the sparring arena: one or more robot programs, each its own
+// process, played over the battle protocol exactly as a server plays it.
+// The handshake; then a sequence of games with the same processes, each a
+// fresh placement, GameStarts, one round of messages a tick in lockstep
+// with every robot, and GameFinishes; last ExitRobot and each exit status.
+// Each tick every robot is sent its messages and its commands are applied
+// in the order of the robots' numbers, so the same seed, games and programs
+// give the same battle, byte for byte.
+//
+// One robot's fault is its own: a robot that cannot be started, crashes,
+// exits early, floods, uses more CPU time than the deadline in one wait or
+// never sends its option lines or name is taken out (dead from that tick
+// on, in this game and the ones after it), and the others play on. Only a
+// robot that neither runs nor waits is taken out by the wall clock, at the
+// far backstop, and its result says that the clock decided.
+//
+// In lockstep a robot and the host never compute at the same time, and on
+// many machines handing over between two CPUs costs more than the whole
+// answer; so a battle of one robot runs it on sparring's own CPU. With more
+// robots they think in parallel, and the system places them, unless told a
+// CPU for the whole battle.
+//
+// Points: in each game a robot gets one point for every other fighter (robot
+// or target) that died in an earlier tick than it did; fighters still alive
+// at the end of the game outlive everyone who died. A game is won by the
+// robot left alone at its end, if the battle gave it anyone to outlive.
+
+#include <signal.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sparring/world/arena.h"
+
+namespace sparring {
+
+/// Where a battle runs: on one CPU, or wherever the system puts it.
+constexpr int kCpuAuto = -1;  ///< one robot: on the CPU sparring starts on; more: anywhere
+constexpr int kCpuAny = -2;
+
+struct BattleConfig {
+  std::vector<std::string> robots;  ///< the robot programs' paths
+  uint64_t seed = 1;
+  int ticks = 600;  ///< at most, for each game
+  int games = 1;
+  bool target = true;
+  int deadlineMs = 5000;    ///< the CPU time a robot may use in any wait on it
+  int backstopMs = 60000;   ///< the wall-clock time any wait may take
+  int cpu = kCpuAuto;  ///< a CPU's number, kCpuAuto or kCpuAny
+  int thinkLimitMs = 0;  ///< a robot whose CPU time in one round passes it is taken out; 0: none
+  const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
+};
+
+/// What one robot was sent and answered in one round, and the lines it
+/// wrote to its log (standard error) meanwhile.
+struct Exchange {
+  int robot = 0;
+  std::vector<std::string> sent;
+  std::vector<std::string> received;
+  std::vector<std::string> logged;
+  long long thinkUs = -1;  ///< its CPU time in the round, if it was seen waiting at its end
+};
+
+/// A round of messages: the handshake's, a tick's, a game's start or end.
+struct Round {
+  std::string heading;  ///< "handshake", "game 1", "game 1 tick 5", ...
+  std::vector<Exchange> exchanges;
+};
+
+/// A robot or the target as it was at the start of a tick.
+struct BodyFrame {
+  Vec position;
+  double heading = 0, energy = 0;
+  bool alive = false;
+};
+
+struct GameRecord {
+  Arena start, end;
+  /// Each robot at the start of each tick, and at the end of the game.
+  std::vector<std::vector<BodyFrame>> frames;
+  std::vector<BodyFrame> targetFrames;
+  std::vector<int> itemGone;  ///< the frame from which each item is gone; -1 if never
+  std::vector<int> deathTick;  ///< for each robot; -1 if it survived
+  int targetDeathTick = -1;
+  std::vector<int> points;
+  int winner = -1;  ///< the robot left alone, or -1
+  int ticks = 0;
+  std::string outcome;
+};
+
+struct RobotResult {
+  std::string program, name, colour;
+  int points = 0, wins = 0;
+  Tally tally;              ///< over all games
+  double energy = 0;        ///< at the end of the last game played
+  int warnings = 0;         ///< sent for lines it wrote that were not understood
+  int exitStatus = -1;      ///< the raw wait status; -1 if it had to be killed
+  std::string problem;      ///< what it did wrong, if anything
+  bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
+  /// The CPU time its threads and processes used in each round of a game
+  /// it answered, in microseconds. It varies from run to run, and goes into
+  /// no transcript.
+  std::vector<unsigned> thinkUs;
+  std::string errorOutput;  ///< its log: what it wrote to standard error, up to 1 MiB
+  size_t errorBytes = 0;    ///< all it wrote there, kept or not
+};
+
+struct BattleRecord {
+  std::vector<Round> rounds;
+  std::vector<GameRecord> games;
+  std::vector<RobotResult> robots;
+  int ticksPlayed = 0;    ///< over all games
+  std::string stopped;    ///< why the battle ended before its end, if it did
+  bool playable = true;   ///< false if no robot could be started
+};
+
+/// Plays the battle. `progress` is told the game and tick after every tick.
+BattleRecord runBattle(const BattleConfig& config,
+                       const std::function<void(int game, int tick)>& progress);
+
+/// True if any robot did something wrong.
+bool anyProblem(const BattleRecord& record);
+
+}  // namespace sparring

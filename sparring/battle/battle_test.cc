@@ -1,0 +1,375 @@
+#include "sparring/battle/battle.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "sparring/records/report.h"
+#include "sparring/test_support.h"
+#include "testing/command_lines.h"
+
+namespace sparring {
+namespace {
+
+using testing::battle;
+using testing::kTestRobots;
+using testing::ScriptFolder;
+
+std::string g(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string transcriptOf(const BattleRecord& record) {
+  std::ostringstream out;
+  writeTranscript(record, out);
+  return out.str();
+}
+
+/// The lines robot `robot` (from 0) was sent in the round headed `heading`.
+std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot) {
+  for (const Round& round : record.rounds) {
+    if (round.heading != heading) continue;
+    for (const Exchange& exchange : round.exchanges) {
+      if (exchange.robot == robot) return exchange.sent;
+    }
+  }
+  return {};
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& each : lines) {
+    if (each == line) return true;
+  }
+  return false;
+}
+
+TEST(Battle, HandshakeAsTheServerSpeaksIt) {
+  BattleRecord record = battle({VORMAK_BINARY}, 1, 3);
+  ASSERT_GE(record.rounds.size(), 4u);
+  ASSERT_EQ(record.rounds[0].exchanges.size(), 1u);
+  EXPECT_TRUE(record.rounds[0].exchanges[0].sent.empty());
+  EXPECT_EQ(record.rounds[0].exchanges[0].received,
+            (std::vector<std::string>{"RobotOption 3 0", "RobotOption 1 2"}));
+  EXPECT_EQ(record.rounds[1].exchanges[0].sent, (std::vector<std::string>{"Initialize 1"}));
+  EXPECT_EQ(record.rounds[1].exchanges[0].received,
+            (std::vector<std::string>{"Name VORMAK", "Colour ABEEBB EE3050"}));
+  EXPECT_EQ(record.rounds[2].exchanges[0].sent[0], "YourName VORMAK");
+  EXPECT_EQ(record.rounds[2].exchanges[0].sent[1], "YourColour ABEEBB");
+  EXPECT_EQ(record.rounds[3].heading, "game 1");
+  EXPECT_EQ(record.rounds[3].exchanges[0].sent, (std::vector<std::string>{"GameStarts"}));
+  EXPECT_EQ(record.rounds[3].exchanges[0].received, (std::vector<std::string>{"Accelerate 1"}));
+  EXPECT_EQ(record.rounds.back().heading, "farewell");
+  EXPECT_EQ(record.rounds.back().exchanges[0].sent, (std::vector<std::string>{"ExitRobot"}));
+  ASSERT_EQ(record.robots.size(), 1u);
+  EXPECT_EQ(record.robots[0].name, "VORMAK");
+  EXPECT_EQ(record.ticksPlayed, 3);
+  EXPECT_EQ(record.robots[0].problem, "");
+  EXPECT_TRUE(WIFEXITED(record.robots[0].exitStatus) && WEXITSTATUS(record.robots[0].exitStatus) == 0);
+}
+
+/// A whole battle against the target: only the robot's command lines come
+/// back, it reacts to each tick's radar report as its rules say, and it
+/// exits 0.
+TEST(Battle, TheRobotFightsByItsRules) {
+  for (uint64_t seed : {1, 2, 3}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    BattleRecord record = battle({VORMAK_BINARY}, seed);
+    EXPECT_EQ(record.robots[0].problem, "");
+    EXPECT_GT(record.ticksPlayed, 20);
+    int checked[5] = {};
+    for (const Round& round : record.rounds) {
+      for (const Exchange& exchange : round.exchanges) {
+        for (const std::string& line : exchange.received) {
+          bool options = line == "RobotOption 3 0" || line == "RobotOption 1 2";
+          EXPECT_TRUE(options || vormak::testing::isCommandLine(line)) << line;
+        }
+      }
+      if (round.heading.find(" tick ") == std::string::npos) continue;
+      // The tick's first message is its radar report; the first step of the
+      // tick sees that sighting first, so its lines come first.
+      const Exchange& exchange = round.exchanges[0];
+      char text[2][32];
+      int code;
+      ASSERT_EQ(sscanf(exchange.sent[0].c_str(), "Radar %31s %d %31s", text[0], &code, text[1]), 3);
+      double distance = strtod(text[0], nullptr), angle = strtod(text[1], nullptr);
+      std::vector<std::string> expected;
+      if (code == 0 || (code == 4 && distance >= 4)) {
+        std::string power = g(code == 0 ? 30 / (distance * distance) + 1 : 1);
+        expected = {"Print ATC!", "RotateAmount 1 50 " + g(angle), "Print Forza " + power,
+                    "Shoot " + power};
+      } else if (code == 3) {
+        expected = {"Print GO!", "RotateAmount 1 30 " + g(angle)};
+      } else if (code == 4) {
+        expected = {"Shoot 1", "Print GIR!", "Accelerate 0.5", "RotateAmount 1 30 1.7"};
+      } else {
+        continue;  // walls also depend on the robot's cooldown
+      }
+      ASSERT_GE(exchange.received.size(), expected.size()) << round.heading;
+      std::vector<std::string> first(exchange.received.begin(),
+                                     exchange.received.begin() + expected.size());
+      EXPECT_EQ(first, expected) << round.heading << ": " << exchange.sent[0];
+      checked[code]++;
+    }
+    EXPECT_GT(checked[0] + checked[3] + checked[4], 10) << "too few reactions checked";
+  }
+}
+
+/// Robots against robots, over the protocol: what they see of each other,
+/// who is left, who died, and a second game with everyone placed anew.
+TEST(Battle, VormakAgainstVormak) {
+  for (uint64_t seed : {1, 2, 3, 4}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    BattleRecord record = battle({VORMAK_BINARY, VORMAK_BINARY}, seed, 600, 2);
+    ASSERT_EQ(record.games.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(record.robots[i].problem, "");
+      EXPECT_TRUE(WIFEXITED(record.robots[i].exitStatus));
+    }
+    int robotInfos = 0, robotsLeft = 0, deaths = 0;
+    for (const Round& round : record.rounds) {
+      for (const Exchange& exchange : round.exchanges) {
+        const std::vector<std::string>& sent = exchange.sent;
+        for (size_t k = 0; k < sent.size(); ++k) {
+          int code = -1;
+          if (sscanf(sent[k].c_str(), "Radar %*s %d", &code) == 1 && code == kRobotCode) {
+            ASSERT_LT(k + 1, sent.size());
+            EXPECT_EQ(sent[k + 1].rfind("RobotInfo ", 0), 0u) << "right after " << sent[k];
+            robotInfos++;
+          }
+          if (sent[k].rfind("RobotsLeft ", 0) == 0) robotsLeft++;
+          if (sent[k] == "Dead") deaths++;
+        }
+      }
+    }
+    EXPECT_GT(robotInfos, 0);
+    int died = 0;
+    for (const GameRecord& game : record.games) {
+      for (int tick : game.deathTick) died += tick > 0;
+      // Points follow the order of survival.
+      for (int i = 0; i < 2; ++i) {
+        int mine = game.deathTick[i], theirs = game.deathTick[1 - i];
+        EXPECT_EQ(game.points[i], theirs > 0 && (mine < 0 || theirs < mine) ? 1 : 0);
+      }
+    }
+    EXPECT_EQ(deaths, died) << "each death is told once, to the dead";
+    EXPECT_GE(robotsLeft, 2 * 2) << "to both at the start of each game";
+    for (int game : {1, 2}) {
+      std::string start = "game " + std::to_string(game);
+      EXPECT_EQ(sentIn(record, start, 0), (std::vector<std::string>{"GameStarts"}));
+      EXPECT_EQ(sentIn(record, start + " end", 0).back(), "GameFinishes");
+      EXPECT_EQ(sentIn(record, start + " end", 1).back(), "GameFinishes");
+      EXPECT_TRUE(contains(sentIn(record, start + " tick 1", 1), "RobotsLeft 2"));
+    }
+    EXPECT_NE(sentIn(record, "game 1 tick 1", 0)[2], sentIn(record, "game 2 tick 1", 0)[2])
+        << "the second game places the robots anew";
+  }
+}
+
+TEST(Battle, SameSeedSameBattle) {
+  std::ostringstream pictures[2];
+  std::string transcripts[2];
+  for (int run = 0; run < 2; ++run) {
+    BattleRecord record = battle({VORMAK_BINARY, VORMAK_BINARY, VORMAK_BINARY}, 5, 300, 2);
+    transcripts[run] = transcriptOf(record);
+    writePicture(record, pictures[run]);
+  }
+  EXPECT_TRUE(transcripts[0] == transcripts[1]);
+  EXPECT_EQ(pictures[0].str(), pictures[1].str());
+  EXPECT_GT(transcripts[0].size(), 10000u);
+}
+
+/// Robots of our own that wait for input in every way there is: a plain
+/// read, asyncio's epoll, a reader thread and a queue, Node.js's event
+/// loop, bash's read builtin. Each plays a whole battle with no problem,
+/// and all of them at once with vormak, the same way twice.
+TEST(Battle, LockstepWithRobotsInAnyLanguage) {
+  const char* const robots[] = {"plain.py", "asyncio_robot.py", "threaded.py", "robot.js",
+                                "robot.sh"};
+  std::vector<std::string> all = {VORMAK_BINARY};
+  for (const char* robot : robots) {
+    SCOPED_TRACE(robot);
+    std::string program = std::string(kTestRobots) + "/" + robot;
+    all.push_back(program);
+    BattleRecord record = battle({program}, 3, 200, 1, 3000);
+    EXPECT_EQ(record.robots[0].problem, "");
+    EXPECT_GT(record.ticksPlayed, 10);
+    EXPECT_EQ(record.robots[0].warnings, 0);
+  }
+  std::string transcripts[2];
+  for (int run = 0; run < 2; ++run) {
+    BattleRecord record = battle(all, 4, 300, 2, 3000);
+    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.program;
+    transcripts[run] = transcriptOf(record);
+  }
+  EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
+}
+
+/// Robots on runtimes that keep timers of their own while they wait: the
+/// Java robot (a reader thread and a LinkedBlockingQueue, behind a one-line
+/// sh wrapper) with the virtual machine's default collector and with the
+/// parallel one, a Python robot that thinks in a multiprocessing worker,
+/// and Go. None is taken for waiting in the middle of an answer: each plays
+/// with no problem, and all of them at once the same way twice.
+TEST(Battle, LockstepWithRuntimesThatKeepTimers) {
+  const std::vector<std::string> robots = {testing::kJavaRobot, testing::kJavaParallelRobot,
+                                           std::string(kTestRobots) + "/multiprocess.py",
+                                           testing::kGoRobot};
+  for (const std::string& program : robots) {
+    SCOPED_TRACE(program);
+    BattleRecord record = battle({program}, 3, 200, 1, 5000);
+    EXPECT_EQ(record.robots[0].problem, "");
+    EXPECT_GT(record.ticksPlayed, 10);
+    EXPECT_EQ(record.robots[0].warnings, 0);
+  }
+  std::vector<std::string> all = robots;
+  all.push_back(VORMAK_BINARY);
+  std::string transcripts[2];
+  for (int run = 0; run < 2; ++run) {
+    BattleRecord record = battle(all, 4, 300, 2, 5000);
+    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.program;
+    transcripts[run] = transcriptOf(record);
+  }
+  EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
+}
+
+/// A robot asleep on a timer before its first line is still starting: a
+/// wrapper that sleeps before it runs the robot, a robot that pauses before
+/// it speaks. Both play the battle a robot without the pause plays.
+TEST(Battle, ARobotThatSleepsBeforeItsFirstLineIsStillStarting) {
+  ScriptFolder folder;
+  std::string wrapper = folder.script("wrapper", std::string("sleep 0.3\nexec ") + VORMAK_BINARY + "\n");
+  std::string pause = folder.script(
+      "pause", "exec /usr/bin/python3 -c 'import os, sys, time\n"
+               "time.sleep(0.05)\n"
+               "os.execv(sys.argv[1], sys.argv[1:])' " + std::string(VORMAK_BINARY) + "\n");
+  std::string plain = transcriptOf(battle({VORMAK_BINARY}, 2, 100, 1));
+  for (const std::string& robot : {wrapper, pause}) {
+    SCOPED_TRACE(robot);
+    BattleRecord record = battle({robot}, 2, 100, 1);
+    EXPECT_EQ(record.robots[0].problem, "");
+    EXPECT_TRUE(transcriptOf(record) == plain) << "it plays as vormak plays";
+  }
+}
+
+const char* const kOptions = "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n";
+const char* const kName = "read line\necho Name BAD\n";
+
+/// Robots that misbehave, each beside a healthy vormak: the one at fault is
+/// taken out with a message that says what it did, and the other plays on.
+TEST(Battle, OneRobotsFaultIsItsOwn) {
+  ScriptFolder folder;
+  // The backstop's clock decides only for a robot that neither runs nor
+  // waits; for the others it is far enough for any load.
+  const int kFar = 60000, kNear = 3000;
+  const struct {
+    std::string name, body, problem;
+    int backstopMs;
+  } cases[] = {
+      {"crash", std::string(kOptions) + kName + "read line\nkill -SEGV $$\n",
+       "it ended early, before the battle: it was killed by signal 11", kFar},
+      {"quitter", "printf 'RobotOption 3 0\\n'\nexit 3\n",
+       "it ended early, before the battle: it exited with status 3", kFar},
+      // Asleep on a long timer with its input unread: it neither runs nor
+      // waits, and only the clock can end the wait.
+      {"sleeper", std::string(kOptions) + "exec sleep 31.5\n",
+       "it did not answer before the battle, and neither ran nor waited for input for 3000 ms "
+       "of wall-clock time: it hangs, by the backstop's clock",
+       kNear},
+      {"spinner", std::string(kOptions) + "while :; do :; done\n",
+       "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
+      {"mute", "while read line; do :; done\n", "it did not start with its option lines", kFar},
+      {"nameless", std::string(kOptions) + "while read line; do :; done\n",
+       "it gave no name on Initialize 1", kFar},
+      {"flood", std::string(kOptions) + "read line\nexec yes\n",
+       "it wrote more than 100000 lines before the battle: it floods", kFar},
+      {"deserter",
+       std::string(kOptions) + kName + "for i in 1 2 3 4 5 6 7 8 9 10; do read a; done\nexit 0\n",
+       "it ended early, in tick 1 of game 1: it exited with status 0", kFar},
+      {"lingerer",
+       std::string(kOptions) + kName + "trap '' TERM\nwhile read line; do :; done\nsleep 31.6\n",
+       "it did not exit after ExitRobot and was killed: it was still there after 3000 ms of "
+       "wall-clock time, by the backstop's clock",
+       kNear},
+      // Asleep after ExitRobot with no timer and nothing that could wake
+      // it: it will never end, and is ended at once, whatever the clock.
+      {"sleeping beauty",
+       std::string(kOptions) + kName +
+           "while read line; do :; done\n"
+           "exec /usr/bin/python3 -c 'import threading; threading.Event().wait()'\n",
+       "it did not exit after ExitRobot and was killed: it slept with nothing left to wake it",
+       kFar},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleRecord record =
+        battle({folder.script(c.name, c.body), VORMAK_BINARY}, 1, 50, 2, 300, c.backstopMs);
+    EXPECT_EQ(record.robots[0].problem.substr(0, c.problem.size()), c.problem);
+    EXPECT_EQ(record.robots[0].backstop, c.backstopMs == kNear);
+    EXPECT_EQ(record.robots[1].problem, "");
+    EXPECT_TRUE(WIFEXITED(record.robots[1].exitStatus) && WEXITSTATUS(record.robots[1].exitStatus) == 0);
+    EXPECT_EQ(record.games.size(), 2u) << "the battle is played to its end";
+    if (c.name != "lingerer" && c.name != "sleeping beauty") {  // the others are out before the first tick
+      EXPECT_EQ(record.robots[1].points, 2) << "it outlived the robot taken out, in each game";
+      EXPECT_EQ(record.robots[0].points, 0);
+    }
+  }
+  EXPECT_FALSE(testing::stillRunning("sleep 31.5"));
+  EXPECT_FALSE(testing::stillRunning("sleep 31.6"));
+  EXPECT_FALSE(testing::stillRunning(folder.path()));
+  BattleRecord missing = battle({folder.path() + "/no-such-robot"});
+  EXPECT_FALSE(missing.playable);
+  EXPECT_NE(missing.robots[0].problem.find("cannot run"), std::string::npos);
+}
+
+/// A robot that crashes in the middle of a game among healthy ones, in
+/// every language: it counts as dead from that tick, in this game and the
+/// next, and the others play on.
+TEST(Battle, ACrashAmongHealthyRobots) {
+  ScriptFolder folder;
+  std::string crasher = folder.script(
+      "crasher", std::string(kOptions) + kName +
+                     "n=0\nwhile read m rest; do [ \"$m\" = Radar ] && n=$((n+1)); "
+                     "[ $n = 5 ] && kill -SEGV $$; done\n");
+  BattleRecord record = battle({VORMAK_BINARY, crasher, std::string(kTestRobots) + "/plain.py"},
+                               2, 400, 2, 3000);
+  EXPECT_EQ(record.robots[1].problem,
+            "it ended early, in tick 5 of game 1: it was killed by signal 11 (Segmentation fault)");
+  EXPECT_TRUE(WIFSIGNALED(record.robots[1].exitStatus));
+  EXPECT_EQ(record.games[0].deathTick[1], 5);
+  EXPECT_EQ(record.games[1].deathTick[1], 0) << "out from the start of the next game";
+  EXPECT_EQ(record.robots[0].problem, "");
+  EXPECT_EQ(record.robots[2].problem, "");
+  for (const GameRecord& game : record.games) {
+    EXPECT_EQ(game.points[1], 0);
+    EXPECT_GE(game.points[0] + game.points[2], 2) << "both outlived it";
+  }
+}
+
+TEST(Battle, LinesNotUnderstoodAreAnsweredWithWarnings) {
+  ScriptFolder folder;
+  std::string robot = folder.script("chatty", std::string(kOptions) +
+                                                  "while read line; do\n"
+                                                  "  case \"$line\" in\n"
+                                                  "    Initialize*) echo 'Name CHATTY' ;;\n"
+                                                  "    Warning*) ;;\n"
+                                                  "    ExitRobot) exit 0 ;;\n"
+                                                  "    Radar*) echo 'Fly away now' ;;\n"
+                                                  "  esac\n"
+                                                  "done\n");
+  BattleRecord record = battle({robot}, 1, 20, 1, 2000);
+  EXPECT_EQ(record.robots[0].problem, "");
+  EXPECT_EQ(record.robots[0].warnings, 19) << "one for each tick but the last";
+  EXPECT_TRUE(contains(sentIn(record, "game 1 tick 2", 0), "Warning 1 Unknown message: Fly away now"));
+}
+
+}  // namespace
+}  // namespace sparring

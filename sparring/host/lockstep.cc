@@ -1,0 +1,596 @@
+#include "sparring/host/lockstep.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sparring/host/blocked_call.h"
+#include "sparring/host/containment.h"
+
+namespace sparring {
+
+namespace {
+
+long long nowUs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
+}
+
+/// One thread's scheduling counts as one look saw them, kept as the text the
+/// kernel wrote them in.
+struct Look {
+  pid_t tid = 0;
+  char counts[96] = {};
+  bool operator==(const Look& other) const {
+    return tid == other.tid && strcmp(counts, other.counts) == 0;
+  }
+};
+
+int openProc(const char* pattern, pid_t pid, pid_t tid = 0) {
+  char path[96];
+  snprintf(path, sizeof path, pattern, pid, tid);
+  return open(path, O_RDONLY | O_CLOEXEC);
+}
+
+/// The text of a small /proc file, read again from its start; false if the
+/// thread or process it belongs to has gone.
+bool readAgain(int fd, char* text, size_t size) {
+  if (fd < 0) return false;
+  ssize_t got = pread(fd, text, size - 1, 0);
+  if (got < 0) return false;
+  text[got] = '\0';
+  return true;
+}
+
+/// Opens what is looked at of a thread; `alone` when it is its process's
+/// only one.
+void openThread(pid_t pid, pid_t tid, bool alone, ThreadWatch* thread) {
+  thread->tid = tid;
+  // A process of one thread: the state in its own stat is that thread's.
+  if (!alone) thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
+  thread->countFd = openProc("/proc/%d/task/%d/schedstat", pid, tid);
+  if (thread->countFd < 0) {  // a kernel without scheduler statistics
+    thread->countFd = openProc("/proc/%d/task/%d/status", pid, tid);
+    thread->countFromStatus = true;
+  }
+  thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
+  char text[1024];
+  thread->syscallFd = openProc("/proc/%d/task/%d/syscall", pid, tid);
+  if (thread->syscallFd >= 0 && pread(thread->syscallFd, text, sizeof text, 0) < 0) {
+    close(thread->syscallFd);  // we may not trace it
+    thread->syscallFd = -1;
+  }
+  // Where it sleeps is asked of a thread whose call we may not read, and of
+  // one alone in its process, for the quick proof.
+  if (thread->syscallFd < 0 || alone) {
+    thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
+  }
+  if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
+}
+
+void rememberKin(RobotLink* link, pid_t pid) {
+  constexpr size_t kMostKin = 256;
+  std::vector<pid_t>& family = link->family;
+  if (pid == link->pid || std::find(family.begin(), family.end(), pid) != family.end()) return;
+  if (family.size() >= kMostKin) family.erase(family.begin());
+  family.push_back(pid);
+}
+
+/// Makes anew the list of the robot's processes (itself and every process it
+/// started, and theirs) and of their threads.
+void listThreads(RobotLink* link) {
+  constexpr size_t kMostProcesses = 64;
+  forgetProcesses(link);
+  std::vector<pid_t> pending = {link->pid};
+  while (!pending.empty() && link->processes.size() < kMostProcesses) {
+    ProcessWatch process;
+    process.pid = pending.front();
+    pending.erase(pending.begin());
+    rememberKin(link, process.pid);
+    process.statFd = openProc("/proc/%d/stat", process.pid);
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", process.pid);
+    DIR* dir = opendir(path);
+    if (dir == nullptr) {
+      if (process.statFd >= 0) close(process.statFd);
+      continue;
+    }
+    std::vector<pid_t> tids;
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') tids.push_back(static_cast<pid_t>(atoi(entry->d_name)));
+    }
+    closedir(dir);
+    std::sort(tids.begin(), tids.end());
+    if (tids.size() == 1) process.taskFd = openProc("/proc/%d/task", process.pid);
+    process.threads.assign(tids.size(), ThreadWatch{});
+    for (size_t i = 0; i < tids.size(); ++i) {
+      openThread(process.pid, tids[i], tids.size() == 1, &process.threads[i]);
+      for (pid_t child : pidsIn(process.threads[i].children)) pending.push_back(child);
+    }
+    link->processes.push_back(std::move(process));
+  }
+}
+
+/// The field after the command's ')' in a stat line, counted from 3 (the
+/// state); nullptr if there is no such field.
+const char* statField(const char* stat, int field) {
+  const char* p = strrchr(stat, ')');
+  if (p == nullptr) return nullptr;
+  ++p;
+  for (int at = 3; at < field; ++at) {
+    p = strchr(p + 1, ' ');
+    if (p == nullptr) return nullptr;
+  }
+  return p + 1;
+}
+
+/// The context-switch lines of a status text, one after the other.
+void switchesOf(const char* status, char* into, size_t size) {
+  size_t used = 0;
+  for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+    const char* at = strstr(status, name);
+    if (at == nullptr) continue;
+    const char* end = strchr(at, '\n');
+    size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+    length = std::min(length, size - 1 - used);
+    memcpy(into + used, at, length);
+    used += length;
+  }
+  into[used] = '\0';
+}
+
+enum class Seen { Asleep, Awake, Changed };
+
+/// The scheduling counts of `thread` into `look`; false if it has gone.
+bool readCounts(const ThreadWatch& thread, Look* look) {
+  char text[2048];
+  if (!readAgain(thread.countFd, text, sizeof text) || text[0] == '\0') return false;
+  if (thread.countFromStatus) {
+    switchesOf(text, look->counts, sizeof look->counts);
+  } else {
+    size_t length = std::min(strlen(text), sizeof look->counts - 1);
+    memcpy(look->counts, text, length);
+    look->counts[length] = '\0';
+  }
+  return true;
+}
+
+/// Every thread's scheduling counts, in the order of the list; false if a
+/// thread has gone.
+bool readAllCounts(const RobotLink& link, std::vector<Look>* looks) {
+  looks->clear();
+  for (const ProcessWatch& process : link.processes) {
+    for (const ThreadWatch& thread : process.threads) {
+      Look look;
+      look.tid = thread.tid;
+      if (!readCounts(thread, &look)) return false;
+      looks->push_back(look);
+    }
+  }
+  return !looks->empty();
+}
+
+/// Whether `thread` of process `pid`, seen sleeping, has been taken off
+/// its CPU's queue. One that has just gone to sleep may stay on it a while
+/// (the scheduler takes it off when it next chooses on that CPU): on ours,
+/// a yield lets it choose. Where it sleeps is told only to those who may
+/// trace it ("0" for anyone else; its environment opens on the same terms),
+/// and a process may forbid it after it started (vormak does, to keep
+/// debuggers out); told nothing, we take its state at its word from then on.
+bool offItsQueue(pid_t pid, ThreadWatch* thread) {
+  char where[256];
+  for (int look = 0; look < 2; ++look) {
+    if (!readAgain(thread->wchanFd, where, sizeof where)) return false;
+    if (strcmp(where, "0") != 0) return true;
+    if (look == 0) sched_yield();
+  }
+  int environment = openProc("/proc/%d/task/%d/environ", pid, thread->tid);
+  if (environment >= 0) {
+    close(environment);
+    return false;  // we may know, and it is on the queue
+  }
+  close(thread->wchanFd);
+  thread->wchanFd = -1;
+  return true;
+}
+
+/// What the passes over a robot's threads found of its sleeps.
+struct Sleepers {
+  bool zombie = false;      ///< one of its processes has ended and waits to be reaped
+  bool ended = false;       ///< its own process has
+  bool timer = false;       ///< a thread sleeps on a timer
+  bool readsInput = false;  ///< a thread reads its input, or waits on descriptors
+};
+
+/// Whether descriptor `fd` of process `pid` is the robot's input pipe.
+bool isInputPipe(const RobotLink& link, pid_t pid, int fd) {
+  char path[64], target[64];
+  snprintf(path, sizeof path, "/proc/%d/fd/%d", pid, fd);
+  ssize_t length = readlink(path, target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  char expected[64];
+  snprintf(expected, sizeof expected, "pipe:[%lu]", link.inputPipe);
+  return strcmp(target, expected) == 0;
+}
+
+/// The call `thread` sleeps in, from its syscall file. False if it is not
+/// proven asleep in one: running, or on its way to sleep. A thread whose
+/// call we may not read has its syscallFd closed, and is judged as before
+/// (`known` false).
+bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known) {
+  char text[256];
+  *known = false;
+  if (thread->syscallFd < 0) return true;
+  ssize_t got = pread(thread->syscallFd, text, sizeof text - 1, 0);
+  if (got <= 0) {
+    close(thread->syscallFd);
+    thread->syscallFd = -1;
+    return true;
+  }
+  text[got] = '\0';
+  if (!parseBlockedCall(text, call)) return true;
+  *known = true;
+  return call->state != BlockedCall::State::Running;
+}
+
+/// Looks at the sleep of `thread`, proven asleep in `call`: false if it is
+/// a short timer, which is part of the answer.
+bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedCall& call,
+                    Sleepers* sleepers) {
+  if (process.memoryFd < 0 && !process.memoryTried) {
+    process.memoryTried = true;
+    process.memoryFd = openProc("/proc/%d/mem", process.pid);
+  }
+  int memory = process.memoryFd;
+  Sleep sleep = sleepOf(call, [memory](uint64_t address, void* into, size_t size) {
+    return memory >= 0 &&
+           pread(memory, into, size, static_cast<off_t>(address)) == static_cast<ssize_t>(size);
+  });
+  if (sleep.timed) {
+    if (sleep.leftNs >= 0 && sleep.leftNs <= kShortTimerNs) return false;
+    sleepers->timer = true;
+  }
+  // Whether it reads its input matters only before its first line.
+  if (!link.spoke && !sleepers->readsInput &&
+      (sleep.watchesFds ||
+       (sleep.readsFd >= 0 && isInputPipe(link, process.pid, sleep.readsFd)))) {
+    sleepers->readsInput = true;
+  }
+  return true;
+}
+
+/// Every thread's state: Changed if a thread or process came or went since
+/// the list was made, Awake if one of them is not asleep, or sleeps on a
+/// short timer.
+Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
+  char text[2048], children[1024];
+  for (ProcessWatch& process : link.processes) {
+    if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
+    const char* state = statField(text, 3);
+    if (state != nullptr && *state == 'Z') {
+      sleepers->zombie = true;
+      if (process.pid == link.pid) sleepers->ended = true;
+    }
+    const char* threads = statField(text, 20);
+    if (threads == nullptr || atoi(threads) != static_cast<int>(process.threads.size())) {
+      return Seen::Changed;
+    }
+    for (ThreadWatch& thread : process.threads) {
+      // A process of one thread: the state in its own stat is that thread's.
+      if (process.threads.size() > 1 &&
+          (!readAgain(thread.statFd, text, sizeof text) || text[0] == '\0')) {
+        return Seen::Changed;  // the thread has gone
+      }
+      state = statField(text, 3);
+      char letter = state != nullptr ? *state : '?';
+      // Asleep, or a thread that has ended and waits to be reaped.
+      if (letter != 'S' && letter != 'Z') return Seen::Awake;
+      if (letter == 'Z') sleepers->zombie = true;
+      if (letter == 'S') {
+        // Its call, where we may read it, proves it off its CPU and tells
+        // its timer.
+        BlockedCall call;
+        bool known = false;
+        if (!readBlockedCall(&thread, &call, &known)) return Seen::Awake;
+        if (known && !sleepIsSettled(link, process, call, sleepers)) return Seen::Awake;
+        // "S" is the state a thread sets before it checks whether it must
+        // sleep; preempted then, it stays runnable with that letter and its
+        // counts still, for as long as others hold the CPU (bash's every
+        // wait4 with WNOHANG does this). Only one taken off its CPU's queue
+        // sleeps, and only such a one has a place where it sleeps.
+        // So for a robot of one thread too: bash, alone between two of the
+        // commands it runs, asks wait4 for children it no longer has.
+        if (!known && thread.wchanFd >= 0 && !offItsQueue(process.pid, &thread)) {
+          return Seen::Awake;
+        }
+      }
+      if (thread.childrenFd >= 0 &&
+          (!readAgain(thread.childrenFd, children, sizeof children) || thread.children != children)) {
+        return Seen::Changed;  // it started a process, or one of them ended
+      }
+    }
+  }
+  // Before its first line a timer is its start-up, unless it already waits
+  // for input; with its input closed, a timer is something still to come.
+  if (sleepers->timer && ((!link.spoke && !sleepers->readsInput) || link.input < 0)) {
+    return Seen::Awake;
+  }
+  return Seen::Asleep;
+}
+
+/// True if no thread ran since `first` was read: the same counts.
+bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
+  std::vector<Look> now;
+  return readAllCounts(link, &now) && now == first;
+}
+
+/// Whether the robot has taken all it was sent (all there is, once its
+/// input is closed). What it wrote is told after the looks.
+bool inputIsTaken(const RobotLink& link) {
+  return link.toSend.empty() && (link.input < 0 || unreadBytes(link.input) == 0);
+}
+
+/// After the looks only what the robot wrote can have changed: nothing is
+/// sent to it while it is looked at. Both of its output pipes in one poll;
+/// a pipe closed with nothing in it is quiet. (A robot stuck on a full
+/// standard error is asleep too, but not waiting for input.)
+bool outputIsQuiet(const RobotLink& link) {
+  pollfd fds[2] = {{link.output, POLLIN, 0}, {link.errors, POLLIN, 0}};
+  int ready = poll(fds, link.errors >= 0 ? 2 : 1, 0);
+  return ready == 0 || (ready > 0 && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN));
+}
+
+/// The proof for the common robot, one thread in one process that we may
+/// trace, blocked reading a pipe: its counts; that it is still alone (one
+/// thread, no child); where it sleeps, which is told only of a thread off
+/// its CPU's queue and not being woken, and which for a pipe's read is no
+/// timer; its counts again. Between the two reads of its counts it did not
+/// run, so it could start nothing, and alone at the first it was alone all
+/// the while. `known` is false when the proof does not apply, and the
+/// general one must be made.
+bool aloneAndWaiting(RobotLink* link, bool* known) {
+  *known = false;
+  if (link->processes.size() != 1 || link->processes[0].threads.size() != 1) return false;
+  ProcessWatch& process = link->processes[0];
+  ThreadWatch& thread = process.threads[0];
+  if (thread.wchanFd < 0 || process.taskFd < 0 || thread.childrenFd < 0) return false;
+  Look before, after;
+  struct stat task;
+  char children[16], where[64];
+  if (!readCounts(thread, &before) || fstat(process.taskFd, &task) != 0 || task.st_nlink != 3 ||
+      !readAgain(thread.childrenFd, children, sizeof children) || children[0] != '\0' ||
+      !thread.children.empty() || !readAgain(thread.wchanFd, where, sizeof where)) {
+    return false;
+  }
+  // Where a thread that reads a pipe sleeps, as kernels name it.
+  if (strstr(where, "pipe_read") == nullptr && strcmp(where, "pipe_wait") != 0) return false;
+  *known = true;
+  return readCounts(thread, &after) && after == before && outputIsQuiet(*link);
+}
+
+/// The CPU time the robot's processes used since the robot was last seen
+/// waiting, read when it is seen waiting now.
+void noteThinkTime(RobotLink* link) {
+  sampleCpu(link);
+  link->thinkNs = link->cpuNs - link->cpuAtWait;
+  link->cpuAtWait = link->cpuNs;
+}
+
+}  // namespace
+
+void sampleCpu(RobotLink* link) {
+  if (link->pid <= 0) return;
+  if (link->processes.empty()) listThreads(link);
+  std::vector<std::pair<pid_t, unsigned long long>> now;
+  for (const ProcessWatch& process : link->processes) {
+    // Each process's CPU clock counts all its threads, those that have
+    // ended too (a process that came and went between two samples is not
+    // counted). The clock as clock_getcpuclockid makes it, without the
+    // system call with which it checks that the process is there.
+    clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(process.pid) << 3) | 2u);
+    timespec used;
+    if (clock_gettime(clock, &used) != 0) continue;
+    unsigned long long ns = used.tv_sec * 1000000000ULL + used.tv_nsec, before = 0;
+    for (const auto& [pid, seen] : link->cpuSeen) {
+      if (pid == process.pid && seen <= ns) before = seen;
+    }
+    link->cpuNs += static_cast<long long>(ns - before);
+    now.push_back({process.pid, ns});
+  }
+  link->cpuSeen = std::move(now);
+}
+
+bool waitsForInput(RobotLink* link, bool* ended) {
+  if (ended != nullptr) *ended = false;
+  if (link->pid <= 0 || !inputIsTaken(*link)) return false;
+  if (link->processes.empty()) listThreads(link);
+  bool known = false;
+  if (aloneAndWaiting(link, &known)) {
+    noteThinkTime(link);
+    return true;
+  }
+  if (known) return false;
+  // Every count, then every state, then every count again. A thread seen
+  // asleep whose counts did not move between the first and the last read
+  // was off its CPU all that time; so if all are asleep and none moved,
+  // there was a moment when all were asleep and none was about to run, for
+  // a thread woken shows as running from the moment it is woken, until it
+  // has run. (Read one thread after another, a thread could run between
+  // two reads, wake one already seen asleep and fall asleep itself.)
+  std::vector<Look> first;
+  if (!readAllCounts(*link, &first)) {
+    listThreads(link);
+    return false;
+  }
+  Sleepers sleepers;
+  Seen seen = lookAtStates(*link, &sleepers);
+  if (seen == Seen::Asleep && sleepers.zombie) {
+    // A process that has ended shows so a moment before it has told its
+    // parent, whose wake-up it may still be about to make. It tells under
+    // the lock that reading a list of children takes, and the state pass
+    // read one after the ending was seen: look at the states once more.
+    sleepers = Sleepers{};
+    seen = lookAtStates(*link, &sleepers);
+  }
+  if (ended != nullptr) *ended = sleepers.ended;
+  if (seen == Seen::Changed) {
+    listThreads(link);
+    return false;
+  }
+  if (seen != Seen::Asleep || !noneRanSince(*link, first) || !outputIsQuiet(*link)) return false;
+  noteThinkTime(link);
+  return true;
+}
+
+std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
+                                     const volatile sig_atomic_t* stop, bool maySpin) {
+  constexpr int kFirstBackoffUs = 10, kLongestBackoffUs = 2000, kSpinUs = 300;
+  constexpr long long kSampleEveryUs = 2000;  // the CPU budgets are looked at this often
+  std::vector<WaitOutcome> outcomes(links.size(), WaitOutcome::Waiting);
+  std::vector<bool> settled(links.size(), false);
+  long long start = nowUs(), backstop = start + limits.backstopMs * 1000LL;
+  long long lastSample = start;
+  int backoffUs = kFirstBackoffUs;
+  std::vector<pollfd> fds;
+  // On a CPU of its own with the robot, it answers only once we let it.
+  if (maySpin) sched_yield();
+  for (;;) {
+    bool allSettled = true;
+    for (size_t i = 0; i < links.size(); ++i) {
+      if (settled[i]) continue;
+      RobotLink* link = links[i];
+      pumpInput(link);
+      drainOutput(link);
+      bool flooded = link->received.size() > kMostLines, ended = false;
+      bool quiet = !flooded && !link->outputEnded && waitsForInput(link, &ended);
+      if (flooded) {
+        outcomes[i] = WaitOutcome::Flooded;
+      } else if ((link->outputEnded || ended) && checkExited(link)) {
+        drainRobot(link);  // its last words
+        outcomes[i] = WaitOutcome::Exited;
+      } else if (!quiet) {
+        if (link->errors >= 0 && unreadBytes(link->errors) > 0) drainErrors(link);
+        allSettled = false;
+        continue;
+      }
+      settled[i] = true;
+    }
+    if (allSettled) return outcomes;
+    long long now = nowUs();
+    if (now - lastSample >= kSampleEveryUs) {
+      lastSample = now;
+      for (size_t i = 0; i < links.size(); ++i) {
+        if (settled[i]) continue;
+        // A robot that has not taken its input is not looked at, so its
+        // processes are listed anew here, where it may have started more.
+        if (!inputIsTaken(*links[i])) listThreads(links[i]);
+        sampleCpu(links[i]);
+        if (links[i]->cpuNs - links[i]->cpuAtWait > limits.cpuMs * 1000000LL) {
+          outcomes[i] = WaitOutcome::OverBudget;
+          settled[i] = true;
+        }
+      }
+    }
+    bool late = now > backstop, stopped = stop != nullptr && *stop;
+    if (late || stopped) {
+      for (size_t i = 0; i < links.size(); ++i) {
+        if (!settled[i]) outcomes[i] = stopped ? WaitOutcome::Interrupted : WaitOutcome::Backstop;
+      }
+      return outcomes;
+    }
+    fds.clear();
+    allSettled = true;
+    for (size_t i = 0; i < links.size(); ++i) {
+      if (settled[i]) continue;
+      allSettled = false;
+      if (!links[i]->outputEnded) fds.push_back({links[i]->output, POLLIN, 0});
+      if (links[i]->errors >= 0) fds.push_back({links[i]->errors, POLLIN, 0});
+      if (!links[i]->toSend.empty()) fds.push_back({links[i]->input, POLLOUT, 0});
+    }
+    if (allSettled) return outcomes;  // the last ones over their budgets
+    // A robot usually answers within microseconds. While there is a core
+    // for each robot, the first moments are spent looking again at once:
+    // a sleep on a timer costs more than the whole answer.
+    bool spinning = maySpin && now - start < kSpinUs;
+    if (spinning) {
+      sched_yield();
+      continue;
+    }
+    timespec wait{0, backoffUs * 1000L};
+    int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+    backoffUs = ready > 0 ? kFirstBackoffUs : std::min(2 * backoffUs, kLongestBackoffUs);
+    for (const pollfd& fd : fds) {
+      if (fd.revents == 0) continue;
+      for (size_t i = 0; i < links.size(); ++i) {
+        if (links[i]->errors == fd.fd) drainErrors(links[i]);
+      }
+    }
+  }
+}
+
+ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
+  link->toSend.clear();
+  if (link->input >= 0) ::close(link->input);
+  link->input = -1;
+  sampleCpu(link);
+  long long cpuStart = link->cpuNs, start = nowUs(), lastLook = start;
+  long long backstop = start + limits.backstopMs * 1000LL;
+  ExitOutcome outcome = ExitOutcome::Exited;
+  // The robot's end is waited for as it comes, through a descriptor of the
+  // process, which is readable once it has ended; where the kernel has
+  // none, by looking every 2 ms.
+  int ending = static_cast<int>(syscall(SYS_pidfd_open, link->pid, 0));
+  int waitMs = 1;
+  while (!checkExited(link)) {
+    drainRobot(link);
+    long long now = nowUs();
+    if (now - lastLook >= 1000) {
+      lastLook = now;
+      // Asleep with nothing to wake it, not even a timer: it will never end.
+      // (One whose own process has ended is on its way out.)
+      bool ended = false;
+      if (waitsForInput(link, &ended) && !ended) {
+        outcome = ExitOutcome::Stuck;
+        break;
+      }
+      if (link->processes.empty() || link->outputEnded) listThreads(link);
+      sampleCpu(link);
+      if (link->cpuNs - cpuStart > limits.cpuMs * 1000000LL) {
+        outcome = ExitOutcome::OverBudget;
+        break;
+      }
+    }
+    if (now > backstop) {
+      outcome = ExitOutcome::Backstop;
+      break;
+    }
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (!link->outputEnded) fds[count++] = {link->output, POLLIN, 0};
+    if (link->errors >= 0) fds[count++] = {link->errors, POLLIN, 0};
+    if (ending >= 0) fds[count++] = {ending, POLLIN, 0};
+    poll(fds, count, ending >= 0 ? waitMs : std::min(waitMs, 2));
+    waitMs = std::min(2 * waitMs, 8);
+  }
+  if (ending >= 0) ::close(ending);
+  drainRobot(link);
+  if (outcome == ExitOutcome::Exited && !link->reaped) outcome = ExitOutcome::Backstop;
+  killRobot(link);  // what it started goes with it
+  return outcome;
+}
+
+}  // namespace sparring

@@ -1,0 +1,183 @@
+#include "sparring/host/lockstep.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::ScriptFolder;
+
+/// Starts `body` as a shell script and gives it a moment to get where it
+/// is going.
+RobotLink start(ScriptFolder* folder, const std::string& name, const std::string& body) {
+  RobotLink link;
+  std::string error;
+  EXPECT_TRUE(startRobot(folder->script(name, body), &link, &error)) << error;
+  usleep(300000);
+  drainRobot(&link);
+  return link;
+}
+
+/// Whether the robot is seen waiting at some look before it has used 5 s of
+/// CPU time (however slowly a loaded machine runs it; a minute of the clock
+/// at most), or, for `expected` false, at none of the looks over half a
+/// second.
+bool seenWaiting(RobotLink* link, bool expected) {
+  for (int look = 0; look < (expected ? 6000 : 50); ++look) {
+    drainRobot(link);
+    if (waitsForInput(link)) return true;
+    sampleCpu(link);
+    if (link->cpuNs > 5000000000LL) return false;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(Lockstep, TellsWaitingFromWorking) {
+  ScriptFolder folder;
+  const struct {
+    const char* name;
+    std::string body;
+    bool waits;
+  } cases[] = {
+      {"read", "read line\n", true},
+      {"select", "exec /usr/bin/python3 -c 'import select, sys; select.select([sys.stdin], [], [])'\n",
+       true},
+      {"epoll", "exec /usr/bin/python3 -c 'import select, sys; e = select.epoll(); "
+                "e.register(sys.stdin, select.EPOLLIN); e.poll()'\n",
+       true},
+      {"thread and queue",
+       "exec /usr/bin/python3 -c 'import queue, sys, threading\n"
+       "q = queue.Queue()\n"
+       "threading.Thread(target=lambda: q.put(sys.stdin.readline())).start()\n"
+       "q.get()'\n",
+       true},
+      {"busy", "while :; do :; done\n", false},
+      // The processes it starts are the robot's too, as in a script that
+      // runs the real robot without exec.
+      {"behind a script", "/bin/sh -c 'read line'\n", true},
+      {"busy child", "(while :; do :; done) &\nread line\n", false},
+      {"busy thread",
+       "exec /usr/bin/python3 -c 'import sys, threading\n"
+       "def spin():\n"
+       "    while True: pass\n"
+       "threading.Thread(target=spin, daemon=True).start()\n"
+       "sys.stdin.readline()'\n",
+       false},
+      // A timer due within a millisecond is part of an answer: a runtime's
+      // back-off, a robot's short pause.
+      {"short timers", "echo hello\nexec /usr/bin/python3 -c 'import time\n"
+                       "while True: time.sleep(0.0005)'\n",
+       false},
+      {"long timer, after its first line", "echo hello\nexec sleep 30\n", true},
+      // Before its first line a timer is its start-up: a wrapper's sleep,
+      // in a process of the wrapper's, or its own pause.
+      {"wrapper's sleep", "sleep 30\nread line\n", false},
+      {"pause before it speaks", "exec /usr/bin/python3 -c 'import time; time.sleep(30)'\n", false},
+      // ... unless it already waits for its input, as a virtual machine's
+      // reader thread does while its other threads keep their timers.
+      {"reader beside a timer",
+       "exec /usr/bin/python3 -c 'import sys, threading, time\n"
+       "threading.Thread(target=sys.stdin.readline, daemon=True).start()\n"
+       "time.sleep(30)'\n",
+       true},
+      {"poll with a timeout", "echo hello\nexec /usr/bin/python3 -c 'import select, sys\n"
+                              "while True: select.select([sys.stdin], [], [], 0.0002)'\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RobotLink link = start(&folder, c.name, c.body);
+    EXPECT_EQ(seenWaiting(&link, c.waits), c.waits);
+    killRobot(&link);
+  }
+}
+
+/// A robot asleep with its input unread neither runs nor waits: only the
+/// backstop's clock ends the wait on it.
+TEST(Lockstep, InputNotYetReadIsNotWaiting) {
+  ScriptFolder folder;
+  RobotLink link = start(&folder, "deaf", "echo hello\nexec sleep 30\n");
+  EXPECT_TRUE(seenWaiting(&link, true)) << "asleep, and nothing was sent";
+  sendToRobot(&link, "Radar 1 2 3\n");
+  EXPECT_FALSE(waitsForInput(&link));
+  std::vector<WaitOutcome> outcomes = awaitRobots({&link}, {5000, 200}, nullptr, true);
+  EXPECT_EQ(outcomes[0], WaitOutcome::Backstop);
+  killRobot(&link);
+}
+
+/// The budget of a wait is the robot's CPU time, whatever the clock says:
+/// one that spins is out once it has used it, and one that sleeps on long
+/// timers between short bursts is not.
+TEST(Lockstep, TheBudgetIsCpuTime) {
+  ScriptFolder folder;
+  RobotLink spinner = start(&folder, "spinner", "read line\nwhile :; do :; done\n");
+  sendToRobot(&spinner, "go\n");
+  EXPECT_EQ(awaitRobots({&spinner}, {200, 60000}, nullptr, false)[0], WaitOutcome::OverBudget);
+  EXPECT_GT(spinner.cpuNs - spinner.cpuAtWait, 200000000LL);
+  // A robot that thinks 0.4 s of the clock but little CPU, on a CPU
+  // budget far smaller than that.
+  RobotLink dozer = start(&folder, "dozer",
+                          "echo ready\nexec /usr/bin/python3 -c 'import sys, time\n"
+                          "for line in sys.stdin:\n"
+                          "    for _ in range(400): time.sleep(0.001)\n"
+                          "    print(\"done\", flush=True)'\n");
+  dozer.received.clear();
+  sendToRobot(&dozer, "go\n");
+  EXPECT_EQ(awaitRobots({&dozer}, {150, 60000}, nullptr, false)[0], WaitOutcome::Waiting);
+  EXPECT_EQ(dozer.received, (std::vector<std::string>{"done"}));
+  killRobot(&spinner);
+  killRobot(&dozer);
+}
+
+/// The answer comes after real work, on the main thread, from a line that
+/// another thread read: the wait must not end before it.
+TEST(Lockstep, WaitsForAnAnswerWorkedOutOnAnotherThread) {
+  ScriptFolder folder;
+  RobotLink link = start(&folder, "thinker",
+                         "exec /usr/bin/python3 -c 'import queue, sys, threading\n"
+                         "q = queue.Queue()\n"
+                         "def read():\n"
+                         "    for line in sys.stdin: q.put(line)\n"
+                         "threading.Thread(target=read, daemon=True).start()\n"
+                         "while True:\n"
+                         "    line = q.get()\n"
+                         "    total = sum(range(2000000))\n"
+                         "    print(\"Answer\", line.strip(), total, flush=True)'\n");
+  for (int round = 0; round < 5; ++round) {
+    link.received.clear();
+    sendToRobot(&link, "Question " + std::to_string(round) + "\n");
+    std::vector<WaitOutcome> outcomes = awaitRobots({&link}, {}, nullptr, true);
+    EXPECT_EQ(outcomes[0], WaitOutcome::Waiting);
+    EXPECT_EQ(link.received,
+              (std::vector<std::string>{"Answer Question " + std::to_string(round) +
+                                        " 1999999000000"}));
+  }
+  killRobot(&link);
+}
+
+TEST(Lockstep, EachRobotSettlesInItsOwnWay) {
+  ScriptFolder folder;
+  RobotLink quiet = start(&folder, "quiet", "while read line; do echo ok; done\n");
+  RobotLink leaving = start(&folder, "leaving", "read line\nexit 4\n");
+  RobotLink flooding = start(&folder, "flooding", "read line\nexec yes\n");
+  for (RobotLink* link : {&quiet, &leaving, &flooding}) sendToRobot(link, "go\n");
+  std::vector<WaitOutcome> outcomes = awaitRobots({&quiet, &leaving, &flooding}, {}, nullptr, false);
+  EXPECT_EQ(outcomes[0], WaitOutcome::Waiting);
+  EXPECT_EQ(quiet.received, (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(outcomes[1], WaitOutcome::Exited);
+  EXPECT_EQ(describeStatus(leaving.status), "exited with status 4");
+  EXPECT_EQ(outcomes[2], WaitOutcome::Flooded);
+  RobotLink busy = start(&folder, "busy", "while :; do :; done\n");
+  volatile sig_atomic_t stop = 2;
+  EXPECT_EQ(awaitRobots({&busy}, {}, &stop, false)[0], WaitOutcome::Interrupted);
+  for (RobotLink* link : {&quiet, &leaving, &flooding, &busy}) killRobot(link);
+}
+
+}  // namespace
+}  // namespace sparring

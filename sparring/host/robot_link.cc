@@ -1,0 +1,248 @@
+#include "sparring/host/robot_link.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "sparring/host/containment.h"
+
+namespace sparring {
+
+namespace {
+
+void closeFd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+/// Moves the whole lines of `partial` into `lines`.
+void splitLines(std::string* partial, std::vector<std::string>* lines) {
+  size_t start = 0, end;
+  while ((end = partial->find('\n', start)) != std::string::npos) {
+    lines->push_back(partial->substr(start, end - start));
+    start = end + 1;
+  }
+  partial->erase(0, start);
+}
+
+/// Splits off the whole lines of `partial`; a line that grows past
+/// kLongestLine is cut there.
+void takeLines(RobotLink* link) {
+  splitLines(&link->partial, &link->received);
+  if (link->partial.size() > kLongestLine) {
+    link->received.push_back(link->partial.substr(0, kLongestLine));
+    link->partial.clear();
+  }
+}
+
+}  // namespace
+
+void forgetProcesses(RobotLink* link) {
+  for (ProcessWatch& process : link->processes) {
+    for (ThreadWatch& thread : process.threads) {
+      closeFd(&thread.statFd);
+      closeFd(&thread.countFd);
+      closeFd(&thread.childrenFd);
+      closeFd(&thread.wchanFd);
+      closeFd(&thread.syscallFd);
+    }
+    closeFd(&process.statFd);
+    closeFd(&process.memoryFd);
+    closeFd(&process.taskFd);
+  }
+  link->processes.clear();
+}
+
+int unreadBytes(int fd) {
+  int bytes = 0;
+  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+bool startRobot(const std::string& program, RobotLink* link, std::string* error) {
+  signal(SIGPIPE, SIG_IGN);  // a robot that is gone must not take us with it
+  int in[2], out[2], err[2], ready[2];  // `ready` is closed by exec; a byte on it means exec failed
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) ||
+      pipe2(ready, O_CLOEXEC)) {
+    *error = std::string("cannot make pipes: ") + strerror(errno);
+    return false;
+  }
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    *error = std::string("cannot start the robot: ") + strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    setpgid(0, 0);
+    // Should sparring itself be killed, the robot goes with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    int code = errno;
+    if (write(ready[1], &code, sizeof code) < 0) _exit(127);
+    _exit(127);
+  }
+  setpgid(pid, pid);  // also here, so that it holds before either side goes on
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  ::close(ready[1]);
+  int code = 0;
+  ssize_t got;
+  do {
+    got = read(ready[0], &code, sizeof code);
+  } while (got < 0 && errno == EINTR);
+  ::close(ready[0]);
+  link->pid = pid;
+  link->input = in[1];
+  link->output = out[0];
+  link->errors = err[0];
+  struct stat pipeStat;
+  if (fstat(link->input, &pipeStat) == 0) link->inputPipe = pipeStat.st_ino;
+  for (int fd : {link->input, link->output, link->errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
+  if (got == sizeof code) {
+    *error = "cannot run " + program + ": " + strerror(code);
+    killRobot(link);
+    return false;
+  }
+  return true;
+}
+
+void sendToRobot(RobotLink* link, const std::string& text) {
+  link->toSend += text;
+  pumpInput(link);
+}
+
+void pumpInput(RobotLink* link) {
+  size_t sent = 0;
+  while (sent < link->toSend.size() && link->input >= 0) {
+    ssize_t done = write(link->input, link->toSend.data() + sent, link->toSend.size() - sent);
+    if (done > 0) {
+      sent += done;
+    } else if (done < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (done < 0 && errno != EAGAIN) link->inputBroken = true;
+      break;
+    }
+  }
+  link->toSend.erase(0, sent);
+  if (link->inputBroken) link->toSend.clear();
+}
+
+bool drainOutput(RobotLink* link) {
+  bool got = false;
+  char chunk[65536];
+  while (!link->outputEnded) {
+    ssize_t n = read(link->output, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) {
+      link->outputEnded = true;
+      break;
+    }
+    got = link->spoke = true;
+    link->partial.append(chunk, n);
+    takeLines(link);
+    // A short read took all there was; a flood is the caller's to tell.
+    if (static_cast<size_t>(n) < sizeof chunk || link->received.size() > kMostLines) break;
+  }
+  return got;
+}
+
+void drainErrors(RobotLink* link) {
+  char chunk[65536];
+  while (link->errors >= 0) {
+    ssize_t n = read(link->errors, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) {
+      closeFd(&link->errors);
+      break;
+    }
+    size_t room = kMostErrorBytes - std::min(kMostErrorBytes, link->errorOutput.size());
+    size_t kept = std::min(room, static_cast<size_t>(n));
+    link->errorBytes += n;
+    link->errorOutput.append(chunk, kept);
+    link->errorPartial.append(chunk, kept);
+    splitLines(&link->errorPartial, &link->logged);
+  }
+}
+
+std::vector<std::string> takeLogLines(RobotLink* link, bool all) {
+  std::vector<std::string> lines = std::move(link->logged);
+  link->logged.clear();
+  if (all && !link->errorPartial.empty()) {
+    lines.push_back(std::move(link->errorPartial));
+    link->errorPartial.clear();
+  }
+  return lines;
+}
+
+void drainRobot(RobotLink* link) {
+  drainOutput(link);
+  drainErrors(link);
+}
+
+bool checkExited(RobotLink* link) {
+  if (!link->reaped && link->pid > 0 && waitpid(link->pid, &link->status, WNOHANG) == link->pid) {
+    link->reaped = true;
+  }
+  return link->reaped;
+}
+
+void killRobot(RobotLink* link) {
+  if (link->pid > 0) {
+    if (!link->reaped) endTree(link->pid);
+    kill(-link->pid, SIGKILL);
+    // What it started and left when its parent ended has come to us; it is
+    // known by the robot's process group, or from an earlier look.
+    for (pid_t stray : childrenOf(getpid())) {
+      bool ours = getpgid(stray) == link->pid ||
+                  std::find(link->family.begin(), link->family.end(), stray) != link->family.end();
+      if (ours && stray != link->pid) endTree(stray);
+    }
+    if (!link->reaped) {
+      kill(link->pid, SIGKILL);
+      while (waitpid(link->pid, &link->status, 0) < 0 && errno == EINTR) {
+      }
+      link->reaped = true;
+      link->status = -1;
+    }
+  }
+  link->pid = -1;
+  forgetProcesses(link);
+  closeFd(&link->input);
+  closeFd(&link->output);
+  closeFd(&link->errors);
+}
+
+std::string describeStatus(int status) {
+  if (status == -1) return "did not end and was killed";
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  }
+  return "ended with wait status " + std::to_string(status);
+}
+
+}  // namespace sparring

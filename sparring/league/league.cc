@@ -1,0 +1,587 @@
+#include "sparring/league/league.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "sparring/host/containment.h"
+#include "sparring/host/cpus.h"
+#include "sparring/common/files.h"
+#include "sparring/common/json.h"
+#include "sparring/league/league_table.h"
+#include "sparring/records/report.h"
+#include "sparring/common/text_safety.h"
+
+namespace sparring {
+
+namespace {
+
+constexpr int kSignatureBattles = 12;
+
+double nowSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+uint64_t fnv1a(const std::string& text, uint64_t hash = 14695981039346656037ULL) {
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
+  return hash;
+}
+
+std::string hex(uint64_t value) {
+  char text[24];
+  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+/// The keys of the battles already in a results file.
+std::set<std::string> keysIn(const std::string& path) {
+  std::set<std::string> keys;
+  std::istringstream lines(readWhole(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    Json value;
+    if (parseJson(line, &value) && value["battle"].kind == Json::Kind::String) {
+      keys.insert(value["battle"].text);
+    }
+  }
+  return keys;
+}
+
+/// Puts the lines of a results file in the order of their battles' keys,
+/// through a temporary file, so that the file is whole at every moment.
+bool sortResults(const std::string& path) {
+  std::map<std::string, std::string> byKey;
+  std::istringstream lines(readWhole(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    Json value;
+    if (parseJson(line, &value)) byKey[value["battle"].text] = line;
+  }
+  std::string text;
+  for (const auto& entry : byKey) text += entry.second + "\n";
+  return writeWhole(path, text);
+}
+
+/// DIR/index.html: the league's battles with their outcomes, each linked
+/// to its folder's files, and to its replay where that was kept.
+bool writeIndex(const std::string& dir, const std::string& resultsPath) {
+  std::string rows;
+  std::istringstream lines(readWhole(resultsPath));
+  std::string line;
+  while (std::getline(lines, line)) {
+    Json battle;
+    if (!parseJson(line, &battle)) continue;
+    std::string key = battle["battle"].text, folder = "battles/" + key;
+    std::string robots, outcomes, problems;
+    for (const Json& robot : battle["robots"].items) {
+      robots += (robots.empty() ? "" : ", ") + escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
+      if (robot["problem"].kind == Json::Kind::String) {
+        int number = static_cast<int>(robot["number"].number);
+        problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +
+                    escapeMarkup(robot["problem"].text);
+        // Its log, where it wrote one and it was kept.
+        std::string log = folder + "/" + logFileName(number - 1);
+        struct stat kept;
+        if (stat((dir + "/" + log).c_str(), &kept) == 0) {
+          problems += " (<a href=\"" + escapeMarkup(log) + "\">its log</a>)";
+        }
+      }
+    }
+    for (const Json& game : battle["game_results"].items) {
+      outcomes += (outcomes.empty() ? "" : "; ") + escapeMarkup(game["outcome"].text);
+    }
+    if (battle["error"].kind == Json::Kind::String) problems = escapeMarkup(battle["error"].text);
+    struct stat kept;
+    std::string replay = stat((dir + "/" + folder + "/replay.html").c_str(), &kept) == 0
+                             ? "<a href=\"" + folder + "/replay.html\">replay</a> "
+                             : "";
+    rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" +
+            std::to_string(static_cast<long long>(battle["seed"].number)) + "</td><td>" + robots +
+            "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" + replay + "<a href=\"" +
+            folder + "/summary.txt\">summary</a> <a href=\"" + folder +
+            "/battle.svg\">picture</a></td></tr>\n";
+  }
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>league</title>\n"
+      "<style>body{font:13px sans-serif;margin:12px}table{border-collapse:collapse}"
+      "td,th{padding:2px 8px;border-bottom:1px solid #ddd;text-align:left}th{background:#eee}</style>"
+      "</head><body>\n<h1>league</h1>\n<p><a href=\"league.txt\">the table</a> · "
+      "<a href=\"league.svg\">win rates</a> · <a href=\"results.jsonl\">results.jsonl</a></p>\n"
+      "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"
+      "<th></th></tr>\n" +
+      rows + "</table>\n</body></html>\n";
+  return writeWhole(dir + "/index.html", page);
+}
+
+/// A battle being played by a child process.
+struct Running {
+  pid_t pid = -1;
+  size_t battle = 0;
+};
+
+struct League {
+  const LeagueOptions& options;
+  const volatile sig_atomic_t* stop;
+  std::vector<PlannedBattle> battles;
+  std::string resultsPath;
+  int resultsFd = -1;
+  int done = 0, toPlay = 0;
+  int recorded = 0;  ///< battles played to their end and written down; a stopped one is not
+  double started = nowSeconds();
+  bool showProgress = isatty(STDERR_FILENO);
+  std::vector<int> cpus = usableCpus();  ///< each battle is played on one of them
+  int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cpus.size());
+
+  std::string folderOf(const PlannedBattle& battle) const {
+    return options.outDir + "/battles/" + battle.key;
+  }
+
+  /// Starts a battle in a child process of its own, forked from ours, so
+  /// that a battle costs its ticks and its robots' start-up, and one that
+  /// fails or crashes is only that battle's. What its robots leave behind
+  /// it ends itself, or it comes to us.
+  pid_t launch(const PlannedBattle& battle, int slot) {
+    BattleOptions each = options.battle;
+    each.config.seed = battle.seed;
+    each.outDir = folderOf(battle);
+    each.config.robots.clear();
+    for (int entrant : battle.entrants) each.config.robots.push_back(options.robots[entrant - 1]);
+    each.config.target = each.target == -1 ? each.config.robots.size() == 1 : each.target == 1;
+    // A battle keeps to one CPU, where its robots and we hand over without
+    // crossing CPUs: with a battle for every CPU we were given, its slot's;
+    // with fewer (the others may be another's, as on a batch node that
+    // several tasks share), the one the kernel started it on, an idle one.
+    int given = static_cast<int>(cpus.size());
+    if (each.config.cpu == kCpuAuto && jobs == given) each.config.cpu = cpus[slot];
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int here = sched_getcpu();
+    if (each.config.cpu == kCpuAuto && jobs < given && here >= 0) each.config.cpu = here;
+    // Should the league be killed, the battle still ends its robots.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(143);
+    becomeReaper();
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    int status = 1;
+    if (mkdir(each.outDir.c_str(), 0755) == 0 || errno == EEXIST) {
+      if (options.resume) {  // what a stopped run of it kept is not this run's
+        unlink((each.outDir + "/transcript.txt").c_str());
+        unlink((each.outDir + "/replay.html").c_str());
+        for (int i = 0; i < kMostRobots; ++i) unlink((each.outDir + "/" + logFileName(i)).c_str());
+      }
+      status = playBattle(each, options.keep, stop, false);
+    }
+    endStrays({});
+    _exit(status);
+  }
+
+  /// The result line of a battle that has ended with `status`; empty if it
+  /// was stopped before its end (it is played again on --resume).
+  std::string resultLine(const PlannedBattle& battle, int status) const {
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 143)) {
+      return "";
+    }
+    std::string result = readWhole(folderOf(battle) + "/result.json");
+    Json parsed;
+    std::string entrants;
+    for (int entrant : battle.entrants) {
+      entrants += (entrants.empty() ? "" : ", ") + std::to_string(entrant);
+    }
+    std::string line = "{\"battle\": " + jsonString(battle.key) + ", \"entrants\": [" +
+                       entrants + "], ";
+    if (parseJson(result, &parsed) && result.size() > 1 && result[0] == '{') {
+      std::string rest = result.substr(1);
+      rest.erase(std::remove(rest.begin(), rest.end(), '\n'), rest.end());
+      line += rest;
+    } else {
+      line += "\"seed\": " + std::to_string(battle.seed) +
+              ", \"error\": \"the battle left no results\"}";
+    }
+    return line + "\n";
+  }
+
+  /// Writes a result line with one write(2), so that a stopped league
+  /// never leaves half of one.
+  void writeLine(const std::string& line) {
+    ssize_t written = write(resultsFd, line.data(), line.size());
+    ++recorded;
+    if (written != static_cast<ssize_t>(line.size())) {
+      std::cerr << "sparring: cannot write " << resultsPath << "\n";
+    }
+  }
+
+  // A sequential test takes its pairs in the order of the seeds, whatever
+  // order the battles end in: a seed's two lines are written only when its
+  // pairs are taken, and none after the pair that decides.
+  SprtState sprt{options.sprtBounds, {}, 0, Verdict::Undecided};
+  std::map<uint64_t, std::pair<std::string, std::string>> held = {};  ///< seed: its -ab and -ba lines
+  uint64_t nextSeed = options.firstSeed;
+
+  /// Keeps a battle's result line until its seed's pairs are taken.
+  void hold(const std::string& key, uint64_t seed, const std::string& line) {
+    bool first = key.size() > 3 && key.compare(key.size() - 3, 3, "-ab") == 0;
+    (first ? held[seed].first : held[seed].second) = line;
+  }
+
+  /// A's score in each game of a battle's result line, A being robot
+  /// `a` (0 or 1) of that battle; 0.5 for a game it left no results of.
+  std::vector<double> scoresOf(const std::string& line, int a) const {
+    Json parsed;
+    std::vector<double> scores(options.battle.config.games, 0.5);
+    if (!parseJson(line, &parsed)) return scores;
+    const std::vector<Json>& games = parsed["game_results"].items;
+    for (size_t g = 0; g < games.size() && g < scores.size(); ++g) {
+      const std::vector<Json>& points = games[g]["points"].items;
+      if (points.size() != 2) continue;
+      double mine = points[a].number, theirs = points[1 - a].number;
+      scores[g] = mine > theirs ? 1 : mine == theirs ? 0.5 : 0;
+    }
+    return scores;
+  }
+
+  /// Takes the pairs of every seed whose two battles have ended, in order;
+  /// true once the test is decided. With `write`, their lines go out.
+  bool takePairs(bool write) {
+    for (auto at = held.find(nextSeed);
+         sprt.verdict == Verdict::Undecided && at != held.end() && !at->second.first.empty() &&
+         !at->second.second.empty();
+         at = held.find(++nextSeed)) {
+      std::vector<double> ab = scoresOf(at->second.first, 0), ba = scoresOf(at->second.second, 1);
+      if (write) {
+        writeLine(at->second.first);
+        writeLine(at->second.second);
+      }
+      for (size_t g = 0; g < ab.size(); ++g) {
+        if (addPair(&sprt, (ab[g] + ba[g]) / 2)) break;
+      }
+    }
+    return sprt.verdict != Verdict::Undecided;
+  }
+
+  /// A battle has ended with `status`: its line is written, or, in a
+  /// sequential test, kept until its seed's pairs are taken. True once a
+  /// sequential test is decided.
+  bool record(const PlannedBattle& battle, int status) {
+    std::string line = resultLine(battle, status);
+    if (!options.sprt) {
+      if (!line.empty()) writeLine(line);
+      return false;
+    }
+    hold(battle.key, battle.seed, line);
+    return takePairs(true);
+  }
+
+  void progress() {
+    if (!showProgress) return;
+    double elapsed = nowSeconds() - started;
+    double rate = elapsed > 0 ? done / elapsed : 0;
+    if (options.sprt) {
+      fprintf(stderr, "\r%zu pairs, LLR %.3f [%.3f, %.3f], %d battles, %.1f a second   ",
+              sprt.pairs.size(), sprt.llr, lowerBound(sprt.bounds), upperBound(sprt.bounds), done,
+              rate);
+      return;
+    }
+    int left = rate > 0 ? static_cast<int>((toPlay - done) / rate + 0.5) : 0;
+    fprintf(stderr, "\r%d of %d battles, %.1f a second, %d s left   ", done, toPlay, rate, left);
+  }
+
+  /// On --resume, a sequential test takes again the pairs it had taken.
+  void resumeTest() {
+    std::istringstream lines(readWhole(resultsPath));
+    std::string line;
+    while (std::getline(lines, line)) {
+      Json value;
+      if (!parseJson(line, &value) || value["battle"].kind != Json::Kind::String) continue;
+      hold(value["battle"].text, static_cast<uint64_t>(value["seed"].number), line + "\n");
+    }
+    takePairs(false);
+  }
+
+  int play() {
+    std::set<std::string> already;
+    if (options.resume) already = keysIn(resultsPath);
+    if (options.sprt && options.resume) resumeTest();
+    bool decided = sprt.verdict != Verdict::Undecided;
+    std::vector<size_t> queue;
+    for (size_t i = 0; i < battles.size(); ++i) {
+      if (already.count(battles[i].key) == 0) {
+        queue.push_back(i);
+      }
+    }
+    toPlay = static_cast<int>(queue.size());
+    std::vector<Running> slots(jobs);
+    size_t next = 0;
+    int running = 0;
+    for (;;) {
+      for (int slot = 0; slot < jobs && !*stop && !decided && next < queue.size(); ++slot) {
+        if (slots[slot].pid > 0) continue;
+        slots[slot] = {launch(battles[queue[next]], slot), queue[next]};
+        ++next;
+        ++running;
+      }
+      if (running == 0) break;
+      if (*stop || decided) {  // the battles still in play count for nothing now
+        for (const Running& each : slots) {
+          if (each.pid > 0) kill(each.pid, SIGTERM);
+        }
+      }
+      int status = 0;
+      pid_t ended = waitpid(-1, &status, 0);
+      if (ended < 0) continue;  // a signal: look at `stop` again
+      for (Running& each : slots) {
+        if (each.pid != ended) continue;
+        if (!*stop && !decided) decided = record(battles[each.battle], status);
+        each.pid = -1;
+        --running;
+        ++done;
+        progress();
+      }
+      // A battle that ended (or was killed) leaves nothing behind: what its
+      // robots started and left has come to us.
+      std::vector<pid_t> battlesRunning;
+      for (const Running& each : slots) {
+        if (each.pid > 0) battlesRunning.push_back(each.pid);
+      }
+      endStrays(battlesRunning);
+    }
+    if (showProgress) fprintf(stderr, "\r%60s\r", "");
+    return *stop ? 128 + *stop : 0;
+  }
+};
+
+bool parseSeeds(const std::string& text, uint64_t* first, uint64_t* last) {
+  size_t dash = text.find('-');
+  long long a = 0, b = 0;
+  if (dash == std::string::npos) {
+    if (!parseCount(text, 0, &a)) return false;
+    b = a;
+  } else if (!parseCount(text.substr(0, dash), 0, &a) || !parseCount(text.substr(dash + 1), 0, &b)) {
+    return false;
+  }
+  *first = static_cast<uint64_t>(a);
+  *last = static_cast<uint64_t>(b);
+  return a <= b;
+}
+
+}  // namespace
+
+bool parseLeagueOptions(const std::vector<std::string>& args, const ShardEnvironment& environment,
+                        LeagueOptions* options, std::string* signatureRobot, std::string* error) {
+  bool seeds = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool hasValue = i + 1 < args.size();
+    long long n = 0;
+    if (arg == "--seeds" && hasValue && parseSeeds(args[i + 1], &options->firstSeed, &options->lastSeed)) {
+      seeds = true;
+      ++i;
+    } else if (arg == "--pairs") {
+      options->pairs = true;
+    } else if (arg == "--jobs" && hasValue && parseCount(args[i + 1], 1, &n) && n <= 256) {
+      options->jobs = static_cast<int>(n);
+      ++i;
+    } else if (arg == "--out" && hasValue) {
+      options->outDir = args[++i];
+    } else if (arg == "--keep" && hasValue &&
+               (args[i + 1] == "transcripts" || args[i + 1] == "failures" || args[i + 1] == "none")) {
+      const std::string& keep = args[++i];
+      options->keep = keep == "transcripts" ? Keep::Transcripts
+                      : keep == "none"      ? Keep::None
+                                            : Keep::Failures;
+    } else if (arg == "--sprt" && hasValue) {
+      if (!parseSprtBounds(args[++i], &options->sprtBounds)) {
+        *error = "--sprt takes ELO0,ELO1[,ALPHA,BETA] with ELO0 < ELO1 and 0 < ALPHA, BETA < 0.5";
+        return false;
+      }
+      options->sprt = true;
+    } else if (arg == "--resume") {
+      options->resume = true;
+    } else if (arg == "--shard" && hasValue) {
+      Share share;
+      if (!parseShard(args[++i], environment, &share, error)) return false;
+      options->shard = share.shard;
+      options->shards = share.shards;
+      options->shareFrom = share.from;
+    } else if (arg == "--signature" && hasValue) {
+      *signatureRobot = args[++i];
+      return true;
+    } else if (arg == "--seed" || arg == "--strict") {
+      *error = arg + " is not for a league (its seeds are --seeds A-B)";
+      return false;
+    } else {
+      OptionRead read = takeBattleOption(args, &i, &options->battle);
+      if (read == OptionRead::Wrong) {
+        *error = "wrong option: " + arg;
+        return false;
+      }
+      if (read == OptionRead::Taken) continue;
+      if (arg.rfind("--", 0) == 0 || arg.empty()) {
+        *error = "unknown option: " + arg;
+        return false;
+      }
+      options->robots.push_back(arg);
+    }
+  }
+  options->identity = leagueIdentity(args);
+  if (!seeds) {
+    *error = "a league needs --seeds A-B";
+    return false;
+  }
+  if (options->sprt && (options->robots.size() != 2 || options->pairs || options->shards > 1)) {
+    *error = "--sprt tests one robot against another: two robots, and no --pairs or --shard";
+    return false;
+  }
+  size_t most = options->pairs ? 64 : kMostRobots;
+  size_t least = options->pairs ? 2 : 1;
+  if (options->robots.size() < least || options->robots.size() > most) {
+    *error = options->pairs ? "--pairs takes 2 to 64 robots" : "a league takes 1 to 8 robots";
+    return false;
+  }
+  return true;
+}
+
+std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
+  std::vector<PlannedBattle> battles;
+  int n = static_cast<int>(options.robots.size());
+  size_t index = 0;
+  for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed) {
+    char name[48];
+    snprintf(name, sizeof name, "seed-%010llu", static_cast<unsigned long long>(seed));
+    std::vector<std::vector<int>> groups;
+    if (options.sprt) {
+      battles.push_back({std::string(name) + "-ab", seed, {1, 2}});
+      battles.push_back({std::string(name) + "-ba", seed, {2, 1}});
+      continue;
+    }
+    if (options.pairs) {
+      for (int a = 1; a <= n; ++a) {
+        for (int b = a + 1; b <= n; ++b) groups.push_back({a, b});
+      }
+    } else {
+      groups.emplace_back();
+      for (int a = 1; a <= n; ++a) groups.back().push_back(a);
+    }
+    for (const std::vector<int>& group : groups) {
+      if (index++ % options.shards != static_cast<size_t>(options.shard - 1)) continue;
+      PlannedBattle battle{name, seed, group};
+      if (options.pairs) {
+        char pair[16];
+        snprintf(pair, sizeof pair, "-%02d-%02d", group[0], group[1]);
+        battle.key += pair;
+      }
+      battles.push_back(battle);
+    }
+  }
+  return battles;
+}
+
+int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
+  League league{options, stop, planLeague(options), options.outDir + "/results.jsonl"};
+  std::string battlesDir = options.outDir + "/battles";
+  if ((mkdir(options.outDir.c_str(), 0755) != 0 && errno != EEXIST) ||
+      (mkdir(battlesDir.c_str(), 0755) != 0 && errno != EEXIST)) {
+    std::cerr << "sparring: cannot make " << battlesDir << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  struct stat existing;
+  if (!options.resume && stat(league.resultsPath.c_str(), &existing) == 0 && existing.st_size > 0) {
+    std::cerr << "sparring: " << league.resultsPath
+              << " holds results already: --resume plays what is missing, or give another --out\n";
+    return 1;
+  }
+  league.resultsFd = open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (league.resultsFd < 0) {
+    std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  ShareRecord record{options.identity, options.shard, options.shards,
+                     options.sprt ? 0 : static_cast<int>(league.battles.size())};
+  if (!writeWhole(options.outDir + "/league.json", shareRecordJson(record))) {
+    std::cerr << "sparring: cannot write " << options.outDir << "/league.json\n";
+    return 1;
+  }
+  if (options.shards > 1) {  // so that a cluster's log tells which task played what
+    std::cout << "share " << options.shard << " of " << options.shards
+              << (options.shareFrom.empty() ? "" : " (" + options.shareFrom + ")") << ": "
+              << league.battles.size() << " battles\n"
+              << std::flush;
+  }
+  int status = league.play();
+  close(league.resultsFd);
+  if (status != 0) {
+    std::cerr << "sparring: the league was stopped after " << league.recorded << " of " << league.toPlay
+              << " battles; --resume plays the rest\n";
+    return status;
+  }
+  if (!sortResults(league.resultsPath)) {
+    std::cerr << "sparring: cannot write " << league.resultsPath << "\n";
+    return 1;
+  }
+  std::string table = writeLeagueTable(options.outDir, {options.outDir});
+  if (table.empty() || !writeIndex(options.outDir, league.resultsPath)) {
+    std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
+    return 1;
+  }
+  if (options.sprt) {
+    table += "\n" + sprtText(league.sprt);
+    if (!writeWhole(options.outDir + "/league.txt", table) ||
+        !writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt))) {
+      std::cerr << "sparring: cannot write the test into " << options.outDir << "\n";
+      return 1;
+    }
+  }
+  std::cout << table << "\nwritten: " << options.outDir
+            << "/results.jsonl, league.txt, league.svg, index.html"
+            << (options.sprt ? ", sprt.json" : "") << "\n";
+  return 0;
+}
+
+Signature behaviourSignature(const std::string& robot) {
+  Signature signature;
+  std::string hashes;
+  for (uint64_t seed = 1; seed <= kSignatureBattles; ++seed) {
+    BattleConfig config;
+    config.robots = {robot};
+    config.seed = seed;
+    config.target = true;
+    BattleRecord record = runBattle(config, [](int, int) {});
+    std::ostringstream transcript;
+    writeTranscript(record, transcript);
+    uint64_t hash = fnv1a(transcript.str());
+    signature.battles.push_back({seed, hash});
+    hashes += hex(hash) + "\n";
+  }
+  signature.total = fnv1a(hashes);
+  return signature;
+}
+
+std::string formatSignature(const Signature& signature) {
+  std::string text = "signature " + hex(signature.total) + " over " +
+                     std::to_string(signature.battles.size()) + " battles with the target\n";
+  for (const auto& [seed, hash] : signature.battles) {
+    text += "seed " + std::to_string(seed) + " " + hex(hash) + "\n";
+  }
+  return text;
+}
+
+}  // namespace sparring

@@ -1,0 +1,74 @@
+#pragma once
+// A league: many battles, one per seed (or one per seed for every pair of
+// robots), each in a process of its own forked from the league's and in a
+// folder of its own, J at a time. Every result goes to DIR/results.jsonl as one line, written
+// with one write(2) as soon as the battle ends, so that a league that is
+// stopped never leaves half a line; at the end the file is put in the order
+// of the battles, so the same league gives the same file whatever J is, and
+// the table of results is printed and written beside it.
+//
+// A league can be played in shares (`--shard K/N`) on several machines and
+// their folders' tables merged afterwards (see league_table.h).
+
+#include <signal.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sparring/records/options.h"
+#include "sparring/records/play.h"
+#include "sparring/league/shard.h"
+#include "sparring/league/sprt.h"
+
+namespace sparring {
+
+struct LeagueOptions {
+  uint64_t firstSeed = 1, lastSeed = 0;
+  bool pairs = false;
+  int jobs = 0;  ///< 0: one per core
+  std::string outDir = "league-out";
+  Keep keep = Keep::Failures;
+  bool resume = false;
+  int shard = 1, shards = 1;
+  std::string shareFrom;  ///< the variable `--shard auto` took the share from
+  std::vector<std::string> identity;  ///< what every share of this league has the same (see shard.h)
+  BattleOptions battle;  ///< what each battle is played with
+  std::vector<std::string> robots;
+  bool sprt = false;  ///< a sequential test of robot 1 against robot 2 (see sprt.h)
+  SprtBounds sprtBounds;
+};
+
+/// One battle of the league: its name, its seed, and the league's robots
+/// (by their number in the league, from 1) that play in it.
+struct PlannedBattle {
+  std::string key;
+  uint64_t seed = 0;
+  std::vector<int> entrants;
+};
+
+/// The battles of the league, in order, this shard's share only; for a
+/// sequential test, each seed twice, robot 1 first ("-ab") and robot 2
+/// first ("-ba").
+std::vector<PlannedBattle> planLeague(const LeagueOptions& options);
+
+/// Reads the league's command line (after the word "league"), `--shard auto`
+/// in `environment`; false with `error` set if it is wrong.
+bool parseLeagueOptions(const std::vector<std::string>& args, const ShardEnvironment& environment,
+                        LeagueOptions* options, std::string* signatureRobot, std::string* error);
+
+/// Plays the league; the exit status for sparring. `stop`, once set by a
+/// signal, stops it and every battle in play.
+int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop);
+
+/// The behaviour signature of a robot: a fixed list of battles against the
+/// target, each transcript's hash, and one hash of them all.
+struct Signature {
+  std::vector<std::pair<uint64_t, uint64_t>> battles;  ///< seed and hash
+  uint64_t total = 0;
+};
+Signature behaviourSignature(const std::string& robot);
+/// "signature 0123456789abcdef over 12 battles" and a line a battle.
+std::string formatSignature(const Signature& signature);
+
+}  // namespace sparring

@@ -1,0 +1,313 @@
+#include "sparring/league/league_table.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "sparring/common/files.h"
+#include "sparring/common/json.h"
+#include "sparring/league/shard.h"
+#include "sparring/common/text_safety.h"
+
+namespace sparring {
+
+namespace {
+
+constexpr double kZ = 1.959963984540054;  ///< the 97.5th percentile of the normal distribution
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0) {
+  char text[128];
+  snprintf(text, sizeof text, pattern, a, b, c);
+  return text;
+}
+
+/// What kind of problem a robot's problem text tells.
+void countProblem(const std::string& problem, RobotStanding* robot) {
+  if (problem.find("floods") != std::string::npos) {
+    robot->floods++;
+  } else if (problem.find("hangs") != std::string::npos) {
+    robot->hangs++;
+  } else if (problem.find("ended early") != std::string::npos ||
+             problem.find("killed by signal") != std::string::npos) {
+    robot->crashes++;
+  } else {
+    robot->otherProblems++;
+  }
+}
+
+/// A robot's name as the table shows it: twelve bytes at most, plain text.
+std::string shownName(const RobotStanding& robot) {
+  return robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 12);
+}
+
+RobotStanding* standingOf(LeagueTable* table, int number) {
+  for (RobotStanding& robot : table->robots) {
+    if (robot.number == number) return &robot;
+  }
+  table->robots.push_back({});
+  table->robots.back().number = number;
+  return &table->robots.back();
+}
+
+void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differences) {
+  const Json& entrants = line["entrants"];
+  const Json& robots = line["robots"];
+  table->battles++;
+  int games = static_cast<int>(line["game_results"].items.size());
+  std::vector<int> pointsOf(entrants.items.size(), 0);
+  for (size_t k = 0; k < entrants.items.size(); ++k) {
+    RobotStanding* robot = standingOf(table, static_cast<int>(entrants.items[k].number));
+    robot->battles++;
+    robot->games += games;
+    if (k < robots.items.size()) {
+      const Json& result = robots.items[k];
+      robot->program = result["program"].text;
+      if (!result["name"].text.empty()) robot->name = result["name"].text;
+      robot->wins += static_cast<int>(result["wins"].number);
+      robot->points += static_cast<int>(result["points"].number);
+      pointsOf[k] = static_cast<int>(result["points"].number);
+      robot->damageDealt += result["damage_dealt"].number;
+      robot->damageTaken += result["damage_taken"].number;
+      const Json& think = result["think_us"];
+      if (think.kind == Json::Kind::Object) {
+        robot->thinkUs += think["mean"].number;
+        robot->thinkBattles++;
+      }
+      if (result["problem"].kind == Json::Kind::String) countProblem(result["problem"].text, robot);
+      if (result["backstop"].kind == Json::Kind::Bool && result["backstop"].flag) robot->byClock++;
+    } else {
+      robot->otherProblems++;  // the battle left no results
+    }
+    robot->winsByBattle.push_back(robot->wins);
+    robot->gamesByBattle.push_back(robot->games);
+  }
+  if (entrants.items.size() == 2 && entrants.items[0].number < entrants.items[1].number) {
+    differences->push_back(pointsOf[0] - pointsOf[1]);
+  } else if (entrants.items.size() == 2) {
+    differences->push_back(pointsOf[1] - pointsOf[0]);
+  }
+}
+
+}  // namespace
+
+Interval wilson(double wins, double trials) {
+  if (trials <= 0) return {0, 1};
+  double p = wins / trials, z2 = kZ * kZ;
+  double centre = (p + z2 / (2 * trials)) / (1 + z2 / trials);
+  double half = kZ * std::sqrt(p * (1 - p) / trials + z2 / (4 * trials * trials)) / (1 + z2 / trials);
+  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
+  LeagueTable table;
+  std::set<std::string> seen;
+  std::vector<std::pair<std::string, Json>> lines;  // in the order of their battles
+  for (const std::string& path : resultFiles) {
+    std::istringstream text(readWhole(path));
+    std::string line;
+    std::set<std::string> inFile;
+    while (std::getline(text, line)) {
+      Json value;
+      if (line.empty()) continue;
+      if (!parseJson(line, &value) || value["battle"].kind != Json::Kind::String) {
+        table.skippedLines++;
+        continue;
+      }
+      if (seen.insert(value["battle"].text).second) lines.push_back({value["battle"].text, value});
+      inFile.insert(value["battle"].text);
+    }
+    table.battlesIn.push_back(static_cast<int>(inFile.size()));
+  }
+  std::sort(lines.begin(), lines.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<double> differences;
+  for (const auto& line : lines) addBattle(line.second, &table, &differences);
+  std::sort(table.robots.begin(), table.robots.end(),
+            [](const RobotStanding& a, const RobotStanding& b) { return a.number < b.number; });
+  if (table.robots.size() == 2 && !differences.empty()) {
+    double n = static_cast<double>(differences.size()), sum = 0, squares = 0;
+    for (double d : differences) sum += d;
+    double mean = sum / n;
+    for (double d : differences) squares += (d - mean) * (d - mean);
+    double spread = n > 1 ? kZ * std::sqrt(squares / (n - 1) / n) : 0;
+    table.hasDifference = true;
+    table.difference = mean;
+    table.differenceInterval = {mean - spread, mean + spread};
+  }
+  return table;
+}
+
+std::string formatLeagueTable(const LeagueTable& table) {
+  std::string out = "league: " + std::to_string(table.battles) +
+                    (table.battles == 1 ? " battle" : " battles") + "\n" +
+                    (table.incomplete.empty() ? "" : table.incomplete + "\n") + "\n";
+  char line[512];
+  snprintf(line, sizeof line, "%3s  %-12s %7s %6s %5s %-20s %7s %7s %7s  %s\n", "#", "name",
+           "battles", "games", "wins", "win rate (95%)", "points", "dealt", "taken",
+           "problems");
+  out += line;
+  for (const RobotStanding& robot : table.robots) {
+    Interval interval = wilson(robot.wins, robot.games);
+    double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
+    std::string rateText = format("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
+    std::string problems;
+    auto add = [&](int count, const char* what) {
+      if (count > 0) problems += (problems.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(robot.crashes, robot.crashes == 1 ? "crash" : "crashes");
+    add(robot.hangs, robot.hangs == 1 ? "hang" : "hangs");
+    add(robot.floods, robot.floods == 1 ? "flood" : "floods");
+    add(robot.otherProblems, "other");
+    add(robot.byClock, "decided by the clock");
+    double battles = robot.battles > 0 ? robot.battles : 1;
+    snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n", robot.number,
+             shownName(robot).c_str(), robot.battles,
+             robot.games, robot.wins, rateText.c_str(), robot.points / battles,
+             robot.damageDealt / battles, robot.damageTaken / battles,
+             problems.empty() ? "none" : problems.c_str());
+    out += line;
+  }
+  out += "\n(points, dealt and taken: means a battle)\n";
+  for (const RobotStanding& robot : table.robots) {
+    out += std::to_string(robot.number) + ": " + robot.program + "\n";
+  }
+  // Think times vary from run to run, so they stand apart from the table.
+  std::string think;
+  for (const RobotStanding& robot : table.robots) {
+    if (robot.thinkBattles == 0) continue;
+    char row[96];
+    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, shownName(robot).c_str(),
+             robot.thinkUs / robot.thinkBattles);
+    think += row;
+  }
+  if (!think.empty()) out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
+  if (table.hasDifference) {
+    out += format("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
+                  table.difference, table.differenceInterval.low, table.differenceInterval.high);
+  }
+  int byClock = 0;
+  for (const RobotStanding& robot : table.robots) byClock += robot.byClock;
+  if (byClock > 0) {
+    out += "\n";
+    out += std::to_string(byClock);
+    out += byClock == 1 ? " problem was" : " problems were";
+    out += " decided by the wall-clock backstop (--backstop-ms), not by what a robot did: the "
+           "machine may have been too busy, or a robot stopped\n";
+  }
+  if (table.skippedLines > 0) {
+    out += "\n";
+    out += std::to_string(table.skippedLines);
+    out += " lines could not be read and were left out\n";
+  }
+  return out;
+}
+
+std::string drawLeagueTable(const LeagueTable& table) {
+  const double left = 60, top = 30, width = 640, height = 300;
+  std::string out = format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+      "font-family=\"sans-serif\" font-size=\"12\">\n",
+      left + width + 220, top + height + 50);
+  out += format("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" ", left, top, width) +
+         format("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", height);
+  for (int tenth = 0; tenth <= 10; tenth += 2) {
+    double y = top + height * (1 - tenth / 10.0);
+    out += format("<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" ", left, left + width, y) +
+           "y2=\"" + format("%.1f", y) + "\" stroke=\"#ddd\"/>" +
+           format("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f%%</text>\n", left - 6, y + 4,
+                  tenth * 10.0);
+  }
+  out += format("<text x=\"%.0f\" y=\"%.0f\">cumulative win rate over the battles, with its 95%% band</text>\n",
+                left, top - 10);
+  for (size_t r = 0; r < table.robots.size(); ++r) {
+    const RobotStanding& robot = table.robots[r];
+    size_t n = robot.winsByBattle.size();
+    if (n == 0) continue;
+    std::string colour = std::string(1, '#').append(kPalette[r % 8]);
+    auto x = [&](size_t i) { return left + width * (n == 1 ? 0.5 : static_cast<double>(i) / (n - 1)); };
+    auto y = [&](double rate) { return top + height * (1 - rate); };
+    std::string band, upper, lower, middle;
+    for (size_t i = 0; i < n; ++i) {
+      Interval interval = wilson(robot.winsByBattle[i], robot.gamesByBattle[i]);
+      double rate = robot.gamesByBattle[i] > 0
+                        ? static_cast<double>(robot.winsByBattle[i]) / robot.gamesByBattle[i]
+                        : 0;
+      upper += format("%.1f,%.1f ", x(i), y(interval.high));
+      lower = format("%.1f,%.1f ", x(i), y(interval.low)) + lower;
+      middle += format("%.1f,%.1f ", x(i), y(rate));
+    }
+    out += std::string("<polygon fill=\"") + colour + "\" fill-opacity=\"0.15\" stroke=\"none\" points=\"" +
+           upper + lower + "\"/>\n";
+    out += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" points=\"" +
+           middle + "\"/>\n";
+    double ly = top + 14 + 18.0 * r;
+    out += format("<rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" ", left + width + 14, ly - 10) +
+           "fill=\"" + colour + "\"/>" +
+           format("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) + std::to_string(robot.number) +
+           " " + escapeMarkup(robot.name) + "</text>\n";
+  }
+  out += format("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
+                top + height + 20);
+  out += "</svg>\n";
+  return out;
+}
+
+std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
+                             std::string* incomplete) {
+  std::vector<std::string> files;
+  for (const std::string& folder : folders) files.push_back(folder + "/results.jsonl");
+  LeagueTable table = makeLeagueTable(files);
+  std::vector<ShareRecord> records(folders.size());
+  bool recorded = true;
+  for (size_t i = 0; i < folders.size(); ++i) recorded = recorded && readShareRecord(folders[i], &records[i]);
+  if (recorded) table.incomplete = missingShares(records, table.battlesIn);
+  if (incomplete) *incomplete = table.incomplete;
+  std::string text = formatLeagueTable(table);
+  if (!writeWhole(into + "/league.txt", text) || !writeWhole(into + "/league.svg", drawLeagueTable(table))) {
+    return "";
+  }
+  return text;
+}
+
+int leagueTableCommand(const std::vector<std::string>& args) {
+  bool out = !args.empty() && args[0] == "--out";
+  size_t first = out ? 2 : 0;
+  if (args.size() <= first || args[first].rfind("--", 0) == 0) {
+    std::cerr << "usage: sparring league-table [--out DIR] DIR...\n"
+                 "  (the table of the results in the folders; written into --out, or the first)\n";
+    return 2;
+  }
+  std::vector<std::string> folders(args.begin() + static_cast<long>(first), args.end());
+  for (const std::string& dir : folders) {
+    std::ifstream probe(dir + "/results.jsonl");
+    if (!probe) {
+      std::cerr << "sparring: no results in " << dir << " (" << dir << "/results.jsonl)\n";
+      return 1;
+    }
+  }
+  std::string into = out ? args[1] : folders[0];
+  if (out && mkdir(into.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::cerr << "sparring: cannot make " << into << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  std::string incomplete;
+  std::string text = writeLeagueTable(into, folders, &incomplete);
+  if (!incomplete.empty()) std::cerr << "sparring: the table is not of one whole league: " << incomplete << "\n";
+  if (text.empty()) {
+    std::cerr << "sparring: cannot write the table into " << into << "\n";
+    return 1;
+  }
+  std::cout << text;
+  return 0;
+}
+
+}  // namespace sparring

@@ -1,0 +1,440 @@
+#include "sparring/league/league.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sparring/league/league_table.h"
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::kTestRobots;
+using testing::readFile;
+using testing::runSparring;
+using testing::ScriptFolder;
+using testing::withoutThinkTimes;
+
+/// Wilson's interval against textbook values.
+TEST(League, WilsonIntervals) {
+  const struct {
+    double wins, trials, low, high;
+  } cases[] = {
+      {0, 10, 0.0, 0.2775}, {5, 10, 0.2366, 0.7634}, {10, 10, 0.7225, 1.0},
+      {1, 1, 0.2065, 1.0},  {82, 100, 0.7333, 0.8830}, {18, 20, 0.6990, 0.9721},
+  };
+  for (const auto& c : cases) {
+    Interval interval = wilson(c.wins, c.trials);
+    EXPECT_NEAR(interval.low, c.low, 5e-5) << c.wins << " of " << c.trials;
+    EXPECT_NEAR(interval.high, c.high, 5e-5) << c.wins << " of " << c.trials;
+  }
+  EXPECT_EQ(wilson(0, 0).low, 0);
+  EXPECT_EQ(wilson(0, 0).high, 1) << "no games tell nothing";
+}
+
+TEST(League, PlanShardsAndPairs) {
+  LeagueOptions options;
+  std::string signature, error;
+  ASSERT_TRUE(parseLeagueOptions({"--seeds", "3-5", "--pairs", "a", "b", "c"}, {}, &options,
+                                 &signature, &error))
+      << error;
+  std::vector<PlannedBattle> all = planLeague(options);
+  ASSERT_EQ(all.size(), 9u) << "three pairs on each of three seeds";
+  EXPECT_EQ(all[0].key, "seed-0000000003-01-02");
+  EXPECT_EQ(all[2].entrants, (std::vector<int>{2, 3}));
+  EXPECT_EQ(all[8].seed, 5u);
+  std::vector<std::string> keys;
+  for (int shard = 1; shard <= 4; ++shard) {
+    options.shard = shard;
+    options.shards = 4;
+    for (const PlannedBattle& battle : planLeague(options)) keys.push_back(battle.key);
+  }
+  std::sort(keys.begin(), keys.end());
+  ASSERT_EQ(keys.size(), all.size()) << "the shares make the whole, once";
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(keys[i], all[i].key);
+
+  const std::vector<std::string> wrong[] = {
+      {"a"}, {"--seeds", "5-3", "a"}, {"--seeds", "1-2"}, {"--seeds", "1-2", "--pairs", "a"},
+      {"--seeds", "1-2", "--shard", "3/2", "a"}, {"--seeds", "1-2", "--shard", "auto", "a"},
+      {"--seeds", "1-2", "--seed", "4", "a"},
+      {"--seeds", "1-2", "--keep", "all", "a"},
+  };
+  for (const auto& args : wrong) {
+    LeagueOptions ignored;
+    EXPECT_FALSE(parseLeagueOptions(args, {}, &ignored, &signature, &error)) << args[0];
+  }
+}
+
+/// A league whose outcome is known: vormak against a robot that crashes
+/// before it fights, so vormak wins every game.
+TEST(League, TheTableOfALeagueWhoseOutcomeIsKnown) {
+  ScriptFolder folder;
+  std::string crasher = folder.script("crasher", "printf 'RobotOption 3 0\\n'\nkill -SEGV $$\n");
+  std::string out = folder.path() + "/league";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--games", "2", "--out", out,
+                                        VORMAK_BINARY, crasher}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(readFile(folder.path() + "/stderr"), "") << "no progress when it is no terminal";
+  std::string table = readFile(out + "/league.txt");
+  EXPECT_NE(table.find("league: 4 battles\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1  VORMAK             4      8     8 100.0% [67.6, 100.0]    2.00     0.0     0.0  none\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("  2  (no name)          4      8     0 0.0% [0.0, 32.4]        0.00     0.0     0.0  4 crashes\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("points of 1 less those of 2, a battle: +2.000 [+2.000, +2.000]"),
+            std::string::npos)
+      << table;
+  EXPECT_EQ(readFile(folder.path() + "/stdout").find(table), 0u) << "printed as written";
+  EXPECT_EQ(readFile(out + "/league.svg").rfind("<svg", 0), 0u);
+  // Transcripts and replays are kept where a robot misbehaved: here, in
+  // every battle, and the index links each replay.
+  struct stat info;
+  EXPECT_EQ(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info), 0);
+  std::string index = readFile(out + "/index.html");
+  for (int seed = 1; seed <= 4; ++seed) {
+    std::string folder = "battles/seed-000000000" + std::to_string(seed);
+    EXPECT_NE(index.find("<a href=\"" + folder + "/replay.html\">replay</a>"), std::string::npos)
+        << index;
+    EXPECT_EQ(stat((out + "/" + folder + "/replay.html").c_str(), &info), 0);
+  }
+  EXPECT_NE(index.find("robot 1 won; robot 1 won"), std::string::npos) << index;
+  EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--out", out, VORMAK_BINARY}),
+            1)
+      << "a folder with results is not played over";
+}
+
+/// A results file in which the entrants of a battle come in any order, as
+/// a sequential test and shards write them: the table counts each robot by
+/// its league number, and the difference of points is still 1's less 2's.
+TEST(League, TheTableFromResultsInAnyEntrantOrder) {
+  ScriptFolder folder;
+  auto robot = [](int number, const char* name, int points, int wins, const char* problem) {
+    return "{\"number\": " + std::to_string(number) + ", \"program\": \"./" + name +
+           "\", \"name\": \"" + name + "\", \"points\": " + std::to_string(points) +
+           ", \"wins\": " + std::to_string(wins) +
+           ", \"damage_dealt\": 10, \"damage_taken\": 4, \"problem\": " + problem + "}";
+  };
+  auto battle = [](const char* key, const char* entrants, const std::string& first,
+                   const std::string& second) {
+    return "{\"battle\": \"" + std::string(key) + "\", \"entrants\": " + entrants +
+           ", \"robots\": [" + first + ", " + second +
+           "], \"game_results\": [{\"game\": 1}, {\"game\": 2}]}\n";
+  };
+  std::string results =
+      battle("seed-1", "[1, 2]", robot(1, "ALPHA", 3, 2, "null"), robot(2, "BETA", 1, 0, "null")) +
+      battle("seed-2", "[2, 1]", robot(1, "BETA", 0, 0, "\"it wrote too much: it floods\""),
+             robot(2, "ALPHA", 2, 1, "null")) +
+      battle("seed-3", "[2, 1]", robot(1, "BETA", 4, 2, "null"), robot(2, "ALPHA", 0, 0, "null"));
+  std::string dir = folder.path() + "/results";
+  mkdir(dir.c_str(), 0755);
+  std::ofstream(dir + "/results.jsonl") << results;
+  std::string table = formatLeagueTable(makeLeagueTable({dir + "/results.jsonl"}));
+  EXPECT_NE(table.find("league: 3 battles\n"), std::string::npos) << table;
+  // ALPHA: 3 battles, 6 games, 3 wins, 5 points; BETA: 2 wins, 5 points, one flood.
+  EXPECT_NE(table.find("  1  ALPHA              3      6     3 50.0% "), std::string::npos) << table;
+  EXPECT_NE(table.find("  2  BETA               3      6     2 33.3% "), std::string::npos) << table;
+  EXPECT_NE(table.find("1.67    10.0     4.0  none\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("1.67    10.0     4.0  1 flood\n"), std::string::npos) << table;
+  // Differences of 1 less 2: +2, +2, -4; mean 0, s = sqrt(12), 1.96 s / sqrt(3) = 3.920.
+  EXPECT_NE(table.find("points of 1 less those of 2, a battle: +0.000 [-3.920, +3.920]"),
+            std::string::npos)
+      << table;
+}
+
+/// The same league gives the same results, line for line, however many
+/// battles run at once; and only battles where a robot misbehaved keep
+/// their transcripts.
+TEST(League, TheSameResultsWhateverTheJobs) {
+  ScriptFolder folder;
+  std::vector<std::string> robots = {VORMAK_BINARY, std::string(kTestRobots) + "/plain.py"};
+  std::string results[2];
+  for (int jobs : {1, 2}) {
+    std::string out = folder.path() + "/jobs" + std::to_string(jobs);
+    std::vector<std::string> args = {"league", "--seeds", "1-6", "--jobs", std::to_string(jobs),
+                                     "--ticks", "300", "--out", out};
+    args.insert(args.end(), robots.begin(), robots.end());
+    ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+    results[jobs - 1] = readFile(out + "/results.jsonl");
+    struct stat info;
+    EXPECT_NE(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info), 0);
+    EXPECT_NE(stat((out + "/battles/seed-0000000001/replay.html").c_str(), &info), 0);
+    EXPECT_EQ(stat((out + "/battles/seed-0000000001/result.json").c_str(), &info), 0);
+    std::string index = readFile(out + "/index.html");
+    EXPECT_NE(index.find("seed-0000000006"), std::string::npos);
+    EXPECT_EQ(index.find("replay.html"), std::string::npos) << "no replay was kept";
+  }
+  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
+  EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
+      << results[0] << "\n---\n" << results[1];
+}
+
+/// A league given some of the machine's CPUs (as a batch system's task or
+/// taskset gives them) plays its battles on those only, as many at a time
+/// as there are, and with fewer battles than CPUs still each on one CPU.
+/// Regression: it pinned battles to CPUs 0, 1, ... of the
+/// whole machine, crowding CPUs another task had, or failing every battle
+/// where a cpuset forbade them.
+TEST(League, PlaysOnlyOnTheCpusItWasGiven) {
+  cpu_set_t before, last;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int cpu = CPU_SETSIZE - 1;
+  while (cpu > 0 && !CPU_ISSET(cpu, &before)) --cpu;
+  CPU_ZERO(&last);
+  CPU_SET(cpu, &last);
+  ASSERT_EQ(sched_setaffinity(0, sizeof last, &last), 0);
+  ScriptFolder folder;
+  std::string out = folder.path() + "/league";
+  int status = runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--out", out,
+                                           std::string(kTestRobots) + "/cpus.py"});
+  sched_setaffinity(0, sizeof before, &before);
+  ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
+  std::string results = readFile(out + "/results.jsonl");
+  std::string name = "\"CPUS-" + std::to_string(cpu) + "\"";
+  size_t named = 0;
+  for (size_t at = results.find(name); at != std::string::npos; at = results.find(name, at + 1)) ++named;
+  EXPECT_EQ(named, 6u) << "every battle on CPU " << cpu << " alone:\n" << results;
+
+  // Fewer battles at a time than CPUs: each battle still keeps its robots
+  // (two here, which a battle alone would not keep together) on one CPU.
+  out = folder.path() + "/fewer";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--jobs", "1", "--out",
+                                        out, std::string(kTestRobots) + "/cpus.py",
+                                        std::string(kTestRobots) + "/cpus.py"}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  results = readFile(out + "/results.jsonl");
+  size_t robots = 0, onOne = 0;
+  for (size_t at = results.find("\"CPUS-"); at != std::string::npos; at = results.find("\"CPUS-", at + 1)) {
+    ++robots;
+    size_t end = results.find('"', at + 1);
+    onOne += results.substr(at + 6, end - at - 6).find('-') == std::string::npos;
+  }
+  EXPECT_EQ(robots, 12u) << results;
+  EXPECT_EQ(onOne, 12u) << "every battle on one CPU:\n" << results;
+}
+
+/// Robots that hand work between threads and processes, written the way
+/// their authors write them (started through /usr/bin/env, through a chain
+/// of short-lived shells, on runtimes with threads and timers of their
+/// own), play the same league twice, the second time beside a busy loop on
+/// every core: the same results, line for line, and none of them taken
+/// out. Regression: a thread that another woke, or one preempted on its
+/// way to sleep, was taken for asleep, and its answer counted a round late.
+TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
+  ScriptFolder folder;
+  std::string robots = kTestRobots;
+  std::vector<std::string> args = {"league", "--seeds", "1-8", "--games", "2", "--ticks", "300",
+                                   "--jobs", "3", "--keep", "none", VORMAK_BINARY,
+                                   robots + "/threaded.py", robots + "/worker.py",
+                                   robots + "/coprocess.sh", robots + "/worker_threads.js",
+                                   testing::kGoRobot, robots + "/chain.sh"};
+  std::string results[2];
+  for (int run = 0; run < 2; ++run) {
+    std::vector<std::string> all = args;
+    all.insert(all.begin() + 1, {"--out", folder.path() + "/run" + std::to_string(run)});
+    std::unique_ptr<testing::CpuHogs> hogs;
+    if (run == 1) hogs = std::make_unique<testing::CpuHogs>();
+    ASSERT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
+    results[run] = readFile(folder.path() + "/run" + std::to_string(run) + "/results.jsonl");
+  }
+  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 8);
+  EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
+  EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
+      << "the league differs from run to run:\n"
+                                        << results[0] << "\n---\n" << results[1];
+}
+
+/// A league stopped by SIGINT and resumed gives what one played straight
+/// through gives; and the stopped one never holds half a line.
+TEST(League, StoppedAndResumedIsPlayedStraightThrough) {
+  ScriptFolder folder;
+  std::vector<std::string> shape = {"--seeds", "1-8", "--games", "3", "--jobs", "2"};
+  // A robot that a look at /proc tells from those of other tests.
+  std::vector<std::string> robots = {
+      VORMAK_BINARY, folder.wrapper("bash", std::string(kTestRobots) + "/robot.sh")};
+  auto args = [&](const std::string& out, bool resume) {
+    std::vector<std::string> all = {"league"};
+    all.insert(all.end(), shape.begin(), shape.end());
+    all.insert(all.end(), {"--out", out});
+    if (resume) all.push_back("--resume");
+    all.insert(all.end(), robots.begin(), robots.end());
+    return all;
+  };
+  std::string straight = folder.path() + "/straight", stopped = folder.path() + "/stopped";
+  ASSERT_EQ(runSparring(folder.path(), args(straight, false)), 0);
+
+  pid_t league = testing::startSparring(folder.path(), args(stopped, false));
+  for (int i = 0; i < 24000 && readFile(stopped + "/results.jsonl").empty(); ++i) usleep(5000);
+  kill(league, SIGINT);
+  int status = -1;
+  waitpid(league, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::string partial = readFile(stopped + "/results.jsonl");
+  ASSERT_FALSE(partial.empty());
+  EXPECT_EQ(partial.back(), '\n') << "half a line";
+  long played = std::count(partial.begin(), partial.end(), '\n');
+  EXPECT_LT(played, 8) << "it should have stopped early";
+  EXPECT_NE(readFile(folder.path() + "/stderr")
+                .find("sparring: the league was stopped after " + std::to_string(played) +
+                      " of 8 battles; --resume plays the rest\n"),
+            std::string::npos)
+      << readFile(folder.path() + "/stderr");
+  EXPECT_FALSE(testing::stillRunning(folder.path() + "/bash")) << "a robot was left running";
+
+  ASSERT_EQ(runSparring(folder.path(), args(stopped, true)), 0);
+  EXPECT_TRUE(withoutThinkTimes(readFile(stopped + "/results.jsonl")) ==
+              withoutThinkTimes(readFile(straight + "/results.jsonl")));
+  EXPECT_EQ(withoutThinkTimes(readFile(stopped + "/league.txt")),
+            withoutThinkTimes(readFile(straight + "/league.txt")));
+}
+
+/// A sequential test plays each seed both ways round and stops at the pair
+/// that decides: vormak against a robot that always crashes accepts H1
+/// long before the seeds run out; vormak against itself never accepts H1;
+/// the verdict and results.jsonl are the same for one job and for two; and
+/// one stopped and resumed gives what one played straight through gives.
+TEST(League, SequentialTestDecidesAsSoonAsItCan) {
+  ScriptFolder folder;
+  std::string crasher = folder.script("crasher", "printf 'RobotOption 3 0\\n'\nkill -SEGV $$\n");
+  auto test = [&](const std::string& name, const std::vector<std::string>& more) {
+    std::string out = folder.path() + "/" + name;
+    std::vector<std::string> args = {"league", "--out", out};
+    args.insert(args.end(), more.begin(), more.end());
+    EXPECT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+    return out;
+  };
+  std::string decided = test("decided", {"--sprt", "0,20", "--seeds", "1-200", VORMAK_BINARY, crasher});
+  std::string results = readFile(decided + "/results.jsonl");
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 14) << "7 pairs, each of two battles";
+  EXPECT_NE(results.find("\"battle\": \"seed-0000000001-ba\", \"entrants\": [2, 1]"),
+            std::string::npos);
+  EXPECT_NE(readFile(decided + "/sprt.json").find("\"pairs\": 7, \"llr\": 3.1275"), std::string::npos)
+      << readFile(decided + "/sprt.json");
+  EXPECT_NE(readFile(folder.path() + "/stdout")
+                .find("SPRT: LLR 3.127 [-2.944, 2.944] after 7 pairs: H1 accepted\n"),
+            std::string::npos);
+  EXPECT_NE(readFile(decided + "/league.txt").find("H1 accepted"), std::string::npos);
+
+  std::vector<std::string> even = {"--sprt", "0,20", "--seeds", "1-25", "--ticks", "300",
+                                   VORMAK_BINARY, VORMAK_BINARY};
+  std::vector<std::string> one = even, two = even;
+  one.insert(one.begin(), {"--jobs", "1"});
+  two.insert(two.begin(), {"--jobs", "2"});
+  std::string alone = test("one", one), together = test("two", two);
+  std::string verdict = readFile(alone + "/sprt.json");
+  EXPECT_EQ(verdict.find("\"verdict\": \"H1\""), std::string::npos) << verdict;
+  EXPECT_EQ(readFile(together + "/sprt.json"), verdict);
+  EXPECT_TRUE(withoutThinkTimes(readFile(alone + "/results.jsonl")) ==
+              withoutThinkTimes(readFile(together + "/results.jsonl")));
+
+  std::vector<std::string> stopped = {"league", "--out", folder.path() + "/stopped"};
+  stopped.insert(stopped.end(), one.begin(), one.end());
+  pid_t league = testing::startSparring(folder.path(), stopped);
+  for (int i = 0; i < 60000 && readFile(folder.path() + "/stopped/results.jsonl").empty(); ++i) {
+    usleep(2000);
+  }
+  kill(league, SIGINT);
+  waitpid(league, nullptr, 0);
+  stopped.push_back("--resume");
+  EXPECT_EQ(runSparring(folder.path(), stopped), 0);
+  EXPECT_EQ(readFile(folder.path() + "/stopped/sprt.json"), verdict);
+  EXPECT_TRUE(withoutThinkTimes(readFile(folder.path() + "/stopped/results.jsonl")) ==
+              withoutThinkTimes(readFile(alone + "/results.jsonl")));
+
+  EXPECT_EQ(runSparring(folder.path(), {"league", "--sprt", "0,20", "--seeds", "1-2", VORMAK_BINARY}),
+            2)
+      << "a test needs two robots";
+}
+
+/// Shares of a league played apart and merged give the table of the whole;
+/// also when a share was played twice, as a batch system retries a task:
+/// again into its own folder (with --resume, which plays nothing twice) or
+/// into another folder (whose battles count once). A table that lacks a
+/// share, or mixes leagues, says so.
+TEST(League, SharesMergedGiveTheWhole) {
+  ScriptFolder folder;
+  std::vector<std::string> common = {"--seeds", "1-5", "--pairs", "--ticks", "200",
+                                     VORMAK_BINARY, VORMAK_BINARY, std::string(kTestRobots) + "/robot.js"};
+  auto league = [&](const std::string& out, std::vector<std::string> more) {
+    std::vector<std::string> all = {"league", "--out", out};
+    all.insert(all.end(), more.begin(), more.end());
+    all.insert(all.end(), common.begin(), common.end());
+    EXPECT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
+  };
+  std::string whole = folder.path() + "/whole", first = folder.path() + "/first",
+              second = folder.path() + "/second", again = folder.path() + "/second-again",
+              merged = folder.path() + "/merged";
+  league(whole, {});
+  league(first, {"--shard", "1/2"});
+  league(second, {"--shard", "2/2"});
+  std::string secondResults = readFile(second + "/results.jsonl");
+  league(second, {"--shard", "2/2", "--resume"});
+  EXPECT_EQ(readFile(second + "/results.jsonl"), secondResults) << "nothing played twice";
+  league(again, {"--shard", "2/2"});
+  std::string firstTable = readFile(first + "/league.txt");
+  EXPECT_NE(firstTable.find("league: 8 battles\nincomplete: share 2 of 2 is missing\n\n"), std::string::npos)
+      << firstTable;
+  std::string expected = withoutThinkTimes(readFile(whole + "/league.txt"));
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", first, second}), 0);
+  EXPECT_EQ(withoutThinkTimes(readFile(folder.path() + "/stdout")), expected);
+  EXPECT_EQ(withoutThinkTimes(readFile(first + "/league.txt")), expected) << "written into the first";
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, first, second, again}), 0);
+  std::string table = readFile(folder.path() + "/stdout");
+  EXPECT_EQ(withoutThinkTimes(table), expected) << "a share met twice counts once";
+  EXPECT_NE(table.find("league: 15 battles"), std::string::npos) << table;
+  EXPECT_EQ(readFile(merged + "/league.txt"), table);
+  EXPECT_NE(readFile(merged + "/league.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(table.find("incomplete"), std::string::npos) << table;
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, again}), 0);
+  EXPECT_NE(readFile(folder.path() + "/stderr")
+                .find("sparring: the table is not of one whole league: incomplete: share 1 of 2 is missing\n"),
+            std::string::npos)
+      << readFile(folder.path() + "/stderr");
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, whole, first}), 0);
+  EXPECT_NE(readFile(folder.path() + "/stdout").find("\nmixed: the folders hold different leagues"),
+            std::string::npos)
+      << readFile(folder.path() + "/stdout");
+  EXPECT_EQ(runSparring(folder.path(), {"league-table", folder.path() + "/none"}), 1);
+  EXPECT_EQ(runSparring(folder.path(), {"league-table", "--out", merged}), 2);
+}
+
+/// vormak's behaviour, and the arena's rules, as one hash: a change to
+/// either shows here, on purpose or not.
+TEST(League, VormakBehaviourSignature) {
+  std::string expected = readFile(SPARRING_SOURCE_DIR "/vormak.signature");
+  std::string actual = formatSignature(behaviourSignature(VORMAK_BINARY));
+  if (actual == expected) return;
+  std::istringstream was(expected), now(actual);
+  std::string wasLine, nowLine, changed;
+  std::getline(was, wasLine);
+  std::getline(now, nowLine);
+  while (std::getline(was, wasLine) && std::getline(now, nowLine)) {
+    if (wasLine == nowLine) continue;
+    changed += ' ';
+    changed += nowLine.substr(5, nowLine.find(' ', 5) - 5);
+  }
+  ADD_FAILURE() << "vormak's behaviour signature changed: the battles with the seeds" << changed
+                << " went differently.\nIf the robot's behaviour or the arena's rules were meant "
+                   "to change, write the new signature with\n  ./build/sparring/sparring league "
+                   "--signature ./build/vormak > sparring/vormak.signature\nNow:\n"
+                << actual << "Written down:\n"
+                << expected;
+}
+
+}  // namespace
+}  // namespace sparring

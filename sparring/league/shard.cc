@@ -1,0 +1,229 @@
+#include "sparring/league/shard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "sparring/common/files.h"
+#include "sparring/common/json.h"
+#include "sparring/records/options.h"
+
+namespace sparring {
+
+namespace {
+
+const char kShardUsage[] = "--shard takes K/N with 1 <= K <= N, auto or auto/N";
+
+const char* const kVariables[] = {"SLURM_ARRAY_TASK_ID",  "SLURM_ARRAY_TASK_MIN",
+                                  "SLURM_ARRAY_TASK_MAX", "SLURM_ARRAY_TASK_COUNT",
+                                  "SLURM_ARRAY_TASK_STEP", "JOB_COMPLETION_INDEX"};
+
+/// The variable's value as a count of at least `lowest`; false with `error`
+/// set if it is missing or not such a number.
+bool countIn(const ShardEnvironment& environment, const std::string& name, long long lowest,
+             long long* value, std::string* error) {
+  auto found = environment.find(name);
+  if (found == environment.end()) {
+    *error = "--shard auto: " + name + " is not set";
+    return false;
+  }
+  if (!parseCount(found->second, lowest, value)) {
+    *error = "--shard auto: " + name + " is \"" + found->second + "\", not a whole number of at least " +
+             std::to_string(lowest);
+    return false;
+  }
+  return true;
+}
+
+/// The share of a Slurm array task: its place among the array's indices.
+bool slurmShare(const ShardEnvironment& environment, Share* share, std::string* error) {
+  long long id = 0, min = 0, count = 0, step = 1, max = 0;
+  if (!countIn(environment, "SLURM_ARRAY_TASK_ID", 0, &id, error) ||
+      !countIn(environment, "SLURM_ARRAY_TASK_MIN", 0, &min, error) ||
+      !countIn(environment, "SLURM_ARRAY_TASK_COUNT", 1, &count, error)) {
+    return false;
+  }
+  if (environment.count("SLURM_ARRAY_TASK_STEP") &&
+      !countIn(environment, "SLURM_ARRAY_TASK_STEP", 1, &step, error)) {
+    return false;
+  }
+  bool hasMax = environment.count("SLURM_ARRAY_TASK_MAX") != 0;
+  if (hasMax && !countIn(environment, "SLURM_ARRAY_TASK_MAX", 0, &max, error)) return false;
+  // Only an array of evenly spaced indices gives every task its own share:
+  // with a list such as 1,2,5 some task would have none, or another's.
+  bool range = id >= min && (id - min) % step == 0 && (id - min) / step < count &&
+               (!hasMax || (max >= min && (max - min) % step == 0 && (max - min) / step + 1 == count));
+  if (!range) {
+    *error = "--shard auto: task " + std::to_string(id) + " of a job array whose " +
+             std::to_string(count) + " indices from " + std::to_string(min) +
+             " are not a range A-B or A-B:S (SLURM_ARRAY_TASK_ID, _MIN, _MAX, _COUNT, _STEP)";
+    return false;
+  }
+  share->shard = static_cast<int>((id - min) / step + 1);
+  share->shards = static_cast<int>(count);
+  std::string indices = std::to_string(min) + "-" + std::to_string(min + (count - 1) * step);
+  if (step > 1) indices.append(":").append(std::to_string(step));
+  share->from = "SLURM_ARRAY_TASK_ID=" + std::to_string(id) + " of " + indices;
+  return true;
+}
+
+bool parseShares(const std::string& text, long long* k, long long* n) {
+  size_t slash = text.find('/');
+  return slash != std::string::npos && parseCount(text.substr(0, slash), 1, k) &&
+         parseCount(text.substr(slash + 1), 1, n) && *k <= *n;
+}
+
+}  // namespace
+
+ShardEnvironment shardEnvironment() {
+  ShardEnvironment environment;
+  for (const char* name : kVariables) {
+    if (const char* value = getenv(name)) environment[name] = value;
+  }
+  return environment;
+}
+
+bool parseShard(const std::string& text, const ShardEnvironment& environment, Share* share,
+                std::string* error) {
+  long long k = 0, n = 0;
+  if (text.rfind("auto", 0) != 0) {
+    if (!parseShares(text, &k, &n)) {
+      *error = kShardUsage;
+      return false;
+    }
+    *share = {static_cast<int>(k), static_cast<int>(n), ""};
+    return true;
+  }
+  bool given = text != "auto";
+  if (given && (text.compare(0, 5, "auto/") != 0 || !parseCount(text.substr(5), 1, &n))) {
+    *error = kShardUsage;
+    return false;
+  }
+  if (environment.count("SLURM_ARRAY_TASK_ID")) {
+    if (!slurmShare(environment, share, error)) return false;
+    if (given && share->shards != n) {
+      *error = "--shard auto/" + std::to_string(n) + ", but the job array has " +
+               std::to_string(share->shards) + " tasks (SLURM_ARRAY_TASK_COUNT)";
+      return false;
+    }
+    return true;
+  }
+  if (environment.count("JOB_COMPLETION_INDEX")) {
+    long long index = 0;
+    if (!given) {
+      *error = "--shard auto: JOB_COMPLETION_INDEX tells the index of this task, not how many "
+               "there are: give --shard auto/N, N the Job's completions";
+      return false;
+    }
+    if (!countIn(environment, "JOB_COMPLETION_INDEX", 0, &index, error)) return false;
+    if (index >= n) {
+      *error = "--shard auto/" + std::to_string(n) + ": JOB_COMPLETION_INDEX is " + std::to_string(index) +
+               ", and an Indexed Job of " + std::to_string(n) + " completions counts 0 to " +
+               std::to_string(n - 1);
+      return false;
+    }
+    *share = {static_cast<int>(index + 1), static_cast<int>(n),
+              "JOB_COMPLETION_INDEX=" + std::to_string(index) + " of " + std::to_string(n)};
+    return true;
+  }
+  *error = "--shard auto takes its share from a Slurm job array (SLURM_ARRAY_TASK_ID, "
+           "SLURM_ARRAY_TASK_MIN, SLURM_ARRAY_TASK_COUNT) or, with --shard auto/N, a Kubernetes "
+           "Indexed Job (JOB_COMPLETION_INDEX); none of them is set";
+  return false;
+}
+
+std::vector<std::string> leagueIdentity(const std::vector<std::string>& args) {
+  std::vector<std::string> league;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--shard" || arg == "--out" || arg == "--jobs" || arg == "--keep") {
+      ++i;
+    } else if (arg != "--resume") {
+      league.push_back(arg);
+    }
+  }
+  return league;
+}
+
+std::string shareRecordJson(const ShareRecord& record) {
+  std::string json = "{\"league\": [";
+  for (size_t i = 0; i < record.league.size(); ++i) {
+    json += (i > 0 ? ", " : "") + jsonString(record.league[i]);
+  }
+  json += "], \"shard\": " + std::to_string(record.shard) + ", \"shards\": " +
+          std::to_string(record.shards) + ", \"battles\": " + std::to_string(record.battles) + "}\n";
+  return json;
+}
+
+namespace {
+
+/// A whole number from 0 to a billion, as sparring writes counts; false
+/// for anything else a hand-edited file may hold.
+bool countOf(const Json& value, int* count) {
+  if (value.kind != Json::Kind::Number || !(value.number >= 0 && value.number <= 1e9) ||
+      value.number != static_cast<double>(static_cast<int>(value.number))) {
+    return false;
+  }
+  *count = static_cast<int>(value.number);
+  return true;
+}
+
+}  // namespace
+
+bool readShareRecord(const std::string& dir, ShareRecord* record) {
+  Json json;
+  if (!parseJson(readWhole(dir + "/league.json"), &json) || json["league"].kind != Json::Kind::Array ||
+      !countOf(json["shard"], &record->shard) || !countOf(json["shards"], &record->shards) ||
+      !countOf(json["battles"], &record->battles)) {
+    return false;
+  }
+  record->league.clear();
+  for (const Json& word : json["league"].items) record->league.push_back(word.text);
+  return record->shards >= 1 && record->shard >= 1 && record->shard <= record->shards;
+}
+
+std::string missingShares(const std::vector<ShareRecord>& records, const std::vector<int>& played) {
+  if (records.empty()) return "";
+  for (const ShareRecord& record : records) {
+    if (record.league != records[0].league || record.shards != records[0].shards) {
+      return "mixed: the folders hold different leagues (their options, robots or shares differ)";
+    }
+  }
+  int shards = records[0].shards;
+  std::map<int, int> most;  // a share's battles played, in the folder with the most of them
+  std::map<int, int> planned;
+  for (size_t i = 0; i < records.size(); ++i) {
+    most[records[i].shard] = std::max(most[records[i].shard], played[i]);
+    planned[records[i].shard] = records[i].battles;
+  }
+  // Every record's share is one of 1..shards (readShareRecord sees to it).
+  size_t absent = static_cast<size_t>(shards) - most.size();
+  std::string note;
+  if (absent > 10) {
+    note = std::to_string(absent) + " of the " + std::to_string(shards) + " shares are missing";
+  } else if (absent > 0) {
+    std::string list;
+    size_t listed = 0;
+    for (int k = 1; k <= shards; ++k) {
+      if (most.count(k)) continue;
+      ++listed;
+      list += (listed == 1 ? "" : listed == absent ? " and " : ", ") + std::to_string(k);
+    }
+    note = (absent == 1 ? "share " : "shares ") + list + " of " + std::to_string(shards) +
+           (absent == 1 ? " is" : " are") + " missing";
+  }
+  int unfinished = 0, missing = 0;
+  for (const auto& [k, count] : most) {
+    if (planned[k] > 0 && count < planned[k]) {
+      ++unfinished;
+      missing += planned[k] - count;
+    }
+  }
+  if (unfinished > 0) {
+    note += (note.empty() ? "" : "; ") + std::to_string(missing) + (missing == 1 ? " battle" : " battles") +
+            " of " + (unfinished == 1 ? "a share" : std::to_string(unfinished) + " shares") +
+            " not played yet";
+  }
+  return note.empty() ? "" : "incomplete: " + note;
+}
+
+}  // namespace sparring

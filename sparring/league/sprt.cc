@@ -1,0 +1,132 @@
+#include "sparring/league/sprt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace sparring {
+
+namespace {
+
+/// Mean and variance (over N) of the pairs.
+void moments(const std::vector<double>& pairs, double* mean, double* variance) {
+  double sum = 0, squares = 0;
+  for (double x : pairs) sum += x;
+  *mean = pairs.empty() ? 0 : sum / pairs.size();
+  for (double x : pairs) squares += (x - *mean) * (x - *mean);
+  *variance = pairs.empty() ? 0 : squares / pairs.size();
+}
+
+double eloOf(double score) {
+  double elo = -400 * std::log10(1 / score - 1);
+  return elo == 0 ? 0 : elo;  // never "-0"
+}
+
+std::string number(const char* format, double value) {
+  char text[48];
+  snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+bool parseSprtBounds(const std::string& text, SprtBounds* bounds) {
+  double values[4] = {0, 0, 0.05, 0.05};
+  int count = 0;
+  for (const char* at = text.c_str();;) {
+    if (count == 4) return false;  // more than four numbers
+    char* end = nullptr;
+    values[count] = strtod(at, &end);
+    if (end == at || !std::isfinite(values[count])) return false;
+    ++count;
+    if (*end == '\0') break;
+    if (*end != ',') return false;
+    at = end + 1;
+  }
+  if (count != 2 && count != 4) return false;
+  bounds->elo0 = values[0];
+  bounds->elo1 = values[1];
+  bounds->alpha = values[2];
+  bounds->beta = values[3];
+  return bounds->elo0 < bounds->elo1 && bounds->alpha > 0 && bounds->alpha < 0.5 &&
+         bounds->beta > 0 && bounds->beta < 0.5;
+}
+
+double expectedScore(double elo) { return 1 / (1 + std::pow(10, -elo / 400)); }
+
+double lowerBound(const SprtBounds& bounds) { return std::log(bounds.beta / (1 - bounds.alpha)); }
+double upperBound(const SprtBounds& bounds) { return std::log((1 - bounds.beta) / bounds.alpha); }
+
+double logLikelihoodRatio(const std::vector<double>& pairs, const SprtBounds& bounds) {
+  if (pairs.empty()) return 0;
+  double n = static_cast<double>(pairs.size()), m = 0, v = 0;
+  moments(pairs, &m, &v);
+  double spread = (n * v + 0.25) / (n + 1);
+  double s0 = expectedScore(bounds.elo0), s1 = expectedScore(bounds.elo1);
+  return n * ((m - s0) * (m - s0) - (m - s1) * (m - s1)) / (2 * spread);
+}
+
+bool addPair(SprtState* state, double x) {
+  if (state->verdict != Verdict::Undecided) return false;
+  state->pairs.push_back(x);
+  state->llr = logLikelihoodRatio(state->pairs, state->bounds);
+  if (state->llr >= upperBound(state->bounds)) state->verdict = Verdict::H1;
+  if (state->llr <= lowerBound(state->bounds)) state->verdict = Verdict::H0;
+  return state->verdict != Verdict::Undecided;
+}
+
+EloEstimate estimateElo(const std::vector<double>& pairs) {
+  EloEstimate estimate;
+  double m = 0, v = 0;
+  moments(pairs, &m, &v);
+  if (pairs.empty() || m <= 0 || m >= 1) return estimate;
+  double half = 1.96 * std::sqrt(v / pairs.size());
+  estimate.bounded = true;
+  estimate.elo = eloOf(m);
+  estimate.low = m - half > 0 ? eloOf(m - half) : -INFINITY;
+  estimate.high = m + half < 1 ? eloOf(m + half) : INFINITY;
+  return estimate;
+}
+
+std::string verdictName(Verdict verdict) {
+  return verdict == Verdict::H0 ? "H0" : verdict == Verdict::H1 ? "H1" : "inconclusive";
+}
+
+std::string sprtJson(const SprtState& state) {
+  EloEstimate elo = estimateElo(state.pairs);
+  auto bounded = [](double value) {
+    return std::isfinite(value) ? number("%.2f", value) : std::string("null");
+  };
+  return "{\"elo0\": " + number("%g", state.bounds.elo0) + ", \"elo1\": " +
+         number("%g", state.bounds.elo1) + ", \"alpha\": " + number("%g", state.bounds.alpha) +
+         ", \"beta\": " + number("%g", state.bounds.beta) +
+         ", \"pairs\": " + std::to_string(state.pairs.size()) + ", \"llr\": " +
+         number("%.4f", state.llr) + ", \"lower\": " + number("%.4f", lowerBound(state.bounds)) +
+         ", \"upper\": " + number("%.4f", upperBound(state.bounds)) + ", \"verdict\": \"" +
+         verdictName(state.verdict) + "\", \"elo\": " + (elo.bounded ? bounded(elo.elo) : "null") +
+         ", \"elo_low\": " + (elo.bounded ? bounded(elo.low) : "null") +
+         ", \"elo_high\": " + (elo.bounded ? bounded(elo.high) : "null") + "}\n";
+}
+
+std::string sprtText(const SprtState& state) {
+  std::string verdict = state.verdict == Verdict::Undecided
+                            ? "inconclusive"
+                            : verdictName(state.verdict) + " accepted";
+  std::string text = "SPRT: LLR " + number("%.3f", state.llr) + " [" +
+                     number("%.3f", lowerBound(state.bounds)) + ", " +
+                     number("%.3f", upperBound(state.bounds)) + "] after " +
+                     std::to_string(state.pairs.size()) + " pairs: " + verdict + "\n";
+  EloEstimate elo = estimateElo(state.pairs);
+  auto shown = [](double value) {
+    return std::isfinite(value) ? number("%+.1f", value) : std::string(value > 0 ? "+inf" : "-inf");
+  };
+  text += "Elo of 1 over 2: " +
+          (elo.bounded ? shown(elo.elo) + " [" + shown(elo.low) + ", " + shown(elo.high) + "] (95%)"
+                       : std::string("unbounded: one of them won every game")) +
+          "; bounds " + number("%g", state.bounds.elo0) + " and " + number("%g", state.bounds.elo1) +
+          ", alpha " + number("%g", state.bounds.alpha) + ", beta " + number("%g", state.bounds.beta) +
+          "\n";
+  return text;
+}
+
+}  // namespace sparring

@@ -1,0 +1,84 @@
+#include "sparring/records/play.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "sparring/battle/battle.h"
+#include "sparring/common/files.h"
+#include "sparring/records/replay.h"
+#include "sparring/records/report.h"
+
+namespace sparring {
+
+int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop, bool speak) {
+  BattleConfig& config = options.config;
+  const std::string& outDir = options.outDir;
+  config.stop = stop;
+  bool showProgress = speak && isatty(STDERR_FILENO);
+  BattleRecord record = runBattle(config, [&](int game, int tick) {
+    if (showProgress && (tick % 25 == 0 || tick == config.ticks)) {
+      fprintf(stderr, "\rgame %d of %d, tick %d of at most %d", game, config.games, tick,
+              config.ticks);
+    }
+  });
+  if (showProgress) fprintf(stderr, "\r%60s\r", "");
+
+  bool problem = anyProblem(record);
+  bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
+  std::ostringstream summary, picture, result;
+  writeSummary(config, record, summary, transcripts);
+  writePicture(record, picture);
+  writeResultJson(config, record, result);
+  bool written = writeWhole(outDir + "/summary.txt", summary.str()) &&
+                 writeWhole(outDir + "/battle.svg", picture.str()) &&
+                 writeWhole(outDir + "/result.json", result.str());
+  if (written && transcripts) {
+    std::ostringstream transcript, replay;
+    writeTranscript(record, transcript);
+    writeReplay(config, record, replay);
+    written = writeWhole(outDir + "/transcript.txt", transcript.str()) &&
+              writeWhole(outDir + "/replay.html", replay.str());
+    // Each robot's log beside them, for each robot that wrote any.
+    for (size_t i = 0; written && i < record.robots.size(); ++i) {
+      if (record.robots[i].errorBytes == 0) continue;
+      written = writeWhole(outDir + "/" + logFileName(static_cast<int>(i)), logText(record.robots[i]));
+    }
+  }
+  if (!written) {
+    std::cerr << "sparring: cannot write the results to " << outDir << "\n";
+    return 1;
+  }
+  if (speak) {
+    std::cout << summary.str() << "\nwritten: " << outDir << "/summary.txt, "
+              << (transcripts ? "transcript.txt, " : "") << "battle.svg, result.json"
+              << (transcripts ? ", replay.html" : "");
+    for (size_t i = 0; transcripts && i < record.robots.size(); ++i) {
+      if (record.robots[i].errorBytes > 0) std::cout << ", " << logFileName(static_cast<int>(i));
+    }
+    std::cout << "\n";
+    for (size_t i = 0; i < record.robots.size(); ++i) {
+      const RobotResult& robot = record.robots[i];
+      if (robot.problem.empty()) continue;
+      std::cerr << "sparring: robot " << i + 1 << " (" << robot.program << "): " << robot.problem
+                << "\n";
+    }
+  }
+  if (!record.playable) {
+    if (speak) std::cerr << "sparring: " << record.stopped << "\n";
+    return 1;
+  }
+  if (stop != nullptr && *stop != 0) {
+    if (speak) {
+      std::cerr << "sparring: " << record.stopped << "; the results so far are in " << outDir
+                << "\n";
+    }
+    return 128 + *stop;
+  }
+  return options.strict && problem ? 1 : 0;
+}
+
+}  // namespace sparring

@@ -1,0 +1,24 @@
+#pragma once
+// One battle played and its files written: what `sparring ROBOT...` does,
+// and what each battle of a league does in a process of its own, forked
+// from the league's.
+
+#include <signal.h>
+
+#include "sparring/records/options.h"
+
+namespace sparring {
+
+/// Which of a battle's files are written besides its summary, picture and
+/// result.json: the transcript and the replay, always, only where a robot
+/// misbehaved, or never.
+enum class Keep { Transcripts, Failures, None };
+
+/// Plays the battle of `options` (its robots given, its target settled) and
+/// writes its files into options.outDir, which must exist. `stop`, once set
+/// by a signal, ends the battle where it is. With `speak`, the summary goes
+/// to standard output and each robot's problem to standard error, and on a
+/// terminal the progress. Returns sparring's exit status for it.
+int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop, bool speak);
+
+}  // namespace sparring

@@ -1,0 +1,158 @@
+#include "sparring/records/replay.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sparring/common/json.h"
+#include "sparring/records/report.h"
+
+namespace sparring {
+
+namespace {
+
+/// A number with at most `decimals` decimals, without trailing zeros.
+std::string num(double value, int decimals = 4) {
+  char text[64];
+  auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  std::string out(text, done.ptr);
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  if (out == "-0") out = "0";
+  return out;
+}
+
+template <typename Each>
+std::string array(size_t count, Each each) {
+  std::string out = "[";
+  for (size_t i = 0; i < count; ++i) {
+    if (i) out += ',';
+    out += each(i);
+  }
+  return out + "]";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
+}
+
+std::string gameJson(const GameRecord& game) {
+  size_t frames = game.targetFrames.size();
+  std::string out = "{\"frames\":" + std::to_string(frames) + ",\"outcome\":" +
+                    jsonString(game.outcome) + ",\"winner\":" + std::to_string(game.winner);
+  out += ",\"items\":" + array(game.start.items.size(), [&](size_t i) {
+    const Item& item = game.start.items[i];
+    return "[" + num(item.position.x) + "," + num(item.position.y) + "," +
+           std::to_string(item.code) + "," + std::to_string(game.itemGone[i]) + "]";
+  });
+  auto deadFrom = [&](const std::vector<BodyFrame>& track) {
+    for (size_t k = 0; k < track.size(); ++k) {
+      if (!track[k].alive) return static_cast<int>(k);
+    }
+    return -1;
+  };
+  auto track = [&](const std::vector<BodyFrame>& frames, bool heading) {
+    std::string body = "\"x\":" + array(frames.size(), [&](size_t k) { return num(frames[k].position.x); });
+    body += ",\"y\":" + array(frames.size(), [&](size_t k) { return num(frames[k].position.y); });
+    if (heading) body += ",\"h\":" + array(frames.size(), [&](size_t k) { return num(frames[k].heading); });
+    body += ",\"e\":" + array(frames.size(), [&](size_t k) { return num(frames[k].energy); });
+    return body + ",\"dead\":" + std::to_string(deadFrom(frames));
+  };
+  if (game.start.target.alive) {
+    out += ",\"target\":{\"path\":" + array(game.start.target.path.size(), [&](size_t i) {
+      Vec p = game.start.target.path[i];
+      return "[" + num(p.x) + "," + num(p.y) + "]";
+    });
+    out += "," + track(game.targetFrames, false);
+    out += ",\"alive\":" + array(frames, [&](size_t k) {
+      return std::string(game.targetFrames[k].alive ? "1" : "0");
+    }) + "}";
+  } else {
+    out += ",\"target\":null";
+  }
+  out += ",\"robots\":" + array(game.frames.size(), [&](size_t i) {
+    return "{" + track(game.frames[i], true) + "}";
+  });
+  out += ",\"shots\":" + array(game.end.shots.size(), [&](size_t i) {
+    const Shot& shot = game.end.shots[i];
+    int ended = shot.endTick >= 0 ? shot.endTick : static_cast<int>(frames);
+    return "[" + std::to_string(shot.shooter) + "," + std::to_string(shot.tick + 1) + "," +
+           std::to_string(ended) + "," + num(shot.from.x) + "," + num(shot.from.y) + "," +
+           num(shot.heading) + "," + num(shot.position.x) + "," + num(shot.position.y) + "," +
+           std::to_string(shot.struck) + "]";
+  });
+  return out + "}";
+}
+
+/// The frame of the whole replay that a round's lines belong to: the one
+/// the world was in when they were sent.
+int frameOf(const std::string& heading, const std::vector<int>& firsts,
+            const std::vector<int>& lasts) {
+  int game = 0, tick = 0;
+  char end[8] = {};
+  if (heading == "handshake" || firsts.empty()) return 0;
+  if (heading == "farewell") return lasts.back();
+  if (sscanf(heading.c_str(), "game %d tick %d", &game, &tick) == 2 && game >= 1 &&
+      game <= static_cast<int>(firsts.size())) {
+    return firsts[game - 1] + tick - 1;
+  }
+  if (sscanf(heading.c_str(), "game %d %3s", &game, end) == 2 && strcmp(end, "end") == 0 &&
+      game >= 1 && game <= static_cast<int>(lasts.size())) {
+    return lasts[game - 1];
+  }
+  if (sscanf(heading.c_str(), "game %d", &game) == 1 && game >= 1 &&
+      game <= static_cast<int>(firsts.size())) {
+    return firsts[game - 1];
+  }
+  return 0;
+}
+
+}  // namespace
+
+void writeReplay(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
+  std::vector<std::string> colours = drawingColours(record);
+  std::string json = "{\"seed\":" + std::to_string(config.seed) + ",\"arena\":[" +
+                     num(Arena().width) + "," + num(Arena().height) + "]";
+  json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
+    const RobotResult& robot = record.robots[i];
+    return "{\"name\":" + jsonString(robot.name.empty() ? "(no name)" : robot.name) +
+           ",\"colour\":" + jsonString(colours[i]) + ",\"program\":" + jsonString(robot.program) +
+           "}";
+  });
+  std::vector<int> firsts, lasts;
+  int total = 0;
+  for (const GameRecord& game : record.games) {
+    firsts.push_back(total);
+    total += static_cast<int>(game.targetFrames.size());
+    lasts.push_back(total - 1);
+  }
+  json += ",\"games\":" + array(record.games.size(), [&](size_t g) { return gameJson(record.games[g]); });
+  json += ",\"lines\":[";
+  bool first = true;
+  for (const Round& round : record.rounds) {
+    int frame = frameOf(round.heading, firsts, lasts);
+    for (const Exchange& exchange : round.exchanges) {
+      if (!first) json += ',';
+      first = false;
+      json += "[" + std::to_string(frame) + "," + std::to_string(exchange.robot) + "," +
+              jsonString(round.heading) + "," + jsonString(joined(exchange.sent)) + "," +
+              jsonString(joined(exchange.received)) + "," + jsonString(joined(exchange.logged)) +
+              "," + std::to_string(exchange.thinkUs) + "]";
+    }
+  }
+  // Every text in it went through jsonString, so no "<" stands in it that
+  // could end the page's script element.
+  json += "]}";
+  std::string page = kReplayPage;
+  const std::string mark = "/*RECORD*/";
+  size_t at = page.find(mark);
+  out << page.substr(0, at) << json << page.substr(at + mark.size());
+}
+
+}  // namespace sparring

@@ -1,0 +1,300 @@
+#include "sparring/records/report.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "sparring/common/json.h"
+#include "sparring/common/text_safety.h"
+
+namespace sparring {
+
+namespace {
+
+constexpr double kScale = 20;  ///< pixels per arena unit
+constexpr double kMargin = 20;
+constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
+
+std::string format(const char* pattern, double a, double b = 0) {
+  char text[64];
+  snprintf(text, sizeof text, pattern, a, b);
+  return text;
+}
+
+/// "0", "signal 11", "killed", or "-" for a robot that never ran.
+std::string exitText(const RobotResult& robot) {
+  if (robot.exitStatus == -1) return robot.problem.rfind("cannot", 0) == 0 ? "-" : "killed";
+  if (WIFEXITED(robot.exitStatus)) return std::to_string(WEXITSTATUS(robot.exitStatus));
+  if (WIFSIGNALED(robot.exitStatus)) return "signal " + std::to_string(WTERMSIG(robot.exitStatus));
+  return "?";
+}
+
+/// The exit status the way a shell tells it: the code, or 128 and the
+/// signal; -1 when the robot never ran or had to be killed.
+int shellStatus(const RobotResult& robot) {
+  if (robot.exitStatus == -1) return -1;
+  if (WIFEXITED(robot.exitStatus)) return WEXITSTATUS(robot.exitStatus);
+  if (WIFSIGNALED(robot.exitStatus)) return 128 + WTERMSIG(robot.exitStatus);
+  return -1;
+}
+
+}  // namespace
+
+std::vector<std::string> drawingColours(const BattleRecord& record) {
+  std::vector<std::string> colours;
+  auto taken = [&](const std::string& colour) {
+    for (const std::string& other : colours) {
+      if (other == colour) return true;
+    }
+    return false;
+  };
+  auto drawn = [](const std::string& hex) {
+    std::string colour = "#" + hex;
+    for (char& c : colour) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return colour;
+  };
+  for (const RobotResult& robot : record.robots) {
+    std::string colour = isColour(robot.colour) ? drawn(robot.colour) : std::string();
+    for (size_t k = 0; (colour.empty() || taken(colour)) && k < 8; ++k) {
+      colour = drawn(kPalette[(colours.size() + k) % 8]);  // the first palette colour nobody has
+    }
+    colours.push_back(colour);
+  }
+  return colours;
+}
+
+void writeTranscript(const BattleRecord& record, std::ostream& out) {
+  for (const Round& round : record.rounds) {
+    out << "== " << round.heading << "\n";
+    for (const Exchange& exchange : round.exchanges) {
+      std::string mark = std::to_string(exchange.robot + 1);
+      for (const std::string& line : exchange.sent) out << mark << "> " << line << "\n";
+      for (const std::string& line : exchange.received) out << mark << "< " << line << "\n";
+      for (const std::string& line : exchange.logged) out << mark << "! " << line << "\n";
+    }
+  }
+  if (!record.stopped.empty()) out << "== stopped: " << record.stopped << "\n";
+}
+
+ThinkTime thinkTime(const RobotResult& robot) {
+  ThinkTime think;
+  if (robot.thinkUs.empty()) return think;
+  std::vector<unsigned> sorted = robot.thinkUs;
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (unsigned us : sorted) sum += us;
+  think.mean = sum / sorted.size();
+  think.p99 = sorted[(sorted.size() * 99 + 99) / 100 - 1];
+  think.max = sorted.back();
+  return think;
+}
+
+std::string logFileName(int robot) { return "robot-" + std::to_string(robot + 1) + ".stderr.txt"; }
+
+std::string logText(const RobotResult& robot) {
+  std::string text = robot.errorOutput;
+  if (robot.errorBytes > robot.errorOutput.size()) {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += "sparring: the log was kept up to 1 MiB; " +
+            std::to_string(robot.errorBytes - robot.errorOutput.size()) + " bytes more were dropped\n";
+  }
+  return text;
+}
+
+void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out,
+                  bool logsKept) {
+  int robots = static_cast<int>(record.robots.size());
+  out << "battle:  seed " << config.seed << ", " << config.games
+      << (config.games == 1 ? " game" : " games") << " of at most " << config.ticks
+      << " ticks, " << robots << (robots == 1 ? " robot" : " robots") << ", target "
+      << (config.target ? "on" : "off") << "\n";
+  for (size_t g = 0; g < record.games.size(); ++g) {
+    const GameRecord& game = record.games[g];
+    out << "game " << g + 1 << ":  " << game.outcome << " after " << game.ticks << " ticks\n";
+  }
+  if (!record.stopped.empty()) out << "stopped: " << record.stopped << "\n";
+  char line[256];
+  snprintf(line, sizeof line, "%3s  %-16s %5s %6s %8s %8s %6s %5s %7s %8s %-9s  %s\n", "#",
+           "name", "wins", "points", "dealt", "taken", "shots", "hits", "energy", "think us",
+           "exit", "program");
+  out << "\n" << line;
+  for (int i = 0; i < robots; ++i) {
+    const RobotResult& robot = record.robots[i];
+    std::string name =
+        robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 16);
+    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %8.0f %-9s  ",
+             i + 1, name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
+             robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
+             thinkTime(robot).mean, exitText(robot).c_str());
+    out << line << plainText(robot.program) << "\n";  // a path of any length
+  }
+  bool heading = false;
+  for (int i = 0; i < robots; ++i) {
+    const RobotResult& robot = record.robots[i];
+    if (robot.problem.empty() && robot.warnings == 0 && robot.errorBytes == 0) continue;
+    if (!heading) out << "\n";
+    heading = true;
+    std::vector<std::string> notes;
+    if (!robot.problem.empty()) notes.push_back(plainText(robot.problem));
+    if (robot.backstop) {
+      notes.push_back("the wall-clock backstop decided this, not what the robot did");
+    }
+    if (robot.warnings > 0) {
+      notes.push_back(std::to_string(robot.warnings) +
+                      (robot.warnings == 1 ? " warning" : " warnings") +
+                      " sent for lines not understood");
+    }
+    if (robot.errorBytes > 0) {
+      notes.push_back("wrote a log of " + std::to_string(robot.errorBytes) + " bytes" +
+                      (logsKept ? ", in " + logFileName(i) : ""));
+    }
+    out << "robot " << i + 1 << ": ";
+    for (size_t k = 0; k < notes.size(); ++k) out << (k > 0 ? "; " : "") << notes[k];
+    out << "\n";
+  }
+}
+
+void writeResultJson(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
+  out << "{\"seed\": " << config.seed << ", \"games\": " << record.games.size()
+      << ", \"ticks\": " << record.ticksPlayed << ", \"target\": " << (config.target ? "true" : "false")
+      << ", \"stopped\": " << (record.stopped.empty() ? "null" : jsonString(record.stopped))
+      << ",\n \"robots\": [";
+  for (size_t i = 0; i < record.robots.size(); ++i) {
+    const RobotResult& robot = record.robots[i];
+    int status = shellStatus(robot);
+    out << (i ? ",\n  " : "\n  ") << "{\"number\": " << i + 1
+        << ", \"program\": " << jsonString(robot.program) << ", \"name\": "
+        << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
+        << ", \"points\": " << robot.points << ", \"wins\": " << robot.wins
+        << ", \"damage_dealt\": " << format("%.4f", robot.tally.damageDealt)
+        << ", \"damage_taken\": " << format("%.4f", robot.tally.damageTaken)
+        << ", \"shots\": " << robot.tally.shotsFired << ", \"hits\": " << robot.tally.hits
+        << ", \"energy\": " << format("%.4f", robot.energy) << ", \"exit_status\": "
+        << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
+        << (robot.problem.empty() ? "null" : jsonString(robot.problem))
+        << ", \"backstop\": " << (robot.backstop ? "true" : "false") << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
+    ThinkTime think = thinkTime(robot);
+    out << ", \"think_us\": {\"mean\": " << format("%.1f", think.mean) << ", \"p99\": " << think.p99
+        << ", \"max\": " << think.max << "}}";
+  }
+  out << "],\n \"game_results\": [";
+  for (size_t g = 0; g < record.games.size(); ++g) {
+    const GameRecord& game = record.games[g];
+    out << (g ? ",\n  " : "\n  ") << "{\"game\": " << g + 1 << ", \"ticks\": " << game.ticks
+        << ", \"winner\": " << (game.winner >= 0 ? std::to_string(game.winner + 1) : "null")
+        << ", \"points\": [";
+    for (size_t i = 0; i < game.points.size(); ++i) out << (i ? ", " : "") << game.points[i];
+    out << "], \"outcome\": " << jsonString(game.outcome) << "}";
+  }
+  out << "]}\n";
+}
+
+namespace {
+
+/// A point of the arena in a panel whose top is at `top` (y grows downwards there).
+std::string at(const Arena& arena, double top, Vec p, const char* x = "x", const char* y = "y") {
+  char text[96];
+  snprintf(text, sizeof text, "%s=\"%.1f\" %s=\"%.1f\"", x, kMargin + p.x * kScale, y,
+           top + (arena.height - p.y) * kScale);
+  return text;
+}
+
+std::string point(const Arena& arena, double top, Vec p) {
+  char text[48];
+  snprintf(text, sizeof text, "%.1f,%.1f ", kMargin + p.x * kScale,
+           top + (arena.height - p.y) * kScale);
+  return text;
+}
+
+void drawGame(const BattleRecord& record, const std::vector<std::string>& colours, size_t g,
+              double top, std::ostream& out) {
+  const GameRecord& game = record.games[g];
+  const Arena& arena = game.end;
+  out << "<text x=\"" << kMargin << "\" y=\"" << top - 8 << "\" font-weight=\"bold\">game "
+      << g + 1 << ": " << escapeMarkup(game.outcome) << " after " << game.ticks << " ticks</text>\n";
+  out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << arena.width * kScale
+      << "\" height=\"" << arena.height * kScale
+      << "\" fill=\"#fafafa\" stroke=\"#333\" stroke-width=\"4\"/>\n";
+  for (size_t i = 0; i < game.start.items.size(); ++i) {
+    const Item& item = game.start.items[i];
+    const char* colour = item.code == kCookieCode ? "#2ca02c" : "#000000";
+    out << "<circle " << at(arena, top, item.position, "cx", "cy") << " r=\"7\" fill=\""
+        << (arena.items[i].alive ? colour : "none") << "\" stroke=\"" << colour << "\"/>\n";
+  }
+  if (game.start.target.alive) {
+    out << "<polygon fill=\"none\" stroke=\"#555\" stroke-dasharray=\"6 4\" points=\"";
+    for (Vec p : arena.target.path) out << point(arena, top, p);
+    out << "\"/>\n";
+    Vec target = arena.target.position;
+    out << "<rect x=\"" << kMargin + target.x * kScale - 8 << "\" y=\""
+        << top + (arena.height - target.y) * kScale - 8
+        << "\" width=\"16\" height=\"16\" fill=\"" << (arena.target.alive ? "#555" : "none")
+        << "\" stroke=\"#555\" stroke-width=\"2\"/>\n";
+  }
+  // Shots first and faint, so that where many pile up they darken into a
+  // band without hiding the trails: a miss barely, a hit more; the hits
+  // themselves stand out in gold on top.
+  for (const Shot& shot : arena.shots) {
+    bool hit = shot.struck != kNobody;
+    out << "<line " << at(arena, top, shot.from, "x1", "y1") << " "
+        << at(arena, top, shot.position, "x2", "y2") << " stroke=\"" << colours[shot.shooter]
+        << "\" stroke-width=\"1\" stroke-opacity=\"" << (hit ? "0.45" : "0.08") << "\"/>\n";
+  }
+  for (size_t i = 0; i < game.frames.size(); ++i) {
+    const std::vector<BodyFrame>& trail = game.frames[i];
+    if (trail.empty() || game.deathTick[i] == 0) continue;
+    const std::string& colour = colours[i];
+    out << "<polyline fill=\"none\" stroke=\"" << colour
+        << "\" stroke-width=\"3\" stroke-linejoin=\"round\" points=\"";
+    for (const BodyFrame& frame : trail) out << point(arena, top, frame.position);
+    out << "\"/>\n";
+    out << "<circle " << at(arena, top, trail.front().position, "cx", "cy") << " r=\"6\" fill=\"" << colour
+        << "\"/>\n";
+    bool dead = game.deathTick[i] > 0;
+    out << "<circle " << at(arena, top, trail.back().position, "cx", "cy") << " r=\"10\" fill=\"none\" stroke=\""
+        << colour << "\" stroke-width=\"2\"" << (dead ? " stroke-dasharray=\"3 3\"" : "") << "/>\n";
+    out << "<text " << at(arena, top, trail.back().position, "x", "y") << " dx=\"12\" dy=\"4\">" << i + 1
+        << (dead ? " †" : "") << "</text>\n";
+  }
+  for (const Shot& shot : arena.shots) {
+    if (shot.struck != kNobody) {
+      out << "<circle " << at(arena, top, shot.position, "cx", "cy")
+          << " r=\"4\" fill=\"#ffd700\" stroke=\"#b8860b\"/>\n";
+    }
+  }
+}
+
+}  // namespace
+
+void writePicture(const BattleRecord& record, std::ostream& out) {
+  Arena arena;  // for the size of a panel
+  double panel = arena.height * kScale + kPanelGap;
+  size_t games = record.games.size();
+  double legendRows = static_cast<double>(record.robots.size()) + 2;
+  double height = kPanelGap + games * panel + legendRows * 18 + kMargin;
+  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
+      << format("%.0f", 2 * kMargin + arena.width * kScale) << "\" height=\""
+      << format("%.0f", height) << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  std::vector<std::string> colours = drawingColours(record);
+  for (size_t g = 0; g < games; ++g) drawGame(record, colours, g, kPanelGap + g * panel, out);
+
+  double y = kPanelGap + games * panel - kPanelGap / 2;
+  for (size_t i = 0; i < record.robots.size(); ++i, y += 18) {
+    const RobotResult& robot = record.robots[i];
+    out << "<rect x=\"" << kMargin << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\""
+        << colours[i] << "\"/><text x=\"" << kMargin + 18
+        << "\" y=\"" << y + 11 << "\">" << i + 1 << " "
+        << escapeMarkup(robot.name.empty() ? robot.program : robot.name) << ": " << robot.wins
+        << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"
+        << (robot.problem.empty() ? "" : " (" + escapeMarkup(robot.problem) + ")") << "</text>\n";
+  }
+  out << "<text x=\"" << kMargin << "\" y=\"" << y + 11
+      << "\">filled dot: start; ring: end (dashed: dead); green: cookie, black: mine, hollow "
+         "once gone; gold: a shot's hit; grey square: the target</text>\n";
+  out << "</svg>\n";
+}
+
+}  // namespace sparring

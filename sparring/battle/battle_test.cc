@@ -187,58 +187,46 @@ TEST(Battle, SameSeedSameBattle) {
   EXPECT_GT(transcripts[0].size(), 10000u);
 }
 
-/// Robots of our own that wait for input in every way there is: a plain
-/// read, asyncio's epoll, a reader thread and a queue, Node.js's event
-/// loop, bash's read builtin. Each plays a whole battle with no problem,
-/// and all of them at once with vormak, the same way twice.
-TEST(Battle, LockstepWithRobotsInAnyLanguage) {
-  const char* const robots[] = {"plain.py", "asyncio_robot.py", "threaded.py", "robot.js",
-                                "robot.sh"};
-  std::vector<std::string> all = {VORMAK_BINARY};
-  for (const char* robot : robots) {
-    SCOPED_TRACE(robot);
-    std::string program = std::string(kTestRobots) + "/" + robot;
-    all.push_back(program);
-    BattleRecord record = battle({program}, 3, 200, 1, 3000);
+/// Each of `robots` plays a battle alone with no problem, and all of them
+/// at once with vormak the same way twice.
+void playAloneAndTogether(const std::vector<std::string>& robots) {
+  for (const std::string& program : robots) {
+    SCOPED_TRACE(program);
+    BattleRecord record = battle({program}, 3, 200, 1);
     EXPECT_EQ(record.robots[0].problem, "");
     EXPECT_GT(record.ticksPlayed, 10);
     EXPECT_EQ(record.robots[0].warnings, 0);
   }
+  std::vector<std::string> all = {VORMAK_BINARY};
+  all.insert(all.end(), robots.begin(), robots.end());
   std::string transcripts[2];
   for (int run = 0; run < 2; ++run) {
-    BattleRecord record = battle(all, 4, 300, 2, 3000);
+    BattleRecord record = battle(all, 4, 300, 2);
     for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.program;
     transcripts[run] = transcriptOf(record);
   }
   EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
 }
 
+/// Robots of our own that wait for input in every way there is: a plain
+/// read, asyncio's epoll, a reader thread and a queue, Node.js's event
+/// loop, bash's read builtin.
+TEST(Battle, LockstepWithRobotsInAnyLanguage) {
+  std::vector<std::string> robots;
+  for (const char* robot : {"plain.py", "asyncio_robot.py", "threaded.py", "robot.js", "robot.sh"}) {
+    robots.push_back(std::string(kTestRobots) + "/" + robot);
+  }
+  playAloneAndTogether(robots);
+}
+
 /// Robots on runtimes that keep timers of their own while they wait: the
 /// Java robot (a reader thread and a LinkedBlockingQueue, behind a one-line
 /// sh wrapper) with the virtual machine's default collector and with the
 /// parallel one, a Python robot that thinks in a multiprocessing worker,
-/// and Go. None is taken for waiting in the middle of an answer: each plays
-/// with no problem, and all of them at once the same way twice.
+/// and Go. None is taken for waiting in the middle of an answer.
 TEST(Battle, LockstepWithRuntimesThatKeepTimers) {
-  const std::vector<std::string> robots = {testing::kJavaRobot, testing::kJavaParallelRobot,
-                                           std::string(kTestRobots) + "/multiprocess.py",
-                                           testing::kGoRobot};
-  for (const std::string& program : robots) {
-    SCOPED_TRACE(program);
-    BattleRecord record = battle({program}, 3, 200, 1, 5000);
-    EXPECT_EQ(record.robots[0].problem, "");
-    EXPECT_GT(record.ticksPlayed, 10);
-    EXPECT_EQ(record.robots[0].warnings, 0);
-  }
-  std::vector<std::string> all = robots;
-  all.push_back(VORMAK_BINARY);
-  std::string transcripts[2];
-  for (int run = 0; run < 2; ++run) {
-    BattleRecord record = battle(all, 4, 300, 2, 5000);
-    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.program;
-    transcripts[run] = transcriptOf(record);
-  }
-  EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
+  playAloneAndTogether({testing::kJavaRobot, testing::kJavaParallelRobot,
+                        std::string(kTestRobots) + "/multiprocess.py", testing::kGoRobot});
 }
 
 /// A robot asleep on a timer before its first line is still starting: a

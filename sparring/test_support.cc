@@ -1,3 +1,5 @@
+// Test support for the arena: battles in process, robots as scripts, sparring
+// as a process.
 #include "sparring/test_support.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// The battle protocol over games and ticks: the handshake, the rounds in
+// lockstep, the commands applied, the points, the farewell.
 #include "sparring/battle/battle.h"
 
 #include <sched.h>

@@ -1,3 +1,5 @@
+// Battles played in process: the protocol as a server speaks it, the rules,
+// robots in any language, and robots at fault.
 #include "sparring/battle/battle.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Whole files, read at once and written whole or not at all.
 #include "sparring/common/files.h"
 
 #include <cstdio>

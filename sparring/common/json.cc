@@ -1,3 +1,4 @@
+// The little JSON sparring reads and writes.
 #include "sparring/common/json.h"
 
 #include <cstdio>

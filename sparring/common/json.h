@@ -1,8 +1,8 @@
 #pragma once
-// Just enough JSON for sparring's own results: a string written safely, and
-// a reader for the lines of a league's results.jsonl, which sparring wrote
-// itself (but which may be cut short or edited by hand: a reader that
-// fails says so and reads nothing).
+// Just enough JSON for sparring's own files: a string written safely, and
+// a reader for what sparring wrote itself (result.json, the lines of a
+// league's results.jsonl, a share's league.json), which may be cut short
+// or edited by hand: a reader that fails says so and reads nothing.
 
 #include <string>
 #include <string_view>

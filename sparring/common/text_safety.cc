@@ -1,3 +1,4 @@
+// Other people's text made safe for each kind of output, and the palette.
 #include "sparring/common/text_safety.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// What robots say of themselves, written safely into every output and parsed
+// back.
 #include "sparring/common/text_safety.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The calls a sleeping thread is in, read as the kernel shows them.
 #include "sparring/host/blocked_call.h"
 
 #include <gtest/gtest.h>

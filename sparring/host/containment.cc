@@ -1,3 +1,5 @@
+// Ending whatever a robot started: the reaper, the tree, the strays, the
+// guard.
 #include "sparring/host/containment.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The CPUs this process may run on, and the one a battle keeps to.
 #include "sparring/host/cpus.h"
 
 #include <sched.h>

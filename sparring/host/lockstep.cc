@@ -1,3 +1,5 @@
+// The lockstep wait: the looks at /proc that tell a robot waits, its CPU
+// budget and the backstop.
 #include "sparring/host/lockstep.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// The lockstep wait on small robots: waiting told from working, timers, CPU
+// budgets.
 #include "sparring/host/lockstep.h"
 
 #include <gtest/gtest.h>

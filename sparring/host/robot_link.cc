@@ -1,3 +1,5 @@
+// A robot program as a child process over pipes: starting it, feeding it,
+// reading it, killing it.
 #include "sparring/host/robot_link.h"
 
 #include <errno.h>

@@ -1,3 +1,5 @@
+// A league of battles: its options, its plan, each battle forked and written,
+// the results file and the index.
 #include "sparring/league/league.h"
 
 #include <errno.h>

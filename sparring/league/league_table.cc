@@ -1,3 +1,4 @@
+// A league's table, read from its results files, and its text.
 #include "sparring/league/league_table.h"
 
 #include <errno.h>

@@ -1,3 +1,5 @@
+// Leagues played by the sparring program: the same results whatever the jobs,
+// resumed, merged, under load.
 #include "sparring/league/league.h"
 
 #include <gtest/gtest.h>

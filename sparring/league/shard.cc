@@ -1,3 +1,5 @@
+// A league's shares: which one a run plays, and the record each folder keeps
+// of it.
 #include "sparring/league/shard.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Shares of a league: from the batch systems' variables, every share played
+// once, what is missing, what makes the same league.
 #include "sparring/league/shard.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The sequential probability ratio test, on pairs of battles.
 #include "sparring/league/sprt.h"
 
 #include <cmath>

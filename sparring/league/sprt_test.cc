@@ -1,3 +1,5 @@
+// The sequential probability ratio test: its ratio worked out by hand, where
+// it stops, its bounds.
 #include "sparring/league/sprt.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// A battle's options on the command line.
 #include "sparring/records/options.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// One battle played and its files written into a folder.
 #include "sparring/records/play.h"
 
 #include <unistd.h>

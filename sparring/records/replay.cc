@@ -1,3 +1,4 @@
+// The replay page of a battle, its frames as JSON.
 #include "sparring/records/replay.h"
 
 #include <charconv>

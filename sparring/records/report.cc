@@ -1,3 +1,5 @@
+// A battle's records: the transcript, the summary, result.json and the
+// picture.
 #include "sparring/records/report.h"
 
 #include <sys/wait.h>

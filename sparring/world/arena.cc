@@ -1,3 +1,4 @@
+// The arena's rules: bodies, shots, the radar, deaths.
 #include "sparring/world/arena.h"
 
 #include <algorithm>

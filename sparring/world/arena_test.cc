@@ -1,3 +1,5 @@
+// The arena's rules: motion, walls, shots, the radar, collisions, deaths,
+// placement.
 #include "sparring/world/arena.h"
 
 #include <gtest/gtest.h>

@@ -62,9 +62,10 @@ struct Battle {
 
   /// Takes robot `i` out of the battle: its process ends, and in a game it
   /// counts as dead from this tick.
-  void takeOut(int i, const std::string& problem) {
+  void takeOut(int i, const char* kind, const std::string& problem) {
     RobotResult& result = record.robots[i];
     result.problem = problem;
+    result.problemKind = kind;
     connected[i] = false;
     killRobot(&links[i]);
     result.exitStatus = links[i].status;
@@ -143,7 +144,7 @@ struct Battle {
           if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
             char thought[32];
             snprintf(thought, sizeof thought, "%.1f", thinkNs / 1e6);
-            takeOut(i, "it thought for " + std::string(thought) + " ms of CPU in " + heading +
+            takeOut(i, kProblemLimit, "it thought for " + std::string(thought) + " ms of CPU in " + heading +
                            ", more than the limit of " + std::to_string(config.thinkLimitMs) +
                            " ms");
           }
@@ -151,22 +152,22 @@ struct Battle {
         case WaitOutcome::Interrupted:
           break;
         case WaitOutcome::Flooded:
-          takeOut(i, "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
+          takeOut(i, kProblemFlood, "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
                          ": it floods");
           break;
         case WaitOutcome::OverBudget:
-          takeOut(i, "it did not answer " + when + " within " +
+          takeOut(i, kProblemHang, "it did not answer " + when + " within " +
                          std::to_string(config.deadlineMs) + " ms of CPU time: it hangs");
           break;
         case WaitOutcome::Backstop:
-          takeOut(i, "it did not answer " + when + ", and neither ran nor waited for input for " +
+          takeOut(i, kProblemHang, "it did not answer " + when + ", and neither ran nor waited for input for " +
                          std::to_string(config.backstopMs) +
                          " ms of wall-clock time: it hangs, by the backstop's clock");
           record.robots[i].backstop = true;
           break;
         case WaitOutcome::Exited: {
           int status = links[i].status;
-          takeOut(i, "it ended early, " + when + ": it " + describeStatus(status));
+          takeOut(i, kProblemCrash, "it ended early, " + when + ": it " + describeStatus(status));
           record.robots[i].exitStatus = status;
           break;
         }
@@ -198,7 +199,7 @@ struct Battle {
     for (int i = 0; i < count(); ++i) {
       const std::vector<std::string>& options = lastReceived(i);
       if (connected[i] && (options.empty() || options[0].rfind("RobotOption ", 0) != 0)) {
-        takeOut(i, "it did not start with its option lines");
+        takeOut(i, kProblemProtocol, "it did not start with its option lines");
       }
     }
     if (!exchange("handshake", "before the battle",
@@ -220,7 +221,7 @@ struct Battle {
           colour = words.size() >= 2 ? words[1] : "";
         }
       }
-      if (connected[i] && result.name.empty()) takeOut(i, "it gave no name on Initialize 1");
+      if (connected[i] && result.name.empty()) takeOut(i, kProblemProtocol, "it gave no name on Initialize 1");
       result.colour = isColour(colour) ? colour : kPalette[i % 8];
       messages[i] = {"YourName " + result.name, "YourColour " + result.colour, "GameOption 0 1",
                      "GameOption 2 0.5", "GameOption 3 30", "GameOption 8 100"};
@@ -404,6 +405,11 @@ struct Battle {
       RobotResult& result = record.robots[i];
       result.exitStatus = status;
       const std::string killed = "it did not exit after ExitRobot and was killed: ";
+      if (outcome == ExitOutcome::Exited && WIFSIGNALED(status)) {
+        result.problemKind = kProblemCrash;  // it crashed on its way out
+      } else if (outcome != ExitOutcome::Exited || WEXITSTATUS(status) != 0) {
+        result.problemKind = kProblemExit;
+      }
       if (outcome == ExitOutcome::Stuck) {
         result.problem = killed + "it slept with nothing left to wake it";
       } else if (outcome == ExitOutcome::OverBudget) {
@@ -457,6 +463,7 @@ BattleRecord runBattle(const BattleConfig& config,
       battle.connected[i] = anyStarted = true;
     } else {
       battle.record.robots[i].problem = error;
+      battle.record.robots[i].problemKind = kProblemStart;
     }
   }
   if (!anyStarted) {

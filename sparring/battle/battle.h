@@ -91,6 +91,16 @@ struct GameRecord {
   std::string outcome;
 };
 
+/// The kinds of problem a robot can have, one word each, as result.json
+/// and a league's table know them.
+constexpr const char* kProblemStart = "start";        ///< it could not be started
+constexpr const char* kProblemCrash = "crash";        ///< it ended early
+constexpr const char* kProblemHang = "hang";          ///< it used up its CPU time, or the backstop passed
+constexpr const char* kProblemFlood = "flood";        ///< it wrote too much in one round
+constexpr const char* kProblemProtocol = "protocol";  ///< no option lines, no name
+constexpr const char* kProblemLimit = "limit";        ///< it thought past --think-limit-ms
+constexpr const char* kProblemExit = "exit";          ///< it did not exit 0 after ExitRobot
+
 struct RobotResult {
   std::string program, name, colour;
   int points = 0, wins = 0;
@@ -99,6 +109,7 @@ struct RobotResult {
   int warnings = 0;         ///< sent for lines it wrote that were not understood
   int exitStatus = -1;      ///< the raw wait status; -1 if it had to be killed
   std::string problem;      ///< what it did wrong, if anything
+  std::string problemKind;  ///< which kind of problem that is (kProblem...), if any
   bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
   /// The CPU time its threads and processes used in each round of a game
   /// it answered, in microseconds. It varies from run to run, and goes into

@@ -31,14 +31,28 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0) {
   return text;
 }
 
-/// What kind of problem a robot's problem text tells.
-void countProblem(const std::string& problem, RobotStanding* robot) {
-  if (problem.find("floods") != std::string::npos) {
+/// The kind of a robot's problem in a file written before result.json
+/// named it: the one its sentence tells.
+std::string kindFromSentence(const std::string& problem) {
+  if (problem.find("floods") != std::string::npos) return "flood";
+  if (problem.find("hangs") != std::string::npos) return "hang";
+  if (problem.find("ended early") != std::string::npos ||
+      problem.find("killed by signal") != std::string::npos) {
+    return "crash";
+  }
+  return "other";
+}
+
+/// Counts a robot's problem by its kind.
+void countProblem(const Json& result, RobotStanding* robot) {
+  const Json& kind = result["problem_kind"];
+  std::string name = kind.kind == Json::Kind::String ? kind.text
+                                                     : kindFromSentence(result["problem"].text);
+  if (name == "flood") {
     robot->floods++;
-  } else if (problem.find("hangs") != std::string::npos) {
+  } else if (name == "hang") {
     robot->hangs++;
-  } else if (problem.find("ended early") != std::string::npos ||
-             problem.find("killed by signal") != std::string::npos) {
+  } else if (name == "crash") {
     robot->crashes++;
   } else {
     robot->otherProblems++;
@@ -83,7 +97,7 @@ void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differ
         robot->thinkUs += think["mean"].number;
         robot->thinkBattles++;
       }
-      if (result["problem"].kind == Json::Kind::String) countProblem(result["problem"].text, robot);
+      if (result["problem"].kind == Json::Kind::String) countProblem(result, robot);
       if (result["backstop"].kind == Json::Kind::Bool && result["backstop"].flag) robot->byClock++;
     } else {
       robot->otherProblems++;  // the battle left no results

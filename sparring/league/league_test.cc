@@ -157,6 +157,41 @@ TEST(League, TheTableFromResultsInAnyEntrantOrder) {
       << table;
 }
 
+/// The table counts a problem by its kind, whatever its sentence says; a
+/// results file written before robots' problems had kinds is counted by
+/// its sentences.
+TEST(League, TheTableCountsProblemsByTheirKind) {
+  ScriptFolder folder;
+  const struct {
+    const char* problem;
+    const char* kind;  ///< as result.json gives it: a JSON value, or nullptr for none
+    const char* counted;
+  } cases[] = {
+      {"\"a sentence with hangs, floods and ended early in it\"", "\"crash\"", "1 crash"},
+      {"\"it thought for too long\"", "\"hang\"", "1 hang"},
+      {"\"whatever it did\"", "\"flood\"", "1 flood"},
+      {"\"it gave no name on Initialize 1\"", "\"protocol\"", "1 other"},
+      {"\"it did not answer in tick 1 of game 1 within 5000 ms: it hangs\"", nullptr, "1 hang"},
+      {"\"it ended early, in tick 3 of game 1: it exited with status 1\"", nullptr, "1 crash"},
+      {"\"it wrote more than 100000 lines before the battle: it floods\"", nullptr, "1 flood"},
+      {"\"it did not exit after ExitRobot and was killed\"", nullptr, "1 other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    std::string robot = std::string("{\"number\": 1, \"program\": \"./a\", \"name\": \"A\", ") +
+                        "\"points\": 0, \"wins\": 0, \"damage_dealt\": 0, \"damage_taken\": 0, " +
+                        "\"problem\": " + c.problem +
+                        (c.kind != nullptr ? std::string(", \"problem_kind\": ") + c.kind : "") + "}";
+    std::string dir = folder.path() + "/kinds";
+    mkdir(dir.c_str(), 0755);
+    std::ofstream(dir + "/results.jsonl")
+        << "{\"battle\": \"seed-1\", \"entrants\": [1], \"robots\": [" << robot
+        << "], \"game_results\": [{\"game\": 1}]}\n";
+    std::string table = formatLeagueTable(makeLeagueTable({dir + "/results.jsonl"}));
+    EXPECT_NE(table.find(std::string("  ") + c.counted + "\n"), std::string::npos) << table;
+  }
+}
+
 /// The same league gives the same results, line for line, however many
 /// battles run at once; and only battles where a robot misbehaved keep
 /// their transcripts.

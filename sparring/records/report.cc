@@ -176,7 +176,8 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
         << ", \"shots\": " << robot.tally.shotsFired << ", \"hits\": " << robot.tally.hits
         << ", \"energy\": " << format("%.4f", robot.energy) << ", \"exit_status\": "
         << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
-        << (robot.problem.empty() ? "null" : jsonString(robot.problem))
+        << (robot.problem.empty() ? "null" : jsonString(robot.problem)) << ", \"problem_kind\": "
+        << (robot.problemKind.empty() ? "null" : jsonString(robot.problemKind))
         << ", \"backstop\": " << (robot.backstop ? "true" : "false") << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
     ThinkTime think = thinkTime(robot);
     out << ", \"think_us\": {\"mean\": " << format("%.1f", think.mean) << ", \"p99\": " << think.p99

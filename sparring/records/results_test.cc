@@ -70,16 +70,23 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
     const char* summaryExit;
     const char* jsonExit;  ///< as result.json writes it
     const char* problem;   ///< how its problem begins, or nullptr
+    const char* kind;      ///< its problem_kind, or nullptr
   } cases[] = {
       {"plays", options + "echo 'Name PLAYS'\nwhile read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n",
-       "0", "0", nullptr},
-      {"exits-3", options + "echo 'Name THREE'\nread b\nexit 3\n", "3", "3", "it ended early"},
+       "0", "0", nullptr, nullptr},
+      {"exits-3", options + "echo 'Name THREE'\nread b\nexit 3\n", "3", "3", "it ended early",
+       "crash"},
       // Its own child keeps its output open after it has gone.
-      {"leaves-child", "sleep 30 &\nexit 3\n", "3", "3", "it ended early"},
+      {"leaves-child", "sleep 30 &\nexit 3\n", "3", "3", "it ended early", "crash"},
       {"segfaults", options + "echo 'Name SEGV'\nkill -SEGV $$\n", "signal 11", "139",
-       "it ended early"},
+       "it ended early", "crash"},
       {"hangs", options + "echo 'Name HANG'\nwhile :; do :; done\n", "killed", "null",
-       "it did not answer"},
+       "it did not answer", "hang"},
+      {"nameless", options + "while read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n", "killed",
+       "null", "it gave no name", "protocol"},
+      {"exits-4-at-the-end",
+       options + "echo 'Name FOUR'\nwhile read m r; do [ \"$m\" = ExitRobot ] && exit 4; done\n",
+       "4", "4", "after ExitRobot it exited with status 4", "exit"},
   };
   std::vector<std::string> args = {"--deadline-ms", "1000", "--ticks", "30", "--out",
                                    folder.path() + "/out"};
@@ -104,6 +111,11 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
       EXPECT_EQ(robot["exit_status"].kind, Json::Kind::Number);
       EXPECT_EQ(robot["exit_status"].number, std::stod(cases[i].jsonExit));
     }
+    if (cases[i].kind == nullptr) {
+      EXPECT_EQ(robot["problem_kind"].kind, Json::Kind::Null);
+    } else {
+      EXPECT_EQ(robot["problem_kind"].text, cases[i].kind);
+    }
     if (cases[i].problem == nullptr) {
       EXPECT_EQ(robot["problem"].kind, Json::Kind::Null);
     } else {
@@ -111,7 +123,7 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
     }
   }
   std::string summary = readFile(folder.path() + "/out/summary.txt");
-  EXPECT_EQ(summary.rfind("battle:  seed 1, 1 game of at most 30 ticks, 5 robots, target off\n", 0),
+  EXPECT_EQ(summary.rfind("battle:  seed 1, 1 game of at most 30 ticks, 7 robots, target off\n", 0),
             0u)
       << summary;
   EXPECT_NE(summary.find("\n  #  name              wins points    dealt    taken  shots  hits  "

@@ -11,20 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sparring/battle/palette.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
+#include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
 
 namespace sparring {
 
 namespace {
 
-/// A number with four decimals, as "%.4f" writes it.
-std::string number(double value) {
-  char text[64];
-  auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-  return std::string(text, done.ptr);
-}
 
 std::vector<std::string> splitBlanks(const std::string& line) {
   std::vector<std::string> words;
@@ -222,7 +218,7 @@ struct Battle {
         }
       }
       if (connected[i] && result.name.empty()) takeOut(i, kProblemProtocol, "it gave no name on Initialize 1");
-      result.colour = isColour(colour) ? colour : kPalette[i % 8];
+      result.colour = isColour(colour) ? colour : paletteColour(i);
       messages[i] = {"YourName " + result.name, "YourColour " + result.colour, "GameOption 0 1",
                      "GameOption 2 0.5", "GameOption 3 30", "GameOption 8 100"};
       if (gaveColour && !isColour(colour)) {
@@ -238,18 +234,18 @@ struct Battle {
     const Body& body = arena.robots[i];
     std::vector<std::string> messages;
     RadarReport radar = scanRadar(arena, i);
-    messages.push_back("Radar " + number(radar.distance) + " " + std::to_string(radar.code) + " " +
-                       number(radar.angle));
-    if (radar.robot != kNobody) messages.push_back("RobotInfo " + number(radar.energy) + " 0");
-    messages.push_back("Info " + number(tick * 0.1) + " " + number(body.speed) + " 0");
-    messages.push_back("Coordinates " + number(body.position.x) + " " + number(body.position.y) +
-                       " " + number(body.heading));
-    if (tick % 10 == 1) messages.push_back("Energy " + number(body.energy));
+    messages.push_back("Radar " + fixedDecimals(radar.distance, 4) + " " + std::to_string(radar.code) + " " +
+                       fixedDecimals(radar.angle, 4));
+    if (radar.robot != kNobody) messages.push_back("RobotInfo " + fixedDecimals(radar.energy, 4) + " 0");
+    messages.push_back("Info " + fixedDecimals(tick * 0.1, 4) + " " + fixedDecimals(body.speed, 4) + " 0");
+    messages.push_back("Coordinates " + fixedDecimals(body.position.x, 4) + " " + fixedDecimals(body.position.y, 4) +
+                       " " + fixedDecimals(body.heading, 4));
+    if (tick % 10 == 1) messages.push_back("Energy " + fixedDecimals(body.energy, 4));
     if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
     if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
     if (events != nullptr) {
       for (auto [code, angle] : events->collisions) {
-        messages.push_back("Collision " + std::to_string(code) + " " + number(angle));
+        messages.push_back("Collision " + std::to_string(code) + " " + fixedDecimals(angle, 4));
       }
     }
     record.robots[i].warnings += static_cast<int>(warnings[i].size());

@@ -1,12 +1,9 @@
-// Other people's text made safe for each kind of output, and the palette.
+// Other people's text made safe for each kind of output.
 #include "sparring/common/text_safety.h"
 
 #include <cctype>
 
 namespace sparring {
-
-const char* const kPalette[8] = {"1F77B4", "D62728", "2CA02C", "9467BD",
-                                 "FF7F0E", "8C564B", "E377C2", "17BECF"};
 
 namespace {
 

@@ -15,10 +15,6 @@ namespace sparring {
 /// between two characters.
 constexpr size_t kLongestName = 64;
 
-/// The palette our robots' colours come from, as six hexadecimal digits:
-/// for a robot that gives none, or a colour that another already has.
-extern const char* const kPalette[8];
-
 /// `text` with every byte that is not part of a UTF-8 character replaced
 /// by U+FFFD.
 std::string validUtf8(const std::string& text);

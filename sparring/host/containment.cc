@@ -15,28 +15,22 @@
 #include <cstdio>
 #include <string>
 
+#include "sparring/common/files.h"
+
 namespace sparring {
 
 namespace {
-
-/// Whole text of a small file, or empty. With read(2): a process that ends
-/// while its file is read makes the read fail, which a stream would throw.
-std::string readText(const char* path) {
-  std::string text;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
-  close(fd);
-  return text;
-}
 
 bool contains(const std::vector<pid_t>& pids, pid_t pid) {
   return std::find(pids.begin(), pids.end(), pid) != pids.end();
 }
 
 }  // namespace
+
+bool followParent(pid_t parent, int signal) {
+  prctl(PR_SET_PDEATHSIG, signal);
+  return getppid() == parent;
+}
 
 void becomeReaper() { prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0, 0, 0); }
 
@@ -49,7 +43,7 @@ std::vector<pid_t> childrenOf(pid_t pid) {
   while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     std::string file = std::string(path) + "/" + entry->d_name + "/children";
-    for (pid_t child : pidsIn(readText(file.c_str()))) {
+    for (pid_t child : pidsIn(readWhole(file))) {
       if (!contains(children, child)) children.push_back(child);
     }
   }
@@ -120,10 +114,10 @@ int runGuarded(const std::function<int()>& play) {
     return playAndEnd();  // no guard to be had: play unguarded
   }
   if (player == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    bool guarded = followParent(guard, SIGTERM);
     becomeReaper();  // the guard's was not handed down
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (getppid() != guard) raise(SIGTERM);
+    if (!guarded) raise(SIGTERM);
     return playAndEnd();
   }
   int status = 0;

@@ -23,6 +23,11 @@ namespace sparring {
 /// Makes orphans below this process its children rather than init's.
 void becomeReaper();
 
+/// In a child just forked from `parent`: asks for `signal` when the parent
+/// ends, and tells whether the parent is still the one it was forked from
+/// (it may have ended before the asking).
+bool followParent(pid_t parent, int signal);
+
 /// The processes `pid` started that are still its children.
 std::vector<pid_t> childrenOf(pid_t pid);
 

@@ -18,18 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sparring/common/clock.h"
 #include "sparring/host/blocked_call.h"
 #include "sparring/host/containment.h"
 
 namespace sparring {
 
 namespace {
-
-long long nowUs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
-}
 
 /// One thread's scheduling counts as one look saw them, kept as the text the
 /// kernel wrote them in.
@@ -464,7 +459,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
   constexpr long long kSampleEveryUs = 2000;  // the CPU budgets are looked at this often
   std::vector<WaitOutcome> outcomes(links.size(), WaitOutcome::Waiting);
   std::vector<bool> settled(links.size(), false);
-  long long start = nowUs(), backstop = start + limits.backstopMs * 1000LL;
+  long long start = monotonicUs(), backstop = start + limits.backstopMs * 1000LL;
   long long lastSample = start;
   int backoffUs = kFirstBackoffUs;
   std::vector<pollfd> fds;
@@ -492,7 +487,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       settled[i] = true;
     }
     if (allSettled) return outcomes;
-    long long now = nowUs();
+    long long now = monotonicUs();
     if (now - lastSample >= kSampleEveryUs) {
       lastSample = now;
       for (size_t i = 0; i < links.size(); ++i) {
@@ -549,7 +544,7 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
   if (link->input >= 0) ::close(link->input);
   link->input = -1;
   sampleCpu(link);
-  long long cpuStart = link->cpuNs, start = nowUs(), lastLook = start;
+  long long cpuStart = link->cpuNs, start = monotonicUs(), lastLook = start;
   long long backstop = start + limits.backstopMs * 1000LL;
   ExitOutcome outcome = ExitOutcome::Exited;
   // The robot's end is waited for as it comes, through a descriptor of the
@@ -559,7 +554,7 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
   int waitMs = 1;
   while (!checkExited(link)) {
     drainRobot(link);
-    long long now = nowUs();
+    long long now = monotonicUs();
     if (now - lastLook >= 1000) {
       lastLook = now;
       // Asleep with nothing to wake it, not even a timer: it will never end.

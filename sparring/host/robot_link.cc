@@ -86,8 +86,7 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
   if (pid == 0) {
     setpgid(0, 0);
     // Should sparring itself be killed, the robot goes with it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
+    if (!followParent(parent, SIGKILL)) _exit(127);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);

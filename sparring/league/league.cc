@@ -22,8 +22,10 @@
 
 #include "sparring/host/containment.h"
 #include "sparring/host/cpus.h"
+#include "sparring/common/clock.h"
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
+#include "sparring/common/numbers.h"
 #include "sparring/league/league_table.h"
 #include "sparring/records/report.h"
 #include "sparring/common/text_safety.h"
@@ -34,22 +36,13 @@ namespace {
 
 constexpr int kSignatureBattles = 12;
 
-double nowSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
+double nowSeconds() { return monotonicUs() / 1e6; }
 
 uint64_t fnv1a(const std::string& text, uint64_t hash = 14695981039346656037ULL) {
   for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
   return hash;
 }
 
-std::string hex(uint64_t value) {
-  char text[24];
-  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
 
 /// The keys of the battles already in a results file.
 std::set<std::string> keysIn(const std::string& path) {
@@ -177,8 +170,7 @@ struct League {
     int here = sched_getcpu();
     if (each.config.cpu == kCpuAuto && jobs < given && here >= 0) each.config.cpu = here;
     // Should the league be killed, the battle still ends its robots.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(143);
+    if (!followParent(parent, SIGTERM)) _exit(143);
     becomeReaper();
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
@@ -571,17 +563,17 @@ Signature behaviourSignature(const std::string& robot) {
     writeTranscript(record, transcript);
     uint64_t hash = fnv1a(transcript.str());
     signature.battles.push_back({seed, hash});
-    hashes += hex(hash) + "\n";
+    hashes += hex64(hash) + "\n";
   }
   signature.total = fnv1a(hashes);
   return signature;
 }
 
 std::string formatSignature(const Signature& signature) {
-  std::string text = "signature " + hex(signature.total) + " over " +
+  std::string text = "signature " + hex64(signature.total) + " over " +
                      std::to_string(signature.battles.size()) + " battles with the target\n";
   for (const auto& [seed, hash] : signature.battles) {
-    text += "seed " + std::to_string(seed) + " " + hex(hash) + "\n";
+    text += "seed " + std::to_string(seed) + " " + hex64(hash) + "\n";
   }
   return text;
 }

@@ -15,7 +15,9 @@
 #include <sstream>
 
 #include "sparring/common/files.h"
+#include "sparring/battle/palette.h"
 #include "sparring/common/json.h"
+#include "sparring/common/numbers.h"
 #include "sparring/league/shard.h"
 #include "sparring/common/text_safety.h"
 
@@ -25,11 +27,6 @@ namespace {
 
 constexpr double kZ = 1.959963984540054;  ///< the 97.5th percentile of the normal distribution
 
-std::string format(const char* pattern, double a, double b = 0, double c = 0) {
-  char text[128];
-  snprintf(text, sizeof text, pattern, a, b, c);
-  return text;
-}
 
 /// The kind of a robot's problem in a file written before result.json
 /// named it: the one its sentence tells.
@@ -173,7 +170,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
   for (const RobotStanding& robot : table.robots) {
     Interval interval = wilson(robot.wins, robot.games);
     double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
-    std::string rateText = format("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
+    std::string rateText = printed("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
     std::string problems;
     auto add = [&](int count, const char* what) {
       if (count > 0) problems += (problems.empty() ? "" : ", ") + std::to_string(count) + " " + what;
@@ -206,7 +203,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
   }
   if (!think.empty()) out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
   if (table.hasDifference) {
-    out += format("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
+    out += printed("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
                   table.difference, table.differenceInterval.low, table.differenceInterval.high);
   }
   int byClock = 0;
@@ -228,26 +225,26 @@ std::string formatLeagueTable(const LeagueTable& table) {
 
 std::string drawLeagueTable(const LeagueTable& table) {
   const double left = 60, top = 30, width = 640, height = 300;
-  std::string out = format(
+  std::string out = printed(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
       "font-family=\"sans-serif\" font-size=\"12\">\n",
       left + width + 220, top + height + 50);
-  out += format("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" ", left, top, width) +
-         format("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", height);
+  out += printed("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" ", left, top, width) +
+         printed("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", height);
   for (int tenth = 0; tenth <= 10; tenth += 2) {
     double y = top + height * (1 - tenth / 10.0);
-    out += format("<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" ", left, left + width, y) +
-           "y2=\"" + format("%.1f", y) + "\" stroke=\"#ddd\"/>" +
-           format("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f%%</text>\n", left - 6, y + 4,
+    out += printed("<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" ", left, left + width, y) +
+           "y2=\"" + printed("%.1f", y) + "\" stroke=\"#ddd\"/>" +
+           printed("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f%%</text>\n", left - 6, y + 4,
                   tenth * 10.0);
   }
-  out += format("<text x=\"%.0f\" y=\"%.0f\">cumulative win rate over the battles, with its 95%% band</text>\n",
+  out += printed("<text x=\"%.0f\" y=\"%.0f\">cumulative win rate over the battles, with its 95%% band</text>\n",
                 left, top - 10);
   for (size_t r = 0; r < table.robots.size(); ++r) {
     const RobotStanding& robot = table.robots[r];
     size_t n = robot.winsByBattle.size();
     if (n == 0) continue;
-    std::string colour = std::string(1, '#').append(kPalette[r % 8]);
+    std::string colour = std::string(1, '#').append(paletteColour(static_cast<int>(r)));
     auto x = [&](size_t i) { return left + width * (n == 1 ? 0.5 : static_cast<double>(i) / (n - 1)); };
     auto y = [&](double rate) { return top + height * (1 - rate); };
     std::string band, upper, lower, middle;
@@ -256,21 +253,21 @@ std::string drawLeagueTable(const LeagueTable& table) {
       double rate = robot.gamesByBattle[i] > 0
                         ? static_cast<double>(robot.winsByBattle[i]) / robot.gamesByBattle[i]
                         : 0;
-      upper += format("%.1f,%.1f ", x(i), y(interval.high));
-      lower = format("%.1f,%.1f ", x(i), y(interval.low)) + lower;
-      middle += format("%.1f,%.1f ", x(i), y(rate));
+      upper += printed("%.1f,%.1f ", x(i), y(interval.high));
+      lower = printed("%.1f,%.1f ", x(i), y(interval.low)) + lower;
+      middle += printed("%.1f,%.1f ", x(i), y(rate));
     }
     out += std::string("<polygon fill=\"") + colour + "\" fill-opacity=\"0.15\" stroke=\"none\" points=\"" +
            upper + lower + "\"/>\n";
     out += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" points=\"" +
            middle + "\"/>\n";
     double ly = top + 14 + 18.0 * r;
-    out += format("<rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" ", left + width + 14, ly - 10) +
+    out += printed("<rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" ", left + width + 14, ly - 10) +
            "fill=\"" + colour + "\"/>" +
-           format("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) + std::to_string(robot.number) +
+           printed("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) + std::to_string(robot.number) +
            " " + escapeMarkup(robot.name) + "</text>\n";
   }
-  out += format("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
+  out += printed("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
                 top + height + 20);
   out += "</svg>\n";
   return out;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sparring/common/numbers.h"
+
 namespace sparring {
 
 namespace {
@@ -23,11 +25,6 @@ double eloOf(double score) {
   return elo == 0 ? 0 : elo;  // never "-0"
 }
 
-std::string number(const char* format, double value) {
-  char text[48];
-  snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 }  // namespace
 
@@ -96,14 +93,14 @@ std::string verdictName(Verdict verdict) {
 std::string sprtJson(const SprtState& state) {
   EloEstimate elo = estimateElo(state.pairs);
   auto bounded = [](double value) {
-    return std::isfinite(value) ? number("%.2f", value) : std::string("null");
+    return std::isfinite(value) ? printed("%.2f", value) : std::string("null");
   };
-  return "{\"elo0\": " + number("%g", state.bounds.elo0) + ", \"elo1\": " +
-         number("%g", state.bounds.elo1) + ", \"alpha\": " + number("%g", state.bounds.alpha) +
-         ", \"beta\": " + number("%g", state.bounds.beta) +
+  return "{\"elo0\": " + printed("%g", state.bounds.elo0) + ", \"elo1\": " +
+         printed("%g", state.bounds.elo1) + ", \"alpha\": " + printed("%g", state.bounds.alpha) +
+         ", \"beta\": " + printed("%g", state.bounds.beta) +
          ", \"pairs\": " + std::to_string(state.pairs.size()) + ", \"llr\": " +
-         number("%.4f", state.llr) + ", \"lower\": " + number("%.4f", lowerBound(state.bounds)) +
-         ", \"upper\": " + number("%.4f", upperBound(state.bounds)) + ", \"verdict\": \"" +
+         printed("%.4f", state.llr) + ", \"lower\": " + printed("%.4f", lowerBound(state.bounds)) +
+         ", \"upper\": " + printed("%.4f", upperBound(state.bounds)) + ", \"verdict\": \"" +
          verdictName(state.verdict) + "\", \"elo\": " + (elo.bounded ? bounded(elo.elo) : "null") +
          ", \"elo_low\": " + (elo.bounded ? bounded(elo.low) : "null") +
          ", \"elo_high\": " + (elo.bounded ? bounded(elo.high) : "null") + "}\n";
@@ -113,19 +110,19 @@ std::string sprtText(const SprtState& state) {
   std::string verdict = state.verdict == Verdict::Undecided
                             ? "inconclusive"
                             : verdictName(state.verdict) + " accepted";
-  std::string text = "SPRT: LLR " + number("%.3f", state.llr) + " [" +
-                     number("%.3f", lowerBound(state.bounds)) + ", " +
-                     number("%.3f", upperBound(state.bounds)) + "] after " +
+  std::string text = "SPRT: LLR " + printed("%.3f", state.llr) + " [" +
+                     printed("%.3f", lowerBound(state.bounds)) + ", " +
+                     printed("%.3f", upperBound(state.bounds)) + "] after " +
                      std::to_string(state.pairs.size()) + " pairs: " + verdict + "\n";
   EloEstimate elo = estimateElo(state.pairs);
   auto shown = [](double value) {
-    return std::isfinite(value) ? number("%+.1f", value) : std::string(value > 0 ? "+inf" : "-inf");
+    return std::isfinite(value) ? printed("%+.1f", value) : std::string(value > 0 ? "+inf" : "-inf");
   };
   text += "Elo of 1 over 2: " +
           (elo.bounded ? shown(elo.elo) + " [" + shown(elo.low) + ", " + shown(elo.high) + "] (95%)"
                        : std::string("unbounded: one of them won every game")) +
-          "; bounds " + number("%g", state.bounds.elo0) + " and " + number("%g", state.bounds.elo1) +
-          ", alpha " + number("%g", state.bounds.alpha) + ", beta " + number("%g", state.bounds.beta) +
+          "; bounds " + printed("%g", state.bounds.elo0) + " and " + printed("%g", state.bounds.elo1) +
+          ", alpha " + printed("%g", state.bounds.alpha) + ", beta " + printed("%g", state.bounds.beta) +
           "\n";
   return text;
 }

@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "sparring/common/json.h"
+#include "sparring/common/numbers.h"
 #include "sparring/records/report.h"
 
 namespace sparring {
 
 namespace {
 
-/// A number with at most `decimals` decimals, without trailing zeros.
-std::string num(double value, int decimals = 4) {
-  char text[64];
-  auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  std::string out(text, done.ptr);
-  if (out.find('.') != std::string::npos) {
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
-  }
-  if (out == "-0") out = "0";
-  return out;
-}
 
 template <typename Each>
 std::string array(size_t count, Each each) {
@@ -49,7 +38,7 @@ std::string gameJson(const GameRecord& game) {
                     jsonString(game.outcome) + ",\"winner\":" + std::to_string(game.winner);
   out += ",\"items\":" + array(game.start.items.size(), [&](size_t i) {
     const Item& item = game.start.items[i];
-    return "[" + num(item.position.x) + "," + num(item.position.y) + "," +
+    return "[" + shortDecimals(item.position.x, 4) + "," + shortDecimals(item.position.y, 4) + "," +
            std::to_string(item.code) + "," + std::to_string(game.itemGone[i]) + "]";
   });
   auto deadFrom = [&](const std::vector<BodyFrame>& track) {
@@ -59,16 +48,16 @@ std::string gameJson(const GameRecord& game) {
     return -1;
   };
   auto track = [&](const std::vector<BodyFrame>& frames, bool heading) {
-    std::string body = "\"x\":" + array(frames.size(), [&](size_t k) { return num(frames[k].position.x); });
-    body += ",\"y\":" + array(frames.size(), [&](size_t k) { return num(frames[k].position.y); });
-    if (heading) body += ",\"h\":" + array(frames.size(), [&](size_t k) { return num(frames[k].heading); });
-    body += ",\"e\":" + array(frames.size(), [&](size_t k) { return num(frames[k].energy); });
+    std::string body = "\"x\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].position.x, 4); });
+    body += ",\"y\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].position.y, 4); });
+    if (heading) body += ",\"h\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].heading, 4); });
+    body += ",\"e\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].energy, 4); });
     return body + ",\"dead\":" + std::to_string(deadFrom(frames));
   };
   if (game.start.target.alive) {
     out += ",\"target\":{\"path\":" + array(game.start.target.path.size(), [&](size_t i) {
       Vec p = game.start.target.path[i];
-      return "[" + num(p.x) + "," + num(p.y) + "]";
+      return "[" + shortDecimals(p.x, 4) + "," + shortDecimals(p.y, 4) + "]";
     });
     out += "," + track(game.targetFrames, false);
     out += ",\"alive\":" + array(frames, [&](size_t k) {
@@ -84,8 +73,8 @@ std::string gameJson(const GameRecord& game) {
     const Shot& shot = game.end.shots[i];
     int ended = shot.endTick >= 0 ? shot.endTick : static_cast<int>(frames);
     return "[" + std::to_string(shot.shooter) + "," + std::to_string(shot.tick + 1) + "," +
-           std::to_string(ended) + "," + num(shot.from.x) + "," + num(shot.from.y) + "," +
-           num(shot.heading) + "," + num(shot.position.x) + "," + num(shot.position.y) + "," +
+           std::to_string(ended) + "," + shortDecimals(shot.from.x, 4) + "," + shortDecimals(shot.from.y, 4) + "," +
+           shortDecimals(shot.heading, 4) + "," + shortDecimals(shot.position.x, 4) + "," + shortDecimals(shot.position.y, 4) + "," +
            std::to_string(shot.struck) + "]";
   });
   return out + "}";
@@ -119,7 +108,7 @@ int frameOf(const std::string& heading, const std::vector<int>& firsts,
 void writeReplay(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
   std::vector<std::string> colours = drawingColours(record);
   std::string json = "{\"seed\":" + std::to_string(config.seed) + ",\"arena\":[" +
-                     num(Arena().width) + "," + num(Arena().height) + "]";
+                     shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
   json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
     const RobotResult& robot = record.robots[i];
     return "{\"name\":" + jsonString(robot.name.empty() ? "(no name)" : robot.name) +

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "sparring/battle/palette.h"
 #include "sparring/common/json.h"
+#include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
 
 namespace sparring {
@@ -20,11 +22,6 @@ constexpr double kScale = 20;  ///< pixels per arena unit
 constexpr double kMargin = 20;
 constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
 
-std::string format(const char* pattern, double a, double b = 0) {
-  char text[64];
-  snprintf(text, sizeof text, pattern, a, b);
-  return text;
-}
 
 /// "0", "signal 11", "killed", or "-" for a robot that never ran.
 std::string exitText(const RobotResult& robot) {
@@ -61,7 +58,7 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
   for (const RobotResult& robot : record.robots) {
     std::string colour = isColour(robot.colour) ? drawn(robot.colour) : std::string();
     for (size_t k = 0; (colour.empty() || taken(colour)) && k < 8; ++k) {
-      colour = drawn(kPalette[(colours.size() + k) % 8]);  // the first palette colour nobody has
+      colour = drawn(paletteColour(static_cast<int>(colours.size() + k)));  // the first palette colour nobody has
     }
     colours.push_back(colour);
   }
@@ -171,16 +168,16 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
         << ", \"program\": " << jsonString(robot.program) << ", \"name\": "
         << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
         << ", \"points\": " << robot.points << ", \"wins\": " << robot.wins
-        << ", \"damage_dealt\": " << format("%.4f", robot.tally.damageDealt)
-        << ", \"damage_taken\": " << format("%.4f", robot.tally.damageTaken)
+        << ", \"damage_dealt\": " << printed("%.4f", robot.tally.damageDealt)
+        << ", \"damage_taken\": " << printed("%.4f", robot.tally.damageTaken)
         << ", \"shots\": " << robot.tally.shotsFired << ", \"hits\": " << robot.tally.hits
-        << ", \"energy\": " << format("%.4f", robot.energy) << ", \"exit_status\": "
+        << ", \"energy\": " << printed("%.4f", robot.energy) << ", \"exit_status\": "
         << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
         << (robot.problem.empty() ? "null" : jsonString(robot.problem)) << ", \"problem_kind\": "
         << (robot.problemKind.empty() ? "null" : jsonString(robot.problemKind))
         << ", \"backstop\": " << (robot.backstop ? "true" : "false") << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
     ThinkTime think = thinkTime(robot);
-    out << ", \"think_us\": {\"mean\": " << format("%.1f", think.mean) << ", \"p99\": " << think.p99
+    out << ", \"think_us\": {\"mean\": " << printed("%.1f", think.mean) << ", \"p99\": " << think.p99
         << ", \"max\": " << think.max << "}}";
   }
   out << "],\n \"game_results\": [";
@@ -279,8 +276,8 @@ void writePicture(const BattleRecord& record, std::ostream& out) {
   double legendRows = static_cast<double>(record.robots.size()) + 2;
   double height = kPanelGap + games * panel + legendRows * 18 + kMargin;
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
-      << format("%.0f", 2 * kMargin + arena.width * kScale) << "\" height=\""
-      << format("%.0f", height) << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+      << printed("%.0f", 2 * kMargin + arena.width * kScale) << "\" height=\""
+      << printed("%.0f", height) << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   std::vector<std::string> colours = drawingColours(record);
   for (size_t g = 0; g < games; ++g) drawGame(record, colours, g, kPanelGap + g * panel, out);
 

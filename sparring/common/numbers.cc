@@ -1,0 +1,37 @@
+// Numbers as the arena writes them.
+#include "sparring/common/numbers.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace sparring {
+
+std::string fixedDecimals(double value, int decimals) {
+  char text[400];
+  auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, done.ptr);
+}
+
+std::string shortDecimals(double value, int decimals) {
+  std::string out = fixedDecimals(value, decimals);
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  if (out == "-0") out = "0";
+  return out;
+}
+
+std::string printed(const char* pattern, double a, double b, double c) {
+  char text[200];
+  snprintf(text, sizeof text, pattern, a, b, c);
+  return text;
+}
+
+std::string hex64(uint64_t value) {
+  char text[24];
+  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+}  // namespace sparring

@@ -1,0 +1,24 @@
+#pragma once
+// Numbers as the arena writes them, each form in one place: with a fixed
+// number of decimals (the messages robots are sent), with trailing zeros
+// dropped (the replay's frames), through a printf pattern (tables and
+// summaries), and as 16 hexadecimal digits (hashes).
+
+#include <cstdint>
+#include <string>
+
+namespace sparring {
+
+/// `value` with exactly `decimals` decimals, as "%.4f" writes it for 4.
+std::string fixedDecimals(double value, int decimals);
+
+/// `value` with at most `decimals` decimals and no trailing zeros; never "-0".
+std::string shortDecimals(double value, int decimals);
+
+/// Up to three numbers through a printf `pattern` of at most 200 bytes out.
+std::string printed(const char* pattern, double a, double b = 0, double c = 0);
+
+/// 16 lower-case hexadecimal digits.
+std::string hex64(uint64_t value);
+
+}  // namespace sparring

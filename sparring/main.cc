@@ -24,6 +24,7 @@
 #include <iostream>
 #include <string>
 
+#include "sparring/command_line.h"
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table.h"
@@ -37,15 +38,6 @@ namespace {
 volatile sig_atomic_t stopSignal = 0;
 
 void onStopSignal(int signal) { stopSignal = signal; }
-
-int usage() {
-  std::cerr << "usage: sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]\n"
-               "                [--deadline-ms N] [--backstop-ms N] [--think-limit-ms N]\n"
-               "                [--cpu N|any] [--out DIR] [--strict] ROBOT...\n"
-               "  (1 to "
-            << sparring::kMostRobots << " robot programs; the same one may be given more than once)\n";
-  return 2;
-}
 
 bool folderIsWritable(const std::string& dir) {
   if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -66,38 +58,17 @@ void catchStopSignals() {
   sigaction(SIGTERM, &stop, nullptr);
 }
 
-int leagueMain(const std::vector<std::string>& args) {
-  sparring::LeagueOptions options;
-  std::string signatureRobot, error;
-  if (!sparring::parseLeagueOptions(args, sparring::shardEnvironment(), &options, &signatureRobot, &error)) {
-    std::cerr << "sparring: " << error << "\n"
-              << "usage: sparring league --seeds A-B [--games N] [--pairs] [--jobs J] [--out DIR]\n"
-                 "                [--keep transcripts|failures|none] [--resume] [--shard K/N|auto|auto/N]\n"
-                 "                [battle options] ROBOT...\n"
-                 "       sparring league --signature ROBOT\n";
-    return 2;
-  }
-  if (!signatureRobot.empty()) {
-    std::cout << sparring::formatSignature(sparring::behaviourSignature(signatureRobot));
+int leagueMain(const sparring::Command& command) {
+  if (command.kind == sparring::Command::Kind::Signature) {
+    std::cout << sparring::formatSignature(sparring::behaviourSignature(command.signatureRobot));
     return 0;
   }
   catchStopSignals();
-  return sparring::runLeague(options, &stopSignal);
+  return sparring::runLeague(command.league, &stopSignal);
 }
 
-int battleMain(const std::vector<std::string>& args) {
-  sparring::BattleOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    sparring::OptionRead read = sparring::takeBattleOption(args, &i, &options);
-    if (read == sparring::OptionRead::Wrong) return usage();
-    if (read == sparring::OptionRead::Taken) continue;
-    if (args[i].rfind("--", 0) == 0 || args[i].empty()) return usage();
-    options.config.robots.push_back(args[i]);
-  }
-  sparring::BattleConfig& config = options.config;
+int battleMain(sparring::BattleOptions options) {
   const std::string& outDir = options.outDir;
-  if (config.robots.empty() || config.robots.size() > sparring::kMostRobots) return usage();
-  config.target = options.target == -1 ? config.robots.size() == 1 : options.target == 1;
   if (!folderIsWritable(outDir)) {
     std::cerr << "sparring: cannot write the results to " << outDir << ": " << strerror(errno)
               << "\n";
@@ -113,11 +84,28 @@ int battleMain(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "league-table") {
-    return sparring::leagueTableCommand({args.begin() + 1, args.end()});
+  sparring::Command command;
+  std::string error;
+  if (!sparring::readCommandLine(args, sparring::shardEnvironment(), &command, &error)) {
+    const char* which = !args.empty() && (args[0] == "league" || args[0] == "league-table")
+                            ? args[0].c_str()
+                            : nullptr;
+    std::cerr << "sparring: " << error << "\n"
+              << "(sparring " << (which != nullptr ? std::string(which) + " " : "")
+              << "--help tells the options)\n";
+    return 2;
   }
-  if (!args.empty() && args[0] == "league") {
-    return sparring::runGuarded([&] { return leagueMain({args.begin() + 1, args.end()}); });
+  switch (command.kind) {
+    case sparring::Command::Kind::Print:
+      std::cout << command.text;
+      return 0;
+    case sparring::Command::Kind::LeagueTable:
+      return sparring::leagueTableCommand(command.tableFolders, command.tableOut);
+    case sparring::Command::Kind::League:
+    case sparring::Command::Kind::Signature:
+      return sparring::runGuarded([&] { return leagueMain(command); });
+    case sparring::Command::Kind::Battle:
+      break;
   }
-  return sparring::runGuarded([&] { return battleMain(args); });
+  return sparring::runGuarded([&] { return battleMain(command.battle); });
 }

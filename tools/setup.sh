@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the machine packages the build, tests and tools need, if missing:
-# the compilers and libraries; Python, Node.js, Go, a JDK and setpriv for the
-# arena's tests, which play our own small robots in those languages, also as an
-# ordinary user; Chromium for the replay page's browser test; and for the
-# tests of leagues beyond one machine, Slurm with munge, GNU parallel with
-# ssh, its server and rsync, and Python's YAML reader.
+# the compilers and libraries (CLI11 for the arena's command line); Python,
+# Node.js, Go, a JDK and setpriv for the arena's tests, which play our own
+# small robots in those languages, also as an ordinary user; Chromium for the
+# replay page's browser test; and for the tests of leagues beyond one
+# machine, Slurm with munge, GNU parallel with ssh, its server and rsync,
+# and Python's YAML reader.
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for package in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind strace \
   python3 nodejs golang-go default-jdk-headless util-linux chromium slurm-wlm munge parallel openssh-client openssh-server \
-  rsync python3-yaml; do
+  rsync python3-yaml libcli11-dev; do
   have "$package" || need+=("$package")
 done
 command -v npm >/dev/null || need+=(npm)  # some Node.js packages bring their own

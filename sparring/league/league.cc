@@ -363,96 +363,9 @@ struct League {
   }
 };
 
-bool parseSeeds(const std::string& text, uint64_t* first, uint64_t* last) {
-  size_t dash = text.find('-');
-  long long a = 0, b = 0;
-  if (dash == std::string::npos) {
-    if (!parseCount(text, 0, &a)) return false;
-    b = a;
-  } else if (!parseCount(text.substr(0, dash), 0, &a) || !parseCount(text.substr(dash + 1), 0, &b)) {
-    return false;
-  }
-  *first = static_cast<uint64_t>(a);
-  *last = static_cast<uint64_t>(b);
-  return a <= b;
-}
 
 }  // namespace
 
-bool parseLeagueOptions(const std::vector<std::string>& args, const ShardEnvironment& environment,
-                        LeagueOptions* options, std::string* signatureRobot, std::string* error) {
-  bool seeds = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    bool hasValue = i + 1 < args.size();
-    long long n = 0;
-    if (arg == "--seeds" && hasValue && parseSeeds(args[i + 1], &options->firstSeed, &options->lastSeed)) {
-      seeds = true;
-      ++i;
-    } else if (arg == "--pairs") {
-      options->pairs = true;
-    } else if (arg == "--jobs" && hasValue && parseCount(args[i + 1], 1, &n) && n <= 256) {
-      options->jobs = static_cast<int>(n);
-      ++i;
-    } else if (arg == "--out" && hasValue) {
-      options->outDir = args[++i];
-    } else if (arg == "--keep" && hasValue &&
-               (args[i + 1] == "transcripts" || args[i + 1] == "failures" || args[i + 1] == "none")) {
-      const std::string& keep = args[++i];
-      options->keep = keep == "transcripts" ? Keep::Transcripts
-                      : keep == "none"      ? Keep::None
-                                            : Keep::Failures;
-    } else if (arg == "--sprt" && hasValue) {
-      if (!parseSprtBounds(args[++i], &options->sprtBounds)) {
-        *error = "--sprt takes ELO0,ELO1[,ALPHA,BETA] with ELO0 < ELO1 and 0 < ALPHA, BETA < 0.5";
-        return false;
-      }
-      options->sprt = true;
-    } else if (arg == "--resume") {
-      options->resume = true;
-    } else if (arg == "--shard" && hasValue) {
-      Share share;
-      if (!parseShard(args[++i], environment, &share, error)) return false;
-      options->shard = share.shard;
-      options->shards = share.shards;
-      options->shareFrom = share.from;
-    } else if (arg == "--signature" && hasValue) {
-      *signatureRobot = args[++i];
-      return true;
-    } else if (arg == "--seed" || arg == "--strict") {
-      *error = arg + " is not for a league (its seeds are --seeds A-B)";
-      return false;
-    } else {
-      OptionRead read = takeBattleOption(args, &i, &options->battle);
-      if (read == OptionRead::Wrong) {
-        *error = "wrong option: " + arg;
-        return false;
-      }
-      if (read == OptionRead::Taken) continue;
-      if (arg.rfind("--", 0) == 0 || arg.empty()) {
-        *error = "unknown option: " + arg;
-        return false;
-      }
-      options->robots.push_back(arg);
-    }
-  }
-  options->identity = leagueIdentity(args);
-  if (!seeds) {
-    *error = "a league needs --seeds A-B";
-    return false;
-  }
-  if (options->sprt && (options->robots.size() != 2 || options->pairs || options->shards > 1)) {
-    *error = "--sprt tests one robot against another: two robots, and no --pairs or --shard";
-    return false;
-  }
-  size_t most = options->pairs ? 64 : kMostRobots;
-  size_t least = options->pairs ? 2 : 1;
-  if (options->robots.size() < least || options->robots.size() > most) {
-    *error = options->pairs ? "--pairs takes 2 to 64 robots" : "a league takes 1 to 8 robots";
-    return false;
-  }
-  return true;
-}
 
 std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
   std::vector<PlannedBattle> battles;

@@ -52,11 +52,6 @@ struct PlannedBattle {
 /// first ("-ba").
 std::vector<PlannedBattle> planLeague(const LeagueOptions& options);
 
-/// Reads the league's command line (after the word "league"), `--shard auto`
-/// in `environment`; false with `error` set if it is wrong.
-bool parseLeagueOptions(const std::vector<std::string>& args, const ShardEnvironment& environment,
-                        LeagueOptions* options, std::string* signatureRobot, std::string* error);
-
 /// Plays the league; the exit status for sparring. `stop`, once set by a
 /// signal, stops it and every battle in play.
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop);

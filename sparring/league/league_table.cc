@@ -290,15 +290,7 @@ std::string writeLeagueTable(const std::string& into, const std::vector<std::str
   return text;
 }
 
-int leagueTableCommand(const std::vector<std::string>& args) {
-  bool out = !args.empty() && args[0] == "--out";
-  size_t first = out ? 2 : 0;
-  if (args.size() <= first || args[first].rfind("--", 0) == 0) {
-    std::cerr << "usage: sparring league-table [--out DIR] DIR...\n"
-                 "  (the table of the results in the folders; written into --out, or the first)\n";
-    return 2;
-  }
-  std::vector<std::string> folders(args.begin() + static_cast<long>(first), args.end());
+int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out) {
   for (const std::string& dir : folders) {
     std::ifstream probe(dir + "/results.jsonl");
     if (!probe) {
@@ -306,8 +298,8 @@ int leagueTableCommand(const std::vector<std::string>& args) {
       return 1;
     }
   }
-  std::string into = out ? args[1] : folders[0];
-  if (out && mkdir(into.c_str(), 0755) != 0 && errno != EEXIST) {
+  std::string into = !out.empty() ? out : folders[0];
+  if (!out.empty() && mkdir(into.c_str(), 0755) != 0 && errno != EEXIST) {
     std::cerr << "sparring: cannot make " << into << ": " << strerror(errno) << "\n";
     return 1;
   }

@@ -51,9 +51,9 @@ std::string formatLeagueTable(const LeagueTable& table);
 std::string drawLeagueTable(const LeagueTable& table);
 
 /// `sparring league-table [--out DIR] DIR...`: prints the table of the
-/// folders' results and writes league.txt and league.svg into --out's
-/// folder (made if need be), or the first. The exit status.
-int leagueTableCommand(const std::vector<std::string>& args);
+/// `folders`' results and writes league.txt and league.svg into `out`
+/// (made if need be), or the first folder when it is empty. The exit status.
+int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out);
 
 /// Writes the table of the folders' results into `into` and returns its
 /// text; empty if it cannot be written. `incomplete`, if given, is set to

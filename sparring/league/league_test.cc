@@ -47,10 +47,10 @@ TEST(League, WilsonIntervals) {
 
 TEST(League, PlanShardsAndPairs) {
   LeagueOptions options;
-  std::string signature, error;
-  ASSERT_TRUE(parseLeagueOptions({"--seeds", "3-5", "--pairs", "a", "b", "c"}, {}, &options,
-                                 &signature, &error))
-      << error;
+  options.firstSeed = 3;
+  options.lastSeed = 5;
+  options.pairs = true;
+  options.robots = {"a", "b", "c"};
   std::vector<PlannedBattle> all = planLeague(options);
   ASSERT_EQ(all.size(), 9u) << "three pairs on each of three seeds";
   EXPECT_EQ(all[0].key, "seed-0000000003-01-02");
@@ -66,16 +66,6 @@ TEST(League, PlanShardsAndPairs) {
   ASSERT_EQ(keys.size(), all.size()) << "the shares make the whole, once";
   for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(keys[i], all[i].key);
 
-  const std::vector<std::string> wrong[] = {
-      {"a"}, {"--seeds", "5-3", "a"}, {"--seeds", "1-2"}, {"--seeds", "1-2", "--pairs", "a"},
-      {"--seeds", "1-2", "--shard", "3/2", "a"}, {"--seeds", "1-2", "--shard", "auto", "a"},
-      {"--seeds", "1-2", "--seed", "4", "a"},
-      {"--seeds", "1-2", "--keep", "all", "a"},
-  };
-  for (const auto& args : wrong) {
-    LeagueOptions ignored;
-    EXPECT_FALSE(parseLeagueOptions(args, {}, &ignored, &signature, &error)) << args[0];
-  }
 }
 
 /// A league whose outcome is known: vormak against a robot that crashes

@@ -133,18 +133,6 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
   return false;
 }
 
-std::vector<std::string> leagueIdentity(const std::vector<std::string>& args) {
-  std::vector<std::string> league;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--shard" || arg == "--out" || arg == "--jobs" || arg == "--keep") {
-      ++i;
-    } else if (arg != "--resume") {
-      league.push_back(arg);
-    }
-  }
-  return league;
-}
 
 std::string shareRecordJson(const ShareRecord& record) {
   std::string json = "{\"league\": [";

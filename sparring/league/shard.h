@@ -36,14 +36,12 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
 /// What a league's folder holds a share of.
 struct ShareRecord {
   /// The league's command line but for what does not change its battles
-  /// (--shard, --out, --resume, --jobs, --keep); the same for every share.
+  /// (where and how it runs: --shard, --out, --resume, --jobs, --keep; see
+  /// command_line.h); the same for every share.
   std::vector<std::string> league;
   int shard = 1, shards = 1;
   int battles = 0;  ///< in this share; 0 for a sequential test, which stops when it decides
 };
-
-/// The league's command line (after the word "league") as `league` takes it.
-std::vector<std::string> leagueIdentity(const std::vector<std::string>& args);
 
 std::string shareRecordJson(const ShareRecord& record);
 

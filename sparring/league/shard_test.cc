@@ -177,11 +177,8 @@ TEST(Shard, MissingSharesAndBattles) {
   }
 }
 
-/// The parts of a league's command line that every share has the same.
-TEST(Shard, WhatMakesTheSameLeague) {
-  EXPECT_EQ(leagueIdentity({"--seeds", "1-9", "--shard", "auto", "--resume", "--jobs", "4", "--out", "x",
-                            "--keep", "none", "--ticks", "50", "a", "b"}),
-            (std::vector<std::string>{"--seeds", "1-9", "--ticks", "50", "a", "b"}));
+/// A share's record of which league it holds, written and read back.
+TEST(Shard, ItsRecordIsReadBack) {
   testing::ScriptFolder folder;
   ShareRecord record{{"--seeds", "1-9", "it's \"a\" <robot>"}, 2, 3, 3}, back;
   ASSERT_TRUE(writeWhole(folder.path() + "/league.json", shareRecordJson(record)));

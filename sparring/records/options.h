@@ -1,6 +1,6 @@
 #pragma once
-// The options of a battle on the command line, shared by a battle and by a
-// league, which passes them on to each of its battles.
+// The options of a battle, as the command line gives them, shared by a
+// battle and by a league, which passes them on to each of its battles.
 
 #include <string>
 #include <vector>
@@ -17,13 +17,6 @@ struct BattleOptions {
   int target = -1;  ///< 1 on, 0 off, -1 by the number of robots
   bool strict = false;
 };
-
-enum class OptionRead { Taken, NotMine, Wrong };
-
-/// Takes the battle option at args[*i] and its value, if it is one, and
-/// moves *i to the last word it took.
-OptionRead takeBattleOption(const std::vector<std::string>& args, size_t* i,
-                            BattleOptions* options);
 
 /// A whole number from `text`, from `lowest` to a billion; false if it is not one.
 bool parseCount(const std::string& text, long long lowest, long long* value);

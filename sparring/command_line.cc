@@ -1,0 +1,384 @@
+// sparring's command line, read with CLI11 from one table of options a command.
+#include "sparring/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+#include "sparring/league/sprt.h"
+
+namespace sparring {
+
+namespace {
+
+constexpr const char* kVersion = "sparring 1.0";
+constexpr long long kMostCount = 1000000000;
+/// The group of a league's options that say where and how it is run, not
+/// what it is: they are left out of its identity.
+constexpr const char* kHowItRuns = "Where and how it runs";
+
+/// Each option's words as given, read once the table has taken them, so
+/// that every mistake can name the option and its value.
+struct BattleWords {
+  std::string seed, ticks, games, deadline, backstop, thinkLimit, cpu, out = "sparring-out";
+  bool target = false, noTarget = false, strict = false;
+};
+
+struct LeagueWords {
+  std::string seeds, jobs, out = "league-out", keep, shard, sprt, signature;
+  bool pairs = false, resume = false;
+};
+
+void addBattleOptions(CLI::App* app, BattleWords* words, bool alone) {
+  const char* group = alone ? "Options" : "Each battle";
+  if (alone) app->add_option("--seed", words->seed, "the battle's seed (1)")->type_name("N")->group(group);
+  app->add_option("--ticks", words->ticks, "the most ticks a game lasts (600)")->type_name("N")->group(group);
+  app->add_option("--games", words->games, "games the same processes play (1)")->type_name("N")->group(group);
+  auto* target = app->add_flag("--target", words->target, "the patrolling target in every game")
+                     ->group(group);
+  auto* noTarget = app->add_flag("--no-target", words->noTarget, "no target (the default with more "
+                                                                 "than one robot)")
+                       ->group(group);
+  target->excludes(noTarget);
+  app->add_option("--deadline-ms", words->deadline,
+                  "the CPU time a robot may use in one wait on it, in ms (5000)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--backstop-ms", words->backstop,
+                  "the wall-clock time any wait may take, for a robot that neither runs nor "
+                  "waits, in ms (60000)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--think-limit-ms", words->thinkLimit,
+                  "takes out a robot whose CPU time in one round passes it, in ms (off)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--cpu", words->cpu, "the CPU a battle runs on (one robot: sparring's)")
+      ->type_name("N|any")
+      ->group(group);
+  if (alone) {
+    app->add_option("--out", words->out, "the folder of the battle's files (sparring-out)")
+        ->type_name("DIR")
+        ->group(group);
+    app->add_flag("--strict", words->strict, "exit 1 when any robot misbehaved")->group(group);
+  }
+}
+
+/// How many times option `name` was given; 0 also if `app` has none of
+/// that name.
+size_t given(const CLI::App& app, const std::string& name) {
+  const CLI::Option* option = app.get_option_no_throw(name);
+  return option != nullptr ? option->count() : 0;
+}
+
+/// A whole number option, if given: from `lowest` to `highest`.
+bool takeCount(const CLI::App& app, const std::string& name, const std::string& text,
+               long long lowest, long long highest, int* into, std::string* error) {
+  if (given(app, name) == 0) return true;
+  long long value = 0;
+  if (!parseCount(text, lowest, &value) || value > highest) {
+    *error = name + " " + text + ": a whole number from " + std::to_string(lowest) + " to " +
+             std::to_string(highest);
+    return false;
+  }
+  *into = static_cast<int>(value);
+  return true;
+}
+
+bool readBattleWords(const CLI::App& app, const BattleWords& words, BattleOptions* options,
+                     std::string* error) {
+  BattleConfig& config = options->config;
+  if (given(app, "--seed") > 0) {
+    long long seed = 0;
+    if (!parseCount(words.seed, 0, &seed)) {
+      *error = "--seed " + words.seed + ": a whole number from 0 to 1000000000";
+      return false;
+    }
+    config.seed = static_cast<uint64_t>(seed);
+  }
+  if (!takeCount(app, "--ticks", words.ticks, 1, kMostCount, &config.ticks, error) ||
+      !takeCount(app, "--games", words.games, 1, kMostCount, &config.games, error) ||
+      !takeCount(app, "--deadline-ms", words.deadline, 1, kMostCount, &config.deadlineMs, error) ||
+      !takeCount(app, "--backstop-ms", words.backstop, 1, kMostCount, &config.backstopMs, error) ||
+      !takeCount(app, "--think-limit-ms", words.thinkLimit, 1, kMostCount, &config.thinkLimitMs,
+                 error)) {
+    return false;
+  }
+  if (given(app, "--cpu") > 0) {
+    if (words.cpu == "any") {
+      config.cpu = kCpuAny;
+    } else if (!takeCount(app, "--cpu", words.cpu, 0, CPU_SETSIZE - 1, &config.cpu, error)) {
+      *error += ", or any";
+      return false;
+    }
+  }
+  if (words.target) options->target = 1;
+  if (words.noTarget) options->target = 0;
+  options->strict = words.strict;
+  options->outDir = words.out;
+  return true;
+}
+
+/// The robots' count, for a battle or a league of all of them together.
+bool robotsFit(size_t robots, size_t least, size_t most, const char* what, std::string* error) {
+  if (robots >= least && robots <= most) return true;
+  *error = std::string(what) + " takes " + std::to_string(least) + " to " + std::to_string(most) +
+           " robots, not " + std::to_string(robots);
+  return false;
+}
+
+/// CLI11 takes the words last first.
+std::vector<std::string> reversed(std::vector<std::string> args) {
+  std::reverse(args.begin(), args.end());
+  return args;
+}
+
+/// Parses `args` with `app`; false with `error` set on a mistake, or with
+/// `command` set to print the usage or the version on a call for them.
+bool parse(CLI::App* app, const std::vector<std::string>& args, Command* command, bool* printed,
+           std::string* error) {
+  *printed = false;
+  try {
+    std::vector<std::string> words = reversed(args);
+    app->parse(words);
+  } catch (const CLI::CallForHelp&) {
+    command->kind = Command::Kind::Print;
+    command->text = app->help();
+    *printed = true;
+    return true;
+  } catch (const CLI::CallForAllHelp&) {
+    command->kind = Command::Kind::Print;
+    command->text = app->help("", CLI::AppFormatMode::All);
+    *printed = true;
+    return true;
+  } catch (const CLI::CallForVersion&) {
+    command->kind = Command::Kind::Print;
+    command->text = std::string(kVersion) + "\n";
+    *printed = true;
+    return true;
+  } catch (const CLI::ParseError& mistake) {
+    *error = mistake.what();
+    return false;
+  }
+  return true;
+}
+
+void describe(CLI::App* app, const char* footer) {
+  app->set_help_flag("-h,--help", "print this and exit");
+  app->set_version_flag("--version", kVersion, "print the version and exit");
+  app->footer(footer);
+}
+
+const char kBattleFooter[] =
+    "A battle of one to 8 robot programs, each its own process over pipes; the same program may "
+    "be given more than once.\n"
+    "Other commands: sparring league --help, sparring league-table --help.";
+
+const char kLeagueFooter[] =
+    "One battle per seed with all the robots together (or, with --pairs, every pair), J at a "
+    "time; the table in DIR/league.txt.\n"
+    "  sparring league --sprt ELO0,ELO1[,ALPHA,BETA] --seeds A-B [...] ROBOT_A ROBOT_B\n"
+    "  sparring league --signature ROBOT";
+
+bool readBattle(const std::vector<std::string>& args, Command* command, std::string* error) {
+  CLI::App app{"Plays a battle in the sparring arena.", "sparring"};
+  describe(&app, kBattleFooter);
+  BattleWords words;
+  std::vector<std::string> robots;
+  addBattleOptions(&app, &words, true);
+  app.add_option("ROBOT", robots, "robot programs, 1 to 8")->type_name("");
+  bool printed = false;
+  if (!parse(&app, args, command, &printed, error)) return false;
+  if (printed) return true;
+  command->kind = Command::Kind::Battle;
+  BattleOptions& options = command->battle;
+  if (!readBattleWords(app, words, &options, error)) return false;
+  if (!robotsFit(robots.size(), 1, kMostRobots, "a battle", error)) return false;
+  options.config.robots = robots;
+  options.config.target = options.target == -1 ? robots.size() == 1 : options.target == 1;
+  return true;
+}
+
+bool readSeeds(const std::string& text, uint64_t* first, uint64_t* last, std::string* error) {
+  size_t dash = text.find('-');
+  long long a = 0, b = 0;
+  bool numbers = dash == std::string::npos
+                     ? parseCount(text, 0, &a) && parseCount(text, 0, &b)
+                     : parseCount(text.substr(0, dash), 0, &a) &&
+                           parseCount(text.substr(dash + 1), 0, &b);
+  if (!numbers) {
+    *error = "--seeds " + text + ": A-B (or one seed), whole numbers from 0 to 1000000000";
+    return false;
+  }
+  if (a > b) {
+    *error = "--seeds " + text + ": the first seed comes after the last";
+    return false;
+  }
+  *first = static_cast<uint64_t>(a);
+  *last = static_cast<uint64_t>(b);
+  return true;
+}
+
+void addLeagueOptions(CLI::App* app, LeagueWords* words) {
+  app->add_option("--seeds", words->seeds, "one battle per seed from A to B")
+      ->type_name("A-B")
+      ->group("The league");
+  app->add_flag("--pairs", words->pairs, "a battle per seed for every pair of robots (2 to 64)")
+      ->group("The league");
+  app->add_option("--sprt", words->sprt,
+                  "a sequential test of the first robot against the second, each seed played "
+                  "both ways round")
+      ->type_name("ELO0,ELO1[,ALPHA,BETA]")
+      ->group("The league");
+  app->add_option("--signature", words->signature,
+                  "print the robot's behaviour signature and exit")
+      ->type_name("ROBOT")
+      ->group("The league");
+  app->add_option("--jobs", words->jobs, "battles at a time (one per CPU we may use)")
+      ->type_name("J")
+      ->group(kHowItRuns);
+  app->add_option("--out", words->out, "the league's folder (league-out)")
+      ->type_name("DIR")->group(kHowItRuns);
+  app->add_option("--keep", words->keep,
+                  "which battles keep transcripts and replays (failures)")
+      ->type_name("transcripts|failures|none")
+      ->group(kHowItRuns);
+  app->add_flag("--resume", words->resume, "play only the battles not yet in DIR")
+      ->group(kHowItRuns);
+  app->add_option("--shard", words->shard,
+                  "play share K of N (auto: from a Slurm array or a Kubernetes Indexed Job)")
+      ->type_name("K/N|auto|auto/N")
+      ->group(kHowItRuns);
+}
+
+bool readLeague(const std::vector<std::string>& args, const ShardEnvironment& environment,
+                Command* command, std::string* error) {
+  for (const std::string& arg : args) {
+    if (arg == "--seed" || arg == "--strict") {
+      *error = arg + " is not for a league (its seeds are --seeds A-B)";
+      return false;
+    }
+  }
+  CLI::App app{"Plays a league of battles in the sparring arena.", "sparring league"};
+  describe(&app, kLeagueFooter);
+  BattleWords battleWords;
+  LeagueWords words;
+  std::vector<std::string> robots;
+  addLeagueOptions(&app, &words);
+  addBattleOptions(&app, &battleWords, false);
+  app.add_option("ROBOT", robots, "robot programs: 1 to 8, or 2 to 64 with --pairs")->type_name("");
+  bool printed = false;
+  if (!parse(&app, args, command, &printed, error)) return false;
+  if (printed) return true;
+  if (given(app, "--signature") > 0) {
+    command->kind = Command::Kind::Signature;
+    command->signatureRobot = words.signature;
+    return true;
+  }
+  command->kind = Command::Kind::League;
+  LeagueOptions& options = command->league;
+  if (!readBattleWords(app, battleWords, &options.battle, error)) return false;
+  if (given(app, "--seeds") == 0) {
+    *error = "a league needs --seeds A-B";
+    return false;
+  }
+  if (!readSeeds(words.seeds, &options.firstSeed, &options.lastSeed, error)) return false;
+  options.pairs = words.pairs;
+  options.resume = words.resume;
+  options.outDir = words.out;
+  if (!takeCount(app, "--jobs", words.jobs, 1, 256, &options.jobs, error)) return false;
+  if (given(app, "--keep") > 0) {
+    if (words.keep != "transcripts" && words.keep != "failures" && words.keep != "none") {
+      *error = "--keep " + words.keep + ": transcripts, failures or none";
+      return false;
+    }
+    options.keep = words.keep == "transcripts" ? Keep::Transcripts
+                   : words.keep == "none"      ? Keep::None
+                                               : Keep::Failures;
+  }
+  if (given(app, "--sprt") > 0) {
+    if (!parseSprtBounds(words.sprt, &options.sprtBounds)) {
+      *error = "--sprt " + words.sprt +
+               ": ELO0,ELO1[,ALPHA,BETA] with ELO0 < ELO1 and 0 < ALPHA, BETA < 0.5";
+      return false;
+    }
+    options.sprt = true;
+  }
+  if (given(app, "--shard") > 0) {
+    Share share;
+    if (!parseShard(words.shard, environment, &share, error)) {
+      const std::string usage = "--shard takes ";
+      if (error->rfind(usage, 0) == 0) *error = "--shard " + words.shard + ": " + error->substr(usage.size());
+      return false;
+    }
+    options.shard = share.shard;
+    options.shards = share.shards;
+    options.shareFrom = share.from;
+  }
+  options.robots = robots;
+  options.identity = leagueIdentity(args);
+  if (options.sprt && (robots.size() != 2 || options.pairs || options.shards > 1)) {
+    *error = "--sprt tests one robot against another: two robots, and no --pairs or --shard";
+    return false;
+  }
+  return options.pairs ? robotsFit(robots.size(), 2, 64, "--pairs", error)
+                       : robotsFit(robots.size(), 1, kMostRobots, "a league", error);
+}
+
+bool readLeagueTable(const std::vector<std::string>& args, Command* command, std::string* error) {
+  CLI::App app{"Writes the table of the league results in the folders.", "sparring league-table"};
+  describe(&app,
+           "The folders' results.jsonl merged into one table: league.txt and league.svg, in --out "
+           "or the first folder.");
+  std::string out;
+  app.add_option("--out", out, "the folder the table is written into")->type_name("DIR");
+  app.add_option("DIR", command->tableFolders, "the league folders, one or more")->type_name("");
+  bool printed = false;
+  if (!parse(&app, args, command, &printed, error)) return false;
+  if (printed) return true;
+  if (command->tableFolders.empty()) {
+    *error = "league-table takes one or more league folders";
+    return false;
+  }
+  command->kind = Command::Kind::LeagueTable;
+  command->tableOut = out;
+  return true;
+}
+
+}  // namespace
+
+bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironment& environment,
+                     Command* command, std::string* error) {
+  std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+  if (!args.empty() && args[0] == "help") {
+    std::vector<std::string> asked = {"--help"};
+    if (!rest.empty() && rest[0] == "league") return readLeague(asked, environment, command, error);
+    if (!rest.empty() && rest[0] == "league-table") return readLeagueTable(asked, command, error);
+    return readBattle(asked, command, error);
+  }
+  if (!args.empty() && args[0] == "league") return readLeague(rest, environment, command, error);
+  if (!args.empty() && args[0] == "league-table") return readLeagueTable(rest, command, error);
+  return readBattle(args, command, error);
+}
+
+std::vector<std::string> leagueIdentity(const std::vector<std::string>& args) {
+  // The table itself says which options are how the league runs.
+  CLI::App app;
+  LeagueWords words;
+  addLeagueOptions(&app, &words);
+  std::vector<std::string> league;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const CLI::Option* option = nullptr;
+    for (const CLI::Option* each : app.get_options()) {
+      if (each->check_name(args[i])) option = each;
+    }
+    if (option == nullptr || option->get_group() != kHowItRuns) {
+      league.push_back(args[i]);
+    } else if (option->get_expected_min() > 0) {
+      ++i;  // and its value
+    }
+  }
+  return league;
+}
+
+}  // namespace sparring

@@ -1,0 +1,37 @@
+#pragma once
+// The command line: sparring's commands (a battle, `league`, `league-table`),
+// each read from a table of its options, with --help and -h on each, `help`,
+// and --version. Every mistake names the option and its value and says what
+// would be right. A league's identity (what every share of it has the same)
+// is its command line less the options the table marks as how it is run.
+
+#include <string>
+#include <vector>
+
+#include "sparring/league/league.h"
+#include "sparring/league/shard.h"
+#include "sparring/records/options.h"
+
+namespace sparring {
+
+struct Command {
+  enum class Kind { Battle, League, Signature, LeagueTable, Print };
+  Kind kind = Kind::Battle;
+  BattleOptions battle;
+  LeagueOptions league;
+  std::string signatureRobot;
+  std::vector<std::string> tableFolders;
+  std::string tableOut;  ///< empty: the first folder
+  std::string text;      ///< for Print: the usage or the version, for standard output
+};
+
+/// Reads the words after the program's name, `--shard auto` in
+/// `environment`; false with `error` set if they are wrong.
+bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironment& environment,
+                     Command* command, std::string* error);
+
+/// The words of a league's command line (after "league") that make its
+/// identity: all but those of where and how it is run.
+std::vector<std::string> leagueIdentity(const std::vector<std::string>& args);
+
+}  // namespace sparring

@@ -1,0 +1,135 @@
+// The command line: what each command takes, what its mistakes say, help
+// and version as a user asks for them, and a league's identity.
+#include "sparring/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "sparring/common/files.h"
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::runSparring;
+using testing::ScriptFolder;
+
+TEST(CommandLine, ALeagueAsItIsGiven) {
+  Command command;
+  std::string error;
+  ASSERT_TRUE(readCommandLine({"league", "--seeds", "3-5", "--pairs", "--jobs", "2", "--keep",
+                               "none", "--ticks", "50", "--deadline-ms", "300", "a", "b", "c"},
+                              {}, &command, &error))
+      << error;
+  EXPECT_EQ(command.kind, Command::Kind::League);
+  const LeagueOptions& league = command.league;
+  EXPECT_EQ(league.firstSeed, 3u);
+  EXPECT_EQ(league.lastSeed, 5u);
+  EXPECT_TRUE(league.pairs);
+  EXPECT_EQ(league.jobs, 2);
+  EXPECT_EQ(league.keep, Keep::None);
+  EXPECT_EQ(league.battle.config.ticks, 50);
+  EXPECT_EQ(league.battle.config.deadlineMs, 300);
+  EXPECT_EQ(league.robots, (std::vector<std::string>{"a", "b", "c"}));
+
+  ASSERT_TRUE(readCommandLine({"--seed", "7", "--no-target", "--cpu", "any", "--out", "there",
+                               "--strict", "x", "x"},
+                              {}, &command, &error))
+      << error;
+  EXPECT_EQ(command.kind, Command::Kind::Battle);
+  EXPECT_EQ(command.battle.config.seed, 7u);
+  EXPECT_FALSE(command.battle.config.target);
+  EXPECT_EQ(command.battle.config.cpu, kCpuAny);
+  EXPECT_EQ(command.battle.outDir, "there");
+  EXPECT_TRUE(command.battle.strict);
+  EXPECT_EQ(command.battle.config.robots, (std::vector<std::string>{"x", "x"}));
+}
+
+/// Every mistake names the option and its value, and says what is right.
+TEST(CommandLine, MistakesSayWhatIsWrongAndWhatIsRight) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--ticks", "-5", "a"}, "--ticks -5: a whole number from 1 to 1000000000"},
+      {{"--seed", "abc", "a"}, "--seed abc: a whole number from 0 to 1000000000"},
+      {{"--games", "0", "a"}, "--games 0: a whole number from 1 to 1000000000"},
+      {{"--cpu", "first", "a"}, "--cpu first: a whole number from 0 to 1023, or any"},
+      {{"a", "b", "c", "d", "e", "f", "g", "h", "i"}, "a battle takes 1 to 8 robots, not 9"},
+      {{}, "a battle takes 1 to 8 robots, not 0"},
+      {{"league", "--seeds", "5-1", "a"}, "--seeds 5-1: the first seed comes after the last"},
+      {{"league", "--seeds", "abc", "a"},
+       "--seeds abc: A-B (or one seed), whole numbers from 0 to 1000000000"},
+      {{"league", "--seeds", "1-2", "--jobs", "0", "a"}, "--jobs 0: a whole number from 1 to 256"},
+      {{"league", "--seeds", "1-2", "--keep", "all", "a"},
+       "--keep all: transcripts, failures or none"},
+      {{"league", "--seeds", "1-2", "--shard", "3/2", "a"},
+       "--shard 3/2: K/N with 1 <= K <= N, auto or auto/N"},
+      {{"league", "--seeds", "1-2", "--sprt", "20,10", "a", "b"},
+       "--sprt 20,10: ELO0,ELO1[,ALPHA,BETA] with ELO0 < ELO1 and 0 < ALPHA, BETA < 0.5"},
+      {{"league", "--seeds", "1-2", "--seed", "4", "a"},
+       "--seed is not for a league (its seeds are --seeds A-B)"},
+      {{"league", "a"}, "a league needs --seeds A-B"},
+      {{"league", "--seeds", "1-2"}, "a league takes 1 to 8 robots, not 0"},
+      {{"league", "--seeds", "1-2", "--pairs", "a"}, "--pairs takes 2 to 64 robots, not 1"},
+      {{"league-table"}, "league-table takes one or more league folders"},
+  };
+  for (const auto& c : cases) {
+    Command command;
+    std::string error;
+    EXPECT_FALSE(readCommandLine(c.args, {}, &command, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+  Command command;
+  std::string error;
+  EXPECT_FALSE(readCommandLine({"--tick", "5", "a"}, {}, &command, &error));
+  EXPECT_NE(error.find("--tick"), std::string::npos) << error;
+}
+
+/// The parts of a league's command line that every share has the same:
+/// all but where and how it is run, as the table of options says.
+TEST(CommandLine, WhatMakesTheSameLeague) {
+  EXPECT_EQ(leagueIdentity({"--seeds", "1-9", "--shard", "auto", "--resume", "--jobs", "4", "--out",
+                            "x", "--keep", "none", "--ticks", "50", "a", "b"}),
+            (std::vector<std::string>{"--seeds", "1-9", "--ticks", "50", "a", "b"}));
+}
+
+/// Help and version as a user asks for them: on standard output, with
+/// status 0, and no battle played or folder written.
+TEST(CommandLine, HelpAndVersionForEveryCommand) {
+  ScriptFolder folder;
+  const struct {
+    std::vector<std::string> args;
+    std::string shows;
+  } cases[] = {
+      {{"--help"}, "--deadline-ms"},
+      {{"-h"}, "--backstop-ms"},
+      {{"help"}, "--think-limit-ms"},
+      {{"league", "--help"}, "--sprt"},
+      {{"league", "-h"}, "--shard"},
+      {{"help", "league"}, "--signature"},
+      {{"league-table", "--help"}, "--out"},
+      {{"--version"}, "sparring 1.0"},
+      {{"league", "--version"}, "sparring 1.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    EXPECT_EQ(runSparring(folder.path(), c.args), 0);
+    std::string out = readWhole(folder.path() + "/stdout");
+    EXPECT_NE(out.find(c.shows), std::string::npos) << out;
+    EXPECT_EQ(readWhole(folder.path() + "/stderr"), "");
+  }
+  EXPECT_EQ(runSparring(folder.path(), {"--out", folder.path() + "/played", "-h", "a"}), 0);
+  struct stat info;
+  EXPECT_NE(stat((folder.path() + "/played").c_str(), &info), 0) << "no battle was played";
+  EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "5-1", "a"}), 2);
+  EXPECT_EQ(readWhole(folder.path() + "/stderr"),
+            "sparring: --seeds 5-1: the first seed comes after the last\n"
+            "(sparring league --help tells the options)\n");
+}
+
+}  // namespace
+}  // namespace sparring

@@ -2,7 +2,6 @@
 // budget and the backstop.
 #include "sparring/host/lockstep.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,189 +19,16 @@
 
 #include "sparring/common/clock.h"
 #include "sparring/host/blocked_call.h"
-#include "sparring/host/containment.h"
+#include "sparring/host/proc_watch.h"
 
 namespace sparring {
 
 namespace {
 
-/// One thread's scheduling counts as one look saw them, kept as the text the
-/// kernel wrote them in.
-struct Look {
-  pid_t tid = 0;
-  char counts[96] = {};
-  bool operator==(const Look& other) const {
-    return tid == other.tid && strcmp(counts, other.counts) == 0;
-  }
-};
-
-int openProc(const char* pattern, pid_t pid, pid_t tid = 0) {
-  char path[96];
-  snprintf(path, sizeof path, pattern, pid, tid);
-  return open(path, O_RDONLY | O_CLOEXEC);
-}
-
-/// The text of a small /proc file, read again from its start; false if the
-/// thread or process it belongs to has gone.
-bool readAgain(int fd, char* text, size_t size) {
-  if (fd < 0) return false;
-  ssize_t got = pread(fd, text, size - 1, 0);
-  if (got < 0) return false;
-  text[got] = '\0';
-  return true;
-}
-
-/// Opens what is looked at of a thread; `alone` when it is its process's
-/// only one.
-void openThread(pid_t pid, pid_t tid, bool alone, ThreadWatch* thread) {
-  thread->tid = tid;
-  // A process of one thread: the state in its own stat is that thread's.
-  if (!alone) thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
-  thread->countFd = openProc("/proc/%d/task/%d/schedstat", pid, tid);
-  if (thread->countFd < 0) {  // a kernel without scheduler statistics
-    thread->countFd = openProc("/proc/%d/task/%d/status", pid, tid);
-    thread->countFromStatus = true;
-  }
-  thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
-  char text[1024];
-  thread->syscallFd = openProc("/proc/%d/task/%d/syscall", pid, tid);
-  if (thread->syscallFd >= 0 && pread(thread->syscallFd, text, sizeof text, 0) < 0) {
-    close(thread->syscallFd);  // we may not trace it
-    thread->syscallFd = -1;
-  }
-  // Where it sleeps is asked of a thread whose call we may not read, and of
-  // one alone in its process, for the quick proof.
-  if (thread->syscallFd < 0 || alone) {
-    thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
-  }
-  if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
-}
-
-void rememberKin(RobotLink* link, pid_t pid) {
-  constexpr size_t kMostKin = 256;
-  std::vector<pid_t>& family = link->family;
-  if (pid == link->pid || std::find(family.begin(), family.end(), pid) != family.end()) return;
-  if (family.size() >= kMostKin) family.erase(family.begin());
-  family.push_back(pid);
-}
-
-/// Makes anew the list of the robot's processes (itself and every process it
-/// started, and theirs) and of their threads.
-void listThreads(RobotLink* link) {
-  constexpr size_t kMostProcesses = 64;
-  forgetProcesses(link);
-  std::vector<pid_t> pending = {link->pid};
-  while (!pending.empty() && link->processes.size() < kMostProcesses) {
-    ProcessWatch process;
-    process.pid = pending.front();
-    pending.erase(pending.begin());
-    rememberKin(link, process.pid);
-    process.statFd = openProc("/proc/%d/stat", process.pid);
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/task", process.pid);
-    DIR* dir = opendir(path);
-    if (dir == nullptr) {
-      if (process.statFd >= 0) close(process.statFd);
-      continue;
-    }
-    std::vector<pid_t> tids;
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') tids.push_back(static_cast<pid_t>(atoi(entry->d_name)));
-    }
-    closedir(dir);
-    std::sort(tids.begin(), tids.end());
-    if (tids.size() == 1) process.taskFd = openProc("/proc/%d/task", process.pid);
-    process.threads.assign(tids.size(), ThreadWatch{});
-    for (size_t i = 0; i < tids.size(); ++i) {
-      openThread(process.pid, tids[i], tids.size() == 1, &process.threads[i]);
-      for (pid_t child : pidsIn(process.threads[i].children)) pending.push_back(child);
-    }
-    link->processes.push_back(std::move(process));
-  }
-}
-
-/// The field after the command's ')' in a stat line, counted from 3 (the
-/// state); nullptr if there is no such field.
-const char* statField(const char* stat, int field) {
-  const char* p = strrchr(stat, ')');
-  if (p == nullptr) return nullptr;
-  ++p;
-  for (int at = 3; at < field; ++at) {
-    p = strchr(p + 1, ' ');
-    if (p == nullptr) return nullptr;
-  }
-  return p + 1;
-}
-
-/// The context-switch lines of a status text, one after the other.
-void switchesOf(const char* status, char* into, size_t size) {
-  size_t used = 0;
-  for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-    const char* at = strstr(status, name);
-    if (at == nullptr) continue;
-    const char* end = strchr(at, '\n');
-    size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
-    length = std::min(length, size - 1 - used);
-    memcpy(into + used, at, length);
-    used += length;
-  }
-  into[used] = '\0';
-}
+/// Makes anew the list of the robot's processes and threads.
+void listThreads(RobotLink* link) { watchProcesses(link->pid, &link->processes, &link->family); }
 
 enum class Seen { Asleep, Awake, Changed };
-
-/// The scheduling counts of `thread` into `look`; false if it has gone.
-bool readCounts(const ThreadWatch& thread, Look* look) {
-  char text[2048];
-  if (!readAgain(thread.countFd, text, sizeof text) || text[0] == '\0') return false;
-  if (thread.countFromStatus) {
-    switchesOf(text, look->counts, sizeof look->counts);
-  } else {
-    size_t length = std::min(strlen(text), sizeof look->counts - 1);
-    memcpy(look->counts, text, length);
-    look->counts[length] = '\0';
-  }
-  return true;
-}
-
-/// Every thread's scheduling counts, in the order of the list; false if a
-/// thread has gone.
-bool readAllCounts(const RobotLink& link, std::vector<Look>* looks) {
-  looks->clear();
-  for (const ProcessWatch& process : link.processes) {
-    for (const ThreadWatch& thread : process.threads) {
-      Look look;
-      look.tid = thread.tid;
-      if (!readCounts(thread, &look)) return false;
-      looks->push_back(look);
-    }
-  }
-  return !looks->empty();
-}
-
-/// Whether `thread` of process `pid`, seen sleeping, has been taken off
-/// its CPU's queue. One that has just gone to sleep may stay on it a while
-/// (the scheduler takes it off when it next chooses on that CPU): on ours,
-/// a yield lets it choose. Where it sleeps is told only to those who may
-/// trace it ("0" for anyone else; its environment opens on the same terms),
-/// and a process may forbid it after it started (vormak does, to keep
-/// debuggers out); told nothing, we take its state at its word from then on.
-bool offItsQueue(pid_t pid, ThreadWatch* thread) {
-  char where[256];
-  for (int look = 0; look < 2; ++look) {
-    if (!readAgain(thread->wchanFd, where, sizeof where)) return false;
-    if (strcmp(where, "0") != 0) return true;
-    if (look == 0) sched_yield();
-  }
-  int environment = openProc("/proc/%d/task/%d/environ", pid, thread->tid);
-  if (environment >= 0) {
-    close(environment);
-    return false;  // we may know, and it is on the queue
-  }
-  close(thread->wchanFd);
-  thread->wchanFd = -1;
-  return true;
-}
 
 /// What the passes over a robot's threads found of its sleeps.
 struct Sleepers {
@@ -222,26 +48,6 @@ bool isInputPipe(const RobotLink& link, pid_t pid, int fd) {
   char expected[64];
   snprintf(expected, sizeof expected, "pipe:[%lu]", link.inputPipe);
   return strcmp(target, expected) == 0;
-}
-
-/// The call `thread` sleeps in, from its syscall file. False if it is not
-/// proven asleep in one: running, or on its way to sleep. A thread whose
-/// call we may not read has its syscallFd closed, and is judged as before
-/// (`known` false).
-bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known) {
-  char text[256];
-  *known = false;
-  if (thread->syscallFd < 0) return true;
-  ssize_t got = pread(thread->syscallFd, text, sizeof text - 1, 0);
-  if (got <= 0) {
-    close(thread->syscallFd);
-    thread->syscallFd = -1;
-    return true;
-  }
-  text[got] = '\0';
-  if (!parseBlockedCall(text, call)) return true;
-  *known = true;
-  return call->state != BlockedCall::State::Running;
 }
 
 /// Looks at the sleep of `thread`, proven asleep in `call`: false if it is
@@ -332,7 +138,7 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
 /// True if no thread ran since `first` was read: the same counts.
 bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
   std::vector<Look> now;
-  return readAllCounts(link, &now) && now == first;
+  return readAllCounts(link.processes, &now) && now == first;
 }
 
 /// Whether the robot has taken all it was sent (all there is, once its
@@ -429,7 +235,7 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   // has run. (Read one thread after another, a thread could run between
   // two reads, wake one already seen asleep and fall asleep itself.)
   std::vector<Look> first;
-  if (!readAllCounts(*link, &first)) {
+  if (!readAllCounts(link->processes, &first)) {
     listThreads(link);
     return false;
   }

@@ -4,7 +4,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -47,22 +46,6 @@ void takeLines(RobotLink* link) {
 }
 
 }  // namespace
-
-void forgetProcesses(RobotLink* link) {
-  for (ProcessWatch& process : link->processes) {
-    for (ThreadWatch& thread : process.threads) {
-      closeFd(&thread.statFd);
-      closeFd(&thread.countFd);
-      closeFd(&thread.childrenFd);
-      closeFd(&thread.wchanFd);
-      closeFd(&thread.syscallFd);
-    }
-    closeFd(&process.statFd);
-    closeFd(&process.memoryFd);
-    closeFd(&process.taskFd);
-  }
-  link->processes.clear();
-}
 
 int unreadBytes(int fd) {
   int bytes = 0;
@@ -230,7 +213,7 @@ void killRobot(RobotLink* link) {
     }
   }
   link->pid = -1;
-  forgetProcesses(link);
+  forgetProcesses(&link->processes);
   closeFd(&link->input);
   closeFd(&link->output);
   closeFd(&link->errors);

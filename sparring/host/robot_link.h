@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sparring/host/proc_watch.h"
+
 namespace sparring {
 
 /// More lines than this in answer to one round of messages is a flood; a
@@ -19,31 +21,6 @@ namespace sparring {
 constexpr size_t kMostLines = 100000;
 constexpr size_t kLongestLine = 65536;
 constexpr size_t kMostErrorBytes = 1 << 20;
-
-/// A thread of the robot, or of a process it started, as its /proc files
-/// show it, for the lockstep wait.
-struct ThreadWatch {
-  pid_t tid = 0;
-  int statFd = -1;      ///< /proc/PID/task/TID/stat, if it is not alone in its process
-  int countFd = -1;     ///< .../schedstat, or .../status where there is none
-  int childrenFd = -1;  ///< .../children: the processes it started, if the kernel tells
-  int syscallFd = -1;   ///< .../syscall: the call it sleeps in; -1 if we may not read it
-  /// .../wchan: where it sleeps, "0" if it is not off its CPU's queue; open
-  /// if its call is not readable or it is alone in its process
-  int wchanFd = -1;
-  bool countFromStatus = false;
-  std::string children;  ///< as they were when the list was made
-};
-
-/// A process of the robot: the robot itself, or one it started.
-struct ProcessWatch {
-  pid_t pid = 0;
-  int statFd = -1;    ///< /proc/PID/stat, for its state and number of threads
-  int memoryFd = -1;  ///< /proc/PID/mem, for the timeouts its threads sleep with, once needed
-  bool memoryTried = false;
-  int taskFd = -1;  ///< /proc/PID/task of a process of one thread: its link count tells if it still is
-  std::vector<ThreadWatch> threads;
-};
 
 struct RobotLink {
   pid_t pid = -1;
@@ -108,9 +85,6 @@ void killRobot(RobotLink* link);
 
 /// "exited with status 3", "was killed by signal 11 (Segmentation fault)".
 std::string describeStatus(int status);
-
-/// Closes what the lockstep wait had open of the robot's processes.
-void forgetProcesses(RobotLink* link);
 
 /// Bytes written to the pipe `fd` and not read yet, or -1.
 int unreadBytes(int fd);

@@ -1,0 +1,89 @@
+#pragma once
+// The /proc watch of a robot: the list of its processes (itself and every
+// process below it) and of their threads, with the /proc files the
+// lockstep reads of each kept open, and those reads: scheduling counts,
+// states, where a thread sleeps, the call it sleeps in. Only files that
+// need no privilege beyond the robot's own are opened; those that need
+// leave to trace it are dropped when it forbids that.
+
+#include <string.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "sparring/host/blocked_call.h"
+
+namespace sparring {
+
+/// A thread of the robot, or of a process it started, as its /proc files
+/// show it, for the lockstep wait.
+struct ThreadWatch {
+  pid_t tid = 0;
+  int statFd = -1;      ///< /proc/PID/task/TID/stat, if it is not alone in its process
+  int countFd = -1;     ///< .../schedstat, or .../status where there is none
+  int childrenFd = -1;  ///< .../children: the processes it started, if the kernel tells
+  int syscallFd = -1;   ///< .../syscall: the call it sleeps in; -1 if we may not read it
+  /// .../wchan: where it sleeps, "0" if it is not off its CPU's queue; open
+  /// if its call is not readable or it is alone in its process
+  int wchanFd = -1;
+  bool countFromStatus = false;
+  std::string children;  ///< as they were when the list was made
+};
+
+/// A process of the robot: the robot itself, or one it started.
+struct ProcessWatch {
+  pid_t pid = 0;
+  int statFd = -1;    ///< /proc/PID/stat, for its state and number of threads
+  int memoryFd = -1;  ///< /proc/PID/mem, for the timeouts its threads sleep with, once needed
+  bool memoryTried = false;
+  int taskFd = -1;  ///< /proc/PID/task of a process of one thread: its link count tells if it still is
+  std::vector<ThreadWatch> threads;
+};
+
+/// One thread's scheduling counts as one look saw them, kept as the text the
+/// kernel wrote them in.
+struct Look {
+  pid_t tid = 0;
+  char counts[96] = {};
+  bool operator==(const Look& other) const {
+    return tid == other.tid && strcmp(counts, other.counts) == 0;
+  }
+};
+
+
+/// Makes anew the list of the processes of the robot `robot` and of their
+/// threads (at most 64 processes); `family` keeps the latest few hundred
+/// pids ever seen below it, so that one orphaned since still ends with it.
+void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vector<pid_t>* family);
+
+/// Closes all that the list had open, and empties it.
+void forgetProcesses(std::vector<ProcessWatch>* processes);
+
+/// Opens the /proc file `pattern` names for `pid` (and `tid`); -1 if it cannot.
+int openProc(const char* pattern, pid_t pid, pid_t tid = 0);
+
+/// The text of a small /proc file, read again from its start; false if the
+/// thread or process it belongs to has gone.
+bool readAgain(int fd, char* text, size_t size);
+
+/// The field after the command's ')' in a stat line, counted from 3 (the
+/// state); nullptr if there is no such field.
+const char* statField(const char* stat, int field);
+
+/// The scheduling counts of `thread` into `look`; false if it has gone.
+bool readCounts(const ThreadWatch& thread, Look* look);
+
+/// Every thread's scheduling counts, in the order of the list; false if a
+/// thread has gone.
+bool readAllCounts(const std::vector<ProcessWatch>& processes, std::vector<Look>* looks);
+
+/// Whether `thread` of process `pid`, seen sleeping, has been taken off its
+/// CPU's queue, where we may know it from where it sleeps.
+bool offItsQueue(pid_t pid, ThreadWatch* thread);
+
+/// The call `thread` sleeps in. False if it is not proven asleep in one;
+/// `known` false if its call may not be read.
+bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known);
+
+}  // namespace sparring

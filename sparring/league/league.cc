@@ -27,6 +27,7 @@
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
 #include "sparring/league/league_table.h"
+#include "sparring/league/results_file.h"
 #include "sparring/records/report.h"
 #include "sparring/common/text_safety.h"
 
@@ -44,44 +45,12 @@ uint64_t fnv1a(const std::string& text, uint64_t hash = 14695981039346656037ULL)
 }
 
 
-/// The keys of the battles already in a results file.
-std::set<std::string> keysIn(const std::string& path) {
-  std::set<std::string> keys;
-  std::istringstream lines(readWhole(path));
-  std::string line;
-  while (std::getline(lines, line)) {
-    Json value;
-    if (parseJson(line, &value) && value["battle"].kind == Json::Kind::String) {
-      keys.insert(value["battle"].text);
-    }
-  }
-  return keys;
-}
-
-/// Puts the lines of a results file in the order of their battles' keys,
-/// through a temporary file, so that the file is whole at every moment.
-bool sortResults(const std::string& path) {
-  std::map<std::string, std::string> byKey;
-  std::istringstream lines(readWhole(path));
-  std::string line;
-  while (std::getline(lines, line)) {
-    Json value;
-    if (parseJson(line, &value)) byKey[value["battle"].text] = line;
-  }
-  std::string text;
-  for (const auto& entry : byKey) text += entry.second + "\n";
-  return writeWhole(path, text);
-}
-
 /// DIR/index.html: the league's battles with their outcomes, each linked
 /// to its folder's files, and to its replay where that was kept.
 bool writeIndex(const std::string& dir, const std::string& resultsPath) {
   std::string rows;
-  std::istringstream lines(readWhole(resultsPath));
-  std::string line;
-  while (std::getline(lines, line)) {
-    Json battle;
-    if (!parseJson(line, &battle)) continue;
+  for (const ResultLine& line : readResults(resultsPath)) {
+    const Json& battle = line.value;
     std::string key = battle["battle"].text, folder = "battles/" + key;
     std::string robots, outcomes, problems;
     for (const Json& robot : battle["robots"].items) {
@@ -195,33 +164,15 @@ struct League {
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 143)) {
       return "";
     }
-    std::string result = readWhole(folderOf(battle) + "/result.json");
-    Json parsed;
-    std::string entrants;
-    for (int entrant : battle.entrants) {
-      entrants += (entrants.empty() ? "" : ", ") + std::to_string(entrant);
-    }
-    std::string line = "{\"battle\": " + jsonString(battle.key) + ", \"entrants\": [" +
-                       entrants + "], ";
-    if (parseJson(result, &parsed) && result.size() > 1 && result[0] == '{') {
-      std::string rest = result.substr(1);
-      rest.erase(std::remove(rest.begin(), rest.end(), '\n'), rest.end());
-      line += rest;
-    } else {
-      line += "\"seed\": " + std::to_string(battle.seed) +
-              ", \"error\": \"the battle left no results\"}";
-    }
-    return line + "\n";
+    return sparring::resultLine(battle.key, battle.seed, battle.entrants,
+                                readWhole(folderOf(battle) + "/result.json"));
   }
 
   /// Writes a result line with one write(2), so that a stopped league
   /// never leaves half of one.
   void writeLine(const std::string& line) {
-    ssize_t written = write(resultsFd, line.data(), line.size());
     ++recorded;
-    if (written != static_cast<ssize_t>(line.size())) {
-      std::cerr << "sparring: cannot write " << resultsPath << "\n";
-    }
+    if (!appendResult(resultsFd, line)) std::cerr << "sparring: cannot write " << resultsPath << "\n";
   }
 
   // A sequential test takes its pairs in the order of the seeds, whatever
@@ -301,19 +252,16 @@ struct League {
 
   /// On --resume, a sequential test takes again the pairs it had taken.
   void resumeTest() {
-    std::istringstream lines(readWhole(resultsPath));
-    std::string line;
-    while (std::getline(lines, line)) {
-      Json value;
-      if (!parseJson(line, &value) || value["battle"].kind != Json::Kind::String) continue;
-      hold(value["battle"].text, static_cast<uint64_t>(value["seed"].number), line + "\n");
+    for (ResultLine& line : readResults(resultsPath)) {
+      line.text += '\n';
+      hold(line.key, line.seed, line.text);
     }
     takePairs(false);
   }
 
   int play() {
     std::set<std::string> already;
-    if (options.resume) already = keysIn(resultsPath);
+    if (options.resume) already = keysOf(readResults(resultsPath));
     if (options.sprt && options.resume) resumeTest();
     bool decided = sprt.verdict != Verdict::Undecided;
     std::vector<size_t> queue;
@@ -444,15 +392,15 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     std::cerr << "sparring: cannot write " << league.resultsPath << "\n";
     return 1;
   }
-  std::string table = writeLeagueTable(options.outDir, {options.outDir});
+  // The test's verdict goes under the table, written once with it.
+  std::string verdict = options.sprt ? "\n" + sprtText(league.sprt) : "";
+  std::string table = writeLeagueTable(options.outDir, {options.outDir}, nullptr, verdict);
   if (table.empty() || !writeIndex(options.outDir, league.resultsPath)) {
     std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
     return 1;
   }
   if (options.sprt) {
-    table += "\n" + sprtText(league.sprt);
-    if (!writeWhole(options.outDir + "/league.txt", table) ||
-        !writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt))) {
+    if (!writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt))) {
       std::cerr << "sparring: cannot write the test into " << options.outDir << "\n";
       return 1;
     }

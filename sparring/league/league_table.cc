@@ -18,6 +18,7 @@
 #include "sparring/battle/palette.h"
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
+#include "sparring/league/results_file.h"
 #include "sparring/league/shard.h"
 #include "sparring/common/text_safety.h"
 
@@ -124,19 +125,13 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
   std::set<std::string> seen;
   std::vector<std::pair<std::string, Json>> lines;  // in the order of their battles
   for (const std::string& path : resultFiles) {
-    std::istringstream text(readWhole(path));
-    std::string line;
+    int skipped = 0;
     std::set<std::string> inFile;
-    while (std::getline(text, line)) {
-      Json value;
-      if (line.empty()) continue;
-      if (!parseJson(line, &value) || value["battle"].kind != Json::Kind::String) {
-        table.skippedLines++;
-        continue;
-      }
-      if (seen.insert(value["battle"].text).second) lines.push_back({value["battle"].text, value});
-      inFile.insert(value["battle"].text);
+    for (ResultLine& line : readResults(path, &skipped)) {
+      if (seen.insert(line.key).second) lines.push_back({line.key, std::move(line.value)});
+      inFile.insert(line.key);
     }
+    table.skippedLines += skipped;
     table.battlesIn.push_back(static_cast<int>(inFile.size()));
   }
   std::sort(lines.begin(), lines.end(),
@@ -274,7 +269,7 @@ std::string drawLeagueTable(const LeagueTable& table) {
 }
 
 std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
-                             std::string* incomplete) {
+                             std::string* incomplete, const std::string& after) {
   std::vector<std::string> files;
   for (const std::string& folder : folders) files.push_back(folder + "/results.jsonl");
   LeagueTable table = makeLeagueTable(files);
@@ -283,7 +278,7 @@ std::string writeLeagueTable(const std::string& into, const std::vector<std::str
   for (size_t i = 0; i < folders.size(); ++i) recorded = recorded && readShareRecord(folders[i], &records[i]);
   if (recorded) table.incomplete = missingShares(records, table.battlesIn);
   if (incomplete) *incomplete = table.incomplete;
-  std::string text = formatLeagueTable(table);
+  std::string text = formatLeagueTable(table) + after;
   if (!writeWhole(into + "/league.txt", text) || !writeWhole(into + "/league.svg", drawLeagueTable(table))) {
     return "";
   }

@@ -55,10 +55,11 @@ std::string drawLeagueTable(const LeagueTable& table);
 /// (made if need be), or the first folder when it is empty. The exit status.
 int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out);
 
-/// Writes the table of the folders' results into `into` and returns its
-/// text; empty if it cannot be written. `incomplete`, if given, is set to
-/// what the folders lack of one whole league ("" if nothing).
+/// Writes the table of the folders' results into `into` (league.txt, with
+/// `after` under it, and league.svg) and returns league.txt's text; empty
+/// if it cannot be written. `incomplete`, if given, is set to what the
+/// folders lack of one whole league ("" if nothing).
 std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
-                             std::string* incomplete = nullptr);
+                             std::string* incomplete = nullptr, const std::string& after = "");
 
 }  // namespace sparring

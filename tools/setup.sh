@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the machine packages the build, tests and tools need, if missing:
-# the compilers and libraries (CLI11 for the arena's command line); Python,
+# the compilers and libraries (CLI11 and nlohmann-json for the arena); Python,
 # Node.js, Go, a JDK and setpriv for the arena's tests, which play our own
 # small robots in those languages, also as an ordinary user; Chromium for the
 # replay page's browser test; and for the tests of leagues beyond one
@@ -11,7 +11,7 @@ need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for package in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind strace \
   python3 nodejs golang-go default-jdk-headless util-linux chromium slurm-wlm munge parallel openssh-client openssh-server \
-  rsync python3-yaml libcli11-dev; do
+  rsync python3-yaml libcli11-dev nlohmann-json3-dev; do
   have "$package" || need+=("$package")
 done
 command -v npm >/dev/null || need+=(npm)  # some Node.js packages bring their own

@@ -1,8 +1,9 @@
-// The little JSON sparring reads and writes.
+// The JSON sparring reads (through nlohmann-json) and the strings it writes.
 #include "sparring/common/json.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
-#include <cstdlib>
 
 #include "sparring/common/text_safety.h"
 
@@ -10,116 +11,48 @@ namespace sparring {
 
 namespace {
 
-struct Reader {
-  std::string_view text;
-  size_t at = 0;
-  int depth = 0;
-
-  void skipBlanks() {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' ||
-                                text[at] == '\r')) {
-      ++at;
-    }
-  }
-  bool take(char c) {
-    skipBlanks();
-    if (at < text.size() && text[at] == c) {
-      ++at;
+/// The value nlohmann's parser read, as our plain tree; false past a depth
+/// of 64, which nothing sparring writes comes near.
+bool convert(const nlohmann::ordered_json& from, Json* to, int depth) {
+  if (depth > 64) return false;
+  switch (from.type()) {
+    case nlohmann::ordered_json::value_t::null:
+    case nlohmann::ordered_json::value_t::discarded:
+      to->kind = Json::Kind::Null;
       return true;
-    }
-    return false;
-  }
-  bool word(std::string_view w) {
-    if (text.substr(at, w.size()) != w) return false;
-    at += w.size();
-    return true;
-  }
-
-  bool string(std::string* out) {
-    if (!take('"')) return false;
-    while (at < text.size() && text[at] != '"') {
-      char c = text[at++];
-      if (c != '\\') {
-        *out += c;
-        continue;
+    case nlohmann::ordered_json::value_t::boolean:
+      to->kind = Json::Kind::Bool;
+      to->flag = from.get<bool>();
+      return true;
+    case nlohmann::ordered_json::value_t::number_integer:
+    case nlohmann::ordered_json::value_t::number_unsigned:
+    case nlohmann::ordered_json::value_t::number_float:
+      to->kind = Json::Kind::Number;
+      to->number = from.get<double>();
+      return true;
+    case nlohmann::ordered_json::value_t::string:
+      to->kind = Json::Kind::String;
+      to->text = from.get_ref<const std::string&>();
+      return true;
+    case nlohmann::ordered_json::value_t::array:
+      to->kind = Json::Kind::Array;
+      to->items.resize(from.size());
+      for (size_t i = 0; i < from.size(); ++i) {
+        if (!convert(from[i], &to->items[i], depth + 1)) return false;
       }
-      if (at >= text.size()) return false;
-      char e = text[at++];
-      if (e == 'u') {
-        if (at + 4 > text.size()) return false;
-        unsigned code = static_cast<unsigned>(strtoul(std::string(text.substr(at, 4)).c_str(), nullptr, 16));
-        at += 4;
-        if (code < 0x80) {
-          *out += static_cast<char>(code);
-        } else if (code < 0x800) {
-          *out += static_cast<char>(0xC0 | (code >> 6));
-          *out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          *out += static_cast<char>(0xE0 | (code >> 12));
-          *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          *out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-      } else {
-        const char* from = "\"\\/bfnrt";
-        const char* to = "\"\\/\b\f\n\r\t";
-        const char* found = std::char_traits<char>::find(from, 8, e);
-        if (found == nullptr) return false;
-        *out += to[found - from];
+      return true;
+    case nlohmann::ordered_json::value_t::object:
+      to->kind = Json::Kind::Object;
+      for (const auto& [name, value] : from.items()) {
+        to->fields.push_back({name, Json{}});
+        if (!convert(value, &to->fields.back().second, depth + 1)) return false;
       }
-    }
-    return take('"');
+      return true;
+    case nlohmann::ordered_json::value_t::binary:
+      return false;
   }
-
-  bool value(Json* out) {
-    if (++depth > 64) return false;
-    skipBlanks();
-    bool ok = false;
-    if (at >= text.size()) {
-    } else if (text[at] == '{') {
-      out->kind = Json::Kind::Object;
-      ++at;
-      ok = take('}');
-      while (!ok) {
-        std::pair<std::string, Json> field;
-        if (!string(&field.first) || !take(':') || !value(&field.second)) break;
-        out->fields.push_back(std::move(field));
-        if (take('}')) ok = true;
-        else if (!take(',')) break;
-      }
-    } else if (text[at] == '[') {
-      out->kind = Json::Kind::Array;
-      ++at;
-      ok = take(']');
-      while (!ok) {
-        Json item;
-        if (!value(&item)) break;
-        out->items.push_back(std::move(item));
-        if (take(']')) ok = true;
-        else if (!take(',')) break;
-      }
-    } else if (text[at] == '"') {
-      out->kind = Json::Kind::String;
-      ok = string(&out->text);
-    } else if (word("null")) {
-      ok = true;
-    } else if (word("true")) {
-      out->kind = Json::Kind::Bool;
-      out->flag = ok = true;
-    } else if (word("false")) {
-      out->kind = Json::Kind::Bool;
-      ok = true;
-    } else {
-      std::string number(text.substr(at, text.find_first_of(",]} \n", at) - at));
-      char* end = nullptr;
-      out->number = strtod(number.c_str(), &end);
-      ok = !number.empty() && end == number.c_str() + number.size();
-      out->kind = Json::Kind::Number;
-      at += number.size();
-    }
-    --depth;
-    return ok;
-  }
-};
+  return false;
+}
 
 }  // namespace
 
@@ -132,11 +65,11 @@ const Json& Json::operator[](const std::string& key) const {
 }
 
 bool parseJson(std::string_view text, Json* value) {
-  Reader reader{text};
   *value = Json{};
-  if (!reader.value(value)) return false;
-  reader.skipBlanks();
-  return reader.at == text.size();
+  // The order of an object's members as written, which tables follow.
+  nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return false;
+  return convert(parsed, value, 0);
 }
 
 std::string jsonString(const std::string& text) {

@@ -1,8 +1,9 @@
 #pragma once
 // Just enough JSON for sparring's own files: a string written safely, and
-// a reader for what sparring wrote itself (result.json, the lines of a
-// league's results.jsonl, a share's league.json), which may be cut short
-// or edited by hand: a reader that fails says so and reads nothing.
+// a plain tree of what nlohmann-json reads of what sparring wrote itself
+// (result.json, the lines of a league's results.jsonl, a share's
+// league.json), which may be cut short or edited by hand: a read that
+// fails says so and gives nothing.
 
 #include <string>
 #include <string_view>

@@ -28,6 +28,7 @@
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table.h"
+#include "sparring/league/signature.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
 

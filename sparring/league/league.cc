@@ -7,91 +7,33 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
-#include <set>
-#include <sstream>
 
 #include "sparring/host/containment.h"
 #include "sparring/host/cpus.h"
 #include "sparring/common/clock.h"
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
-#include "sparring/common/numbers.h"
+#include "sparring/league/index_page.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/results_file.h"
 #include "sparring/records/report.h"
-#include "sparring/common/text_safety.h"
 
 namespace sparring {
 
 namespace {
 
-constexpr int kSignatureBattles = 12;
 
 double nowSeconds() { return monotonicUs() / 1e6; }
 
-uint64_t fnv1a(const std::string& text, uint64_t hash = 14695981039346656037ULL) {
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
-  return hash;
-}
 
 
-/// DIR/index.html: the league's battles with their outcomes, each linked
-/// to its folder's files, and to its replay where that was kept.
-bool writeIndex(const std::string& dir, const std::string& resultsPath) {
-  std::string rows;
-  for (const ResultLine& line : readResults(resultsPath)) {
-    const Json& battle = line.value;
-    std::string key = battle["battle"].text, folder = "battles/" + key;
-    std::string robots, outcomes, problems;
-    for (const Json& robot : battle["robots"].items) {
-      robots += (robots.empty() ? "" : ", ") + escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
-      if (robot["problem"].kind == Json::Kind::String) {
-        int number = static_cast<int>(robot["number"].number);
-        problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +
-                    escapeMarkup(robot["problem"].text);
-        // Its log, where it wrote one and it was kept.
-        std::string log = folder + "/" + logFileName(number - 1);
-        struct stat kept;
-        if (stat((dir + "/" + log).c_str(), &kept) == 0) {
-          problems += " (<a href=\"" + escapeMarkup(log) + "\">its log</a>)";
-        }
-      }
-    }
-    for (const Json& game : battle["game_results"].items) {
-      outcomes += (outcomes.empty() ? "" : "; ") + escapeMarkup(game["outcome"].text);
-    }
-    if (battle["error"].kind == Json::Kind::String) problems = escapeMarkup(battle["error"].text);
-    struct stat kept;
-    std::string replay = stat((dir + "/" + folder + "/replay.html").c_str(), &kept) == 0
-                             ? "<a href=\"" + folder + "/replay.html\">replay</a> "
-                             : "";
-    rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" +
-            std::to_string(static_cast<long long>(battle["seed"].number)) + "</td><td>" + robots +
-            "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" + replay + "<a href=\"" +
-            folder + "/summary.txt\">summary</a> <a href=\"" + folder +
-            "/battle.svg\">picture</a></td></tr>\n";
-  }
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>league</title>\n"
-      "<style>body{font:13px sans-serif;margin:12px}table{border-collapse:collapse}"
-      "td,th{padding:2px 8px;border-bottom:1px solid #ddd;text-align:left}th{background:#eee}</style>"
-      "</head><body>\n<h1>league</h1>\n<p><a href=\"league.txt\">the table</a> · "
-      "<a href=\"league.svg\">win rates</a> · <a href=\"results.jsonl\">results.jsonl</a></p>\n"
-      "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"
-      "<th></th></tr>\n" +
-      rows + "</table>\n</body></html>\n";
-  return writeWhole(dir + "/index.html", page);
-}
 
 /// A battle being played by a child process.
 struct Running {
@@ -315,40 +257,6 @@ struct League {
 }  // namespace
 
 
-std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
-  std::vector<PlannedBattle> battles;
-  int n = static_cast<int>(options.robots.size());
-  size_t index = 0;
-  for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed) {
-    char name[48];
-    snprintf(name, sizeof name, "seed-%010llu", static_cast<unsigned long long>(seed));
-    std::vector<std::vector<int>> groups;
-    if (options.sprt) {
-      battles.push_back({std::string(name) + "-ab", seed, {1, 2}});
-      battles.push_back({std::string(name) + "-ba", seed, {2, 1}});
-      continue;
-    }
-    if (options.pairs) {
-      for (int a = 1; a <= n; ++a) {
-        for (int b = a + 1; b <= n; ++b) groups.push_back({a, b});
-      }
-    } else {
-      groups.emplace_back();
-      for (int a = 1; a <= n; ++a) groups.back().push_back(a);
-    }
-    for (const std::vector<int>& group : groups) {
-      if (index++ % options.shards != static_cast<size_t>(options.shard - 1)) continue;
-      PlannedBattle battle{name, seed, group};
-      if (options.pairs) {
-        char pair[16];
-        snprintf(pair, sizeof pair, "-%02d-%02d", group[0], group[1]);
-        battle.key += pair;
-      }
-      battles.push_back(battle);
-    }
-  }
-  return battles;
-}
 
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   League league{options, stop, planLeague(options), options.outDir + "/results.jsonl"};
@@ -409,34 +317,6 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
             << "/results.jsonl, league.txt, league.svg, index.html"
             << (options.sprt ? ", sprt.json" : "") << "\n";
   return 0;
-}
-
-Signature behaviourSignature(const std::string& robot) {
-  Signature signature;
-  std::string hashes;
-  for (uint64_t seed = 1; seed <= kSignatureBattles; ++seed) {
-    BattleConfig config;
-    config.robots = {robot};
-    config.seed = seed;
-    config.target = true;
-    BattleRecord record = runBattle(config, [](int, int) {});
-    std::ostringstream transcript;
-    writeTranscript(record, transcript);
-    uint64_t hash = fnv1a(transcript.str());
-    signature.battles.push_back({seed, hash});
-    hashes += hex64(hash) + "\n";
-  }
-  signature.total = fnv1a(hashes);
-  return signature;
-}
-
-std::string formatSignature(const Signature& signature) {
-  std::string text = "signature " + hex64(signature.total) + " over " +
-                     std::to_string(signature.battles.size()) + " battles with the target\n";
-  for (const auto& [seed, hash] : signature.battles) {
-    text += "seed " + std::to_string(seed) + " " + hex64(hash) + "\n";
-  }
-  return text;
 }
 
 }  // namespace sparring

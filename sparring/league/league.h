@@ -18,6 +18,7 @@
 
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
+#include "sparring/league/plan.h"
 #include "sparring/league/shard.h"
 #include "sparring/league/sprt.h"
 
@@ -39,31 +40,8 @@ struct LeagueOptions {
   SprtBounds sprtBounds;
 };
 
-/// One battle of the league: its name, its seed, and the league's robots
-/// (by their number in the league, from 1) that play in it.
-struct PlannedBattle {
-  std::string key;
-  uint64_t seed = 0;
-  std::vector<int> entrants;
-};
-
-/// The battles of the league, in order, this shard's share only; for a
-/// sequential test, each seed twice, robot 1 first ("-ab") and robot 2
-/// first ("-ba").
-std::vector<PlannedBattle> planLeague(const LeagueOptions& options);
-
 /// Plays the league; the exit status for sparring. `stop`, once set by a
 /// signal, stops it and every battle in play.
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop);
-
-/// The behaviour signature of a robot: a fixed list of battles against the
-/// target, each transcript's hash, and one hash of them all.
-struct Signature {
-  std::vector<std::pair<uint64_t, uint64_t>> battles;  ///< seed and hash
-  uint64_t total = 0;
-};
-Signature behaviourSignature(const std::string& robot);
-/// "signature 0123456789abcdef over 12 battles" and a line a battle.
-std::string formatSignature(const Signature& signature);
 
 }  // namespace sparring

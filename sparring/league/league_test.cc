@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sparring/league/league_table.h"
+#include "sparring/league/signature.h"
 #include "sparring/test_support.h"
 
 namespace sparring {

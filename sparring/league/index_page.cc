@@ -1,0 +1,60 @@
+// A league's index page.
+#include "sparring/league/index_page.h"
+
+#include <sys/stat.h>
+
+#include "sparring/common/files.h"
+#include "sparring/common/json.h"
+#include "sparring/common/text_safety.h"
+#include "sparring/league/results_file.h"
+#include "sparring/records/report.h"
+
+namespace sparring {
+
+bool writeIndex(const std::string& dir, const std::string& resultsPath) {
+  std::string rows;
+  for (const ResultLine& line : readResults(resultsPath)) {
+    const Json& battle = line.value;
+    std::string key = battle["battle"].text, folder = "battles/" + key;
+    std::string robots, outcomes, problems;
+    for (const Json& robot : battle["robots"].items) {
+      robots += (robots.empty() ? "" : ", ") + escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
+      if (robot["problem"].kind == Json::Kind::String) {
+        int number = static_cast<int>(robot["number"].number);
+        problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +
+                    escapeMarkup(robot["problem"].text);
+        // Its log, where it wrote one and it was kept.
+        std::string log = folder + "/" + logFileName(number - 1);
+        struct stat kept;
+        if (stat((dir + "/" + log).c_str(), &kept) == 0) {
+          problems += " (<a href=\"" + escapeMarkup(log) + "\">its log</a>)";
+        }
+      }
+    }
+    for (const Json& game : battle["game_results"].items) {
+      outcomes += (outcomes.empty() ? "" : "; ") + escapeMarkup(game["outcome"].text);
+    }
+    if (battle["error"].kind == Json::Kind::String) problems = escapeMarkup(battle["error"].text);
+    struct stat kept;
+    std::string replay = stat((dir + "/" + folder + "/replay.html").c_str(), &kept) == 0
+                             ? "<a href=\"" + folder + "/replay.html\">replay</a> "
+                             : "";
+    rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" +
+            std::to_string(static_cast<long long>(battle["seed"].number)) + "</td><td>" + robots +
+            "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" + replay + "<a href=\"" +
+            folder + "/summary.txt\">summary</a> <a href=\"" + folder +
+            "/battle.svg\">picture</a></td></tr>\n";
+  }
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>league</title>\n"
+      "<style>body{font:13px sans-serif;margin:12px}table{border-collapse:collapse}"
+      "td,th{padding:2px 8px;border-bottom:1px solid #ddd;text-align:left}th{background:#eee}</style>"
+      "</head><body>\n<h1>league</h1>\n<p><a href=\"league.txt\">the table</a> · "
+      "<a href=\"league.svg\">win rates</a> · <a href=\"results.jsonl\">results.jsonl</a></p>\n"
+      "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"
+      "<th></th></tr>\n" +
+      rows + "</table>\n</body></html>\n";
+  return writeWhole(dir + "/index.html", page);
+}
+
+}  // namespace sparring

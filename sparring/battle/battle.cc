@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "sparring/battle/palette.h"
+#include "sparring/battle/scoring.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
 #include "sparring/common/numbers.h"
@@ -338,52 +339,7 @@ struct Battle {
   }
 
   /// Points, the winner and the outcome of the game just played.
-  void score() {
-    auto outlives = [](int mine, int theirs) {  // death ticks, -1 for alive
-      return theirs >= 0 && (mine < 0 || theirs < mine);
-    };
-    game->points.assign(count(), 0);
-    int alive = 0;
-    for (int i = 0; i < count(); ++i) {
-      for (int j = 0; j < count(); ++j) {
-        if (j != i && outlives(game->deathTick[i], game->deathTick[j])) game->points[i]++;
-      }
-      if (config.target && outlives(game->deathTick[i], game->targetDeathTick)) {
-        game->points[i]++;
-      }
-      if (game->deathTick[i] < 0) {
-        alive++;
-        game->winner = i;
-      }
-      record.robots[i].points += game->points[i];
-    }
-    bool targetAlive = config.target && game->targetDeathTick < 0;
-    bool contest = count() + (config.target ? 1 : 0) >= 2;  // a lone robot wins nothing
-    if (alive != 1 || targetAlive || !contest) game->winner = -1;
-    if (game->winner >= 0) record.robots[game->winner].wins++;
-    for (int i = 0; i < count(); ++i) {
-      const Tally& tally = arena.robots[i].tally;
-      Tally& total = record.robots[i].tally;
-      total.shotsFired += tally.shotsFired;
-      total.shotsRefused += tally.shotsRefused;
-      total.hits += tally.hits;
-      total.damageDealt += tally.damageDealt;
-      total.damageTaken += tally.damageTaken;
-      total.cookies += tally.cookies;
-      total.mines += tally.mines;
-      total.collisions += tally.collisions;
-      record.robots[i].energy = std::max(0.0, arena.robots[i].energy);
-    }
-    if (game->winner >= 0) {
-      game->outcome = "robot " + std::to_string(game->winner + 1) + " won";
-    } else if (alive == 0 && !targetAlive) {
-      game->outcome = "nobody survived";
-    } else {
-      game->outcome = std::to_string(alive) + (alive == 1 ? " robot" : " robots") +
-                      (targetAlive ? " and the target" : "") + " survived";
-    }
-    if (interrupted) game->outcome += "; stopped early";
-  }
+  void score() { scoreGame(arena, config.target, interrupted, game, &record.robots); }
 
   void farewell() {
     Round round;

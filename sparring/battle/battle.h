@@ -21,10 +21,7 @@
 // robots they think in parallel, and the system places them, unless told a
 // CPU for the whole battle.
 //
-// Points: in each game a robot gets one point for every other fighter (robot
-// or target) that died in an earlier tick than it did; fighters still alive
-// at the end of the game outlive everyone who died. A game is won by the
-// robot left alone at its end, if the battle gave it anyone to outlive.
+// How a game is scored is scoring.h's.
 
 #include <signal.h>
 

@@ -13,6 +13,7 @@
 
 #include "sparring/battle/palette.h"
 #include "sparring/battle/scoring.h"
+#include "sparring/host/cpus.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
 #include "sparring/common/numbers.h"
@@ -396,13 +397,8 @@ BattleRecord runBattle(const BattleConfig& config,
   battle.record.robots.resize(n);
   for (int i = 0; i < n; ++i) battle.record.robots[i].program = config.robots[i];
   int cpu = config.cpu == kCpuAuto ? (n == 1 ? sched_getcpu() : kCpuAny) : config.cpu;
-  cpu_set_t before, one;
-  bool pinned = false;
-  if (cpu >= 0 && sched_getaffinity(0, sizeof before, &before) == 0) {  // the robots inherit it
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pinned = sched_setaffinity(0, sizeof one, &one) == 0;
-  }
+  CpuMask before;
+  bool pinned = cpu >= 0 && keepToCpu(cpu, &before);  // the robots inherit it
   if (!pinned && config.cpu >= 0) {
     battle.record.playable = false;
     battle.record.stopped = "cannot run on CPU " + std::to_string(config.cpu);
@@ -436,7 +432,7 @@ BattleRecord runBattle(const BattleConfig& config,
     battle.record.robots[i].errorBytes = battle.links[i].errorBytes;
     killRobot(&battle.links[i]);
   }
-  if (pinned) sched_setaffinity(0, sizeof before, &before);
+  if (pinned) restoreCpus(before);
   return battle.record;
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 
 #include "sparring/common/text_safety.h"
 
@@ -73,25 +74,36 @@ bool parseJson(std::string_view text, Json* value) {
 }
 
 std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : validUtf8(text)) {
-    if (c == '<' || c == '>' || c == '&') {
-      // So that the string may stand in a page's script element, too.
-      char code[8];
-      snprintf(code, sizeof code, "\\u%04x", c);
-      out += code;
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char code[8];
-      snprintf(code, sizeof code, "\\u%04x", c);
-      out += code;
+  // nlohmann-json escapes the string. Then < > & and DEL are escaped too,
+  // so that it may stand in a page's script element and shows no control
+  // byte, and every control byte as \u00XX, as sparring always wrote them.
+  std::string escaped = nlohmann::json(validUtf8(text)).dump();
+  std::string out;
+  out.reserve(escaped.size());
+  auto code = [&out](unsigned char c) {
+    char text[8];
+    snprintf(text, sizeof text, "\\u%04x", c);
+    out += text;
+  };
+  for (size_t at = 0; at < escaped.size(); ++at) {
+    char c = escaped[at];
+    if (c == '\\' && at + 1 < escaped.size()) {
+      char e = escaped[++at];
+      const char* shortForms = "btnfr";
+      const char* found = strchr(shortForms, e);
+      if (found != nullptr && e != '\0') {
+        code(static_cast<unsigned char>("\b\t\n\f\r"[found - shortForms]));
+      } else {
+        out += c;
+        out += e;
+      }
+    } else if (c == '<' || c == '>' || c == '&' || c == '\x7f') {
+      code(static_cast<unsigned char>(c));
     } else {
-      out += static_cast<char>(c);
+      out += c;
     }
   }
-  return out + "\"";
+  return out;
 }
 
 }  // namespace sparring

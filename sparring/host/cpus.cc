@@ -22,4 +22,16 @@ std::vector<int> usableCpus() {
   return cpus;
 }
 
+bool keepToCpu(int cpu, CpuMask* before) {
+  if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof before->set, &before->set) != 0) {
+    return false;
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+void restoreCpus(const CpuMask& before) { sched_setaffinity(0, sizeof before.set, &before.set); }
+
 }  // namespace sparring

@@ -3,12 +3,12 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <set>
@@ -287,8 +287,7 @@ std::string writeLeagueTable(const std::string& into, const std::vector<std::str
 
 int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out) {
   for (const std::string& dir : folders) {
-    std::ifstream probe(dir + "/results.jsonl");
-    if (!probe) {
+    if (access((dir + "/results.jsonl").c_str(), R_OK) != 0) {
       std::cerr << "sparring: no results in " << dir << " (" << dir << "/results.jsonl)\n";
       return 1;
     }

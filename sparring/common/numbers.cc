@@ -18,8 +18,7 @@ std::string shortDecimals(double value, int decimals) {
     while (out.back() == '0') out.pop_back();
     if (out.back() == '.') out.pop_back();
   }
-  if (out == "-0") out = "0";
-  return out;
+  return out == "-0" ? std::string(1, '0') : out;
 }
 
 std::string printed(const char* pattern, double a, double b, double c) {

@@ -23,6 +23,7 @@
 #include "sparring/league/index_page.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/results_file.h"
+#include "sparring/league/sprt_pairing.h"
 #include "sparring/records/report.h"
 
 namespace sparring {
@@ -117,53 +118,8 @@ struct League {
     if (!appendResult(resultsFd, line)) std::cerr << "sparring: cannot write " << resultsPath << "\n";
   }
 
-  // A sequential test takes its pairs in the order of the seeds, whatever
-  // order the battles end in: a seed's two lines are written only when its
-  // pairs are taken, and none after the pair that decides.
-  SprtState sprt{options.sprtBounds, {}, 0, Verdict::Undecided};
-  std::map<uint64_t, std::pair<std::string, std::string>> held = {};  ///< seed: its -ab and -ba lines
-  uint64_t nextSeed = options.firstSeed;
-
-  /// Keeps a battle's result line until its seed's pairs are taken.
-  void hold(const std::string& key, uint64_t seed, const std::string& line) {
-    bool first = key.size() > 3 && key.compare(key.size() - 3, 3, "-ab") == 0;
-    (first ? held[seed].first : held[seed].second) = line;
-  }
-
-  /// A's score in each game of a battle's result line, A being robot
-  /// `a` (0 or 1) of that battle; 0.5 for a game it left no results of.
-  std::vector<double> scoresOf(const std::string& line, int a) const {
-    Json parsed;
-    std::vector<double> scores(options.battle.config.games, 0.5);
-    if (!parseJson(line, &parsed)) return scores;
-    const std::vector<Json>& games = parsed["game_results"].items;
-    for (size_t g = 0; g < games.size() && g < scores.size(); ++g) {
-      const std::vector<Json>& points = games[g]["points"].items;
-      if (points.size() != 2) continue;
-      double mine = points[a].number, theirs = points[1 - a].number;
-      scores[g] = mine > theirs ? 1 : mine == theirs ? 0.5 : 0;
-    }
-    return scores;
-  }
-
-  /// Takes the pairs of every seed whose two battles have ended, in order;
-  /// true once the test is decided. With `write`, their lines go out.
-  bool takePairs(bool write) {
-    for (auto at = held.find(nextSeed);
-         sprt.verdict == Verdict::Undecided && at != held.end() && !at->second.first.empty() &&
-         !at->second.second.empty();
-         at = held.find(++nextSeed)) {
-      std::vector<double> ab = scoresOf(at->second.first, 0), ba = scoresOf(at->second.second, 1);
-      if (write) {
-        writeLine(at->second.first);
-        writeLine(at->second.second);
-      }
-      for (size_t g = 0; g < ab.size(); ++g) {
-        if (addPair(&sprt, (ab[g] + ba[g]) / 2)) break;
-      }
-    }
-    return sprt.verdict != Verdict::Undecided;
-  }
+  SprtPairing sprt{{options.sprtBounds, {}, 0, Verdict::Undecided},
+                   options.battle.config.games, options.firstSeed, {}};
 
   /// A battle has ended with `status`: its line is written, or, in a
   /// sequential test, kept until its seed's pairs are taken. True once a
@@ -174,8 +130,8 @@ struct League {
       if (!line.empty()) writeLine(line);
       return false;
     }
-    hold(battle.key, battle.seed, line);
-    return takePairs(true);
+    holdLine(&sprt, battle.key, battle.seed, line);
+    return takePairs(&sprt, [this](const std::string& taken) { writeLine(taken); });
   }
 
   void progress() {
@@ -184,7 +140,8 @@ struct League {
     double rate = elapsed > 0 ? done / elapsed : 0;
     if (options.sprt) {
       fprintf(stderr, "\r%zu pairs, LLR %.3f [%.3f, %.3f], %d battles, %.1f a second   ",
-              sprt.pairs.size(), sprt.llr, lowerBound(sprt.bounds), upperBound(sprt.bounds), done,
+              sprt.state.pairs.size(), sprt.state.llr, lowerBound(sprt.state.bounds),
+              upperBound(sprt.state.bounds), done,
               rate);
       return;
     }
@@ -196,16 +153,16 @@ struct League {
   void resumeTest() {
     for (ResultLine& line : readResults(resultsPath)) {
       line.text += '\n';
-      hold(line.key, line.seed, line.text);
+      holdLine(&sprt, line.key, line.seed, line.text);
     }
-    takePairs(false);
+    takePairs(&sprt, nullptr);
   }
 
   int play() {
     std::set<std::string> already;
     if (options.resume) already = keysOf(readResults(resultsPath));
     if (options.sprt && options.resume) resumeTest();
-    bool decided = sprt.verdict != Verdict::Undecided;
+    bool decided = sprt.state.verdict != Verdict::Undecided;
     std::vector<size_t> queue;
     for (size_t i = 0; i < battles.size(); ++i) {
       if (already.count(battles[i].key) == 0) {
@@ -301,14 +258,14 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     return 1;
   }
   // The test's verdict goes under the table, written once with it.
-  std::string verdict = options.sprt ? "\n" + sprtText(league.sprt) : "";
+  std::string verdict = options.sprt ? "\n" + sprtText(league.sprt.state) : "";
   std::string table = writeLeagueTable(options.outDir, {options.outDir}, nullptr, verdict);
   if (table.empty() || !writeIndex(options.outDir, league.resultsPath)) {
     std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
     return 1;
   }
   if (options.sprt) {
-    if (!writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt))) {
+    if (!writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt.state))) {
       std::cerr << "sparring: cannot write the test into " << options.outDir << "\n";
       return 1;
     }

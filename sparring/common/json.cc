@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "sparring/common/text_safety.h"
 
@@ -12,48 +13,81 @@ namespace sparring {
 
 namespace {
 
-/// The value nlohmann's parser read, as our plain tree; false past a depth
-/// of 64, which nothing sparring writes comes near.
-bool convert(const nlohmann::ordered_json& from, Json* to, int depth) {
-  if (depth > 64) return false;
-  switch (from.type()) {
-    case nlohmann::ordered_json::value_t::null:
-    case nlohmann::ordered_json::value_t::discarded:
-      to->kind = Json::Kind::Null;
-      return true;
-    case nlohmann::ordered_json::value_t::boolean:
-      to->kind = Json::Kind::Bool;
-      to->flag = from.get<bool>();
-      return true;
-    case nlohmann::ordered_json::value_t::number_integer:
-    case nlohmann::ordered_json::value_t::number_unsigned:
-    case nlohmann::ordered_json::value_t::number_float:
-      to->kind = Json::Kind::Number;
-      to->number = from.get<double>();
-      return true;
-    case nlohmann::ordered_json::value_t::string:
-      to->kind = Json::Kind::String;
-      to->text = from.get_ref<const std::string&>();
-      return true;
-    case nlohmann::ordered_json::value_t::array:
-      to->kind = Json::Kind::Array;
-      to->items.resize(from.size());
-      for (size_t i = 0; i < from.size(); ++i) {
-        if (!convert(from[i], &to->items[i], depth + 1)) return false;
-      }
-      return true;
-    case nlohmann::ordered_json::value_t::object:
-      to->kind = Json::Kind::Object;
-      for (const auto& [name, value] : from.items()) {
-        to->fields.push_back({name, Json{}});
-        if (!convert(value, &to->fields.back().second, depth + 1)) return false;
-      }
-      return true;
-    case nlohmann::ordered_json::value_t::binary:
-      return false;
+/// Builds our plain tree as nlohmann-json's parser reads, in the order the
+/// members were written; a number keeps the text it was written as.
+struct TreeBuilder {
+  Json* root;
+  std::vector<Json*> open = {};  ///< the arrays and objects being read, innermost last
+  std::string pendingKey = {};
+  bool started = false;
+
+  /// A new value where the next one goes: the root, the next item, the
+  /// member named by the last key (the vectors it lives in grow only
+  /// while it is closed); nullptr after the root.
+  Json* put(Json::Kind kind) {
+    Json* value = nullptr;
+    if (open.empty()) {
+      if (started) return nullptr;
+      started = true;
+      value = root;
+    } else if (open.back()->kind == Json::Kind::Array) {
+      open.back()->items.emplace_back();
+      value = &open.back()->items.back();
+    } else {
+      open.back()->fields.push_back({pendingKey, Json{}});
+      value = &open.back()->fields.back().second;
+    }
+    value->kind = kind;
+    return value;
   }
-  return false;
-}
+  template <typename Number>
+  bool number(Number value, std::string text) {
+    Json* at = put(Json::Kind::Number);
+    if (at == nullptr) return false;
+    at->number = static_cast<double>(value);
+    at->raw = std::move(text);
+    return true;
+  }
+  bool start(Json::Kind kind) {
+    if (open.size() >= 64) return false;  // deeper than anything sparring writes
+    Json* at = put(kind);
+    if (at == nullptr) return false;
+    open.push_back(at);
+    return true;
+  }
+
+  // What nlohmann-json's parser calls.
+  bool null() { return put(Json::Kind::Null) != nullptr; }
+  bool boolean(bool flag) {
+    Json* at = put(Json::Kind::Bool);
+    if (at != nullptr) at->flag = flag;
+    return at != nullptr;
+  }
+  bool number_integer(int64_t value) { return number(value, std::to_string(value)); }
+  bool number_unsigned(uint64_t value) { return number(value, std::to_string(value)); }
+  bool number_float(double value, const std::string& text) { return number(value, text); }
+  bool string(std::string& text) {
+    Json* at = put(Json::Kind::String);
+    if (at != nullptr) at->text = std::move(text);
+    return at != nullptr;
+  }
+  bool binary(std::vector<uint8_t>&) { return false; }
+  bool start_object(size_t) { return start(Json::Kind::Object); }
+  bool start_array(size_t) { return start(Json::Kind::Array); }
+  bool key(std::string& name) {
+    pendingKey = std::move(name);
+    return true;
+  }
+  bool end_object() {
+    open.pop_back();
+    return true;
+  }
+  bool end_array() {
+    open.pop_back();
+    return true;
+  }
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
 
 }  // namespace
 
@@ -67,10 +101,42 @@ const Json& Json::operator[](const std::string& key) const {
 
 bool parseJson(std::string_view text, Json* value) {
   *value = Json{};
-  // The order of an object's members as written, which tables follow.
-  nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return false;
-  return convert(parsed, value, 0);
+  TreeBuilder builder{value};
+  if (nlohmann::json::sax_parse(text, &builder)) return true;
+  *value = Json{};
+  return false;
+}
+
+std::string jsonText(const Json& value) {
+  switch (value.kind) {
+    case Json::Kind::Null:
+      return "null";
+    case Json::Kind::Bool:
+      return value.flag ? "true" : "false";
+    case Json::Kind::Number:
+      return value.raw.empty() ? nlohmann::json(value.number).dump() : value.raw;
+    case Json::Kind::String:
+      return jsonString(value.text);
+    case Json::Kind::Array: {
+      std::string out = "[";
+      for (size_t i = 0; i < value.items.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += jsonText(value.items[i]);
+      }
+      return out + "]";
+    }
+    case Json::Kind::Object: {
+      std::string out = "{";
+      for (size_t i = 0; i < value.fields.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += jsonString(value.fields[i].first);
+        out += ": ";
+        out += jsonText(value.fields[i].second);
+      }
+      return out + "}";
+    }
+  }
+  return "null";
 }
 
 std::string jsonString(const std::string& text) {

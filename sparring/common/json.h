@@ -17,6 +17,7 @@ struct Json {
   Kind kind = Kind::Null;
   bool flag = false;
   double number = 0;
+  std::string raw;   ///< a number as it was written ("95.0000"); empty if made here
   std::string text;
   std::vector<Json> items;
   std::vector<std::pair<std::string, Json>> fields;
@@ -27,6 +28,10 @@ struct Json {
 
 /// Reads one whole JSON value from `text`; false if it is not one.
 bool parseJson(std::string_view text, Json* value);
+
+/// `value` as JSON text on one line, members as ", " and ": " part them,
+/// each number as it was written.
+std::string jsonText(const Json& value);
 
 /// `text` as a JSON string, quotes and escapes included: valid UTF-8 (see
 /// `validUtf8`), and with no < > & in it, so that it may stand in HTML.

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -44,16 +43,20 @@ std::string resultLine(const std::string& key, uint64_t seed, const std::vector<
     if (!numbers.empty()) numbers += ", ";
     numbers += std::to_string(entrant);
   }
-  std::string line = "{\"battle\": " + jsonString(key) + ", \"entrants\": [" + numbers + "], ";
+  std::string line = "{\"battle\": " + jsonString(key) + ", \"entrants\": [" + numbers + "]";
   Json parsed;
-  if (parseJson(resultJson, &parsed) && parsed.kind == Json::Kind::Object && resultJson[0] == '{') {
-    // The battle's own object, opened to take the key and entrants first,
-    // on one line.
-    std::string rest = resultJson.substr(1);
-    rest.erase(std::remove(rest.begin(), rest.end(), '\n'), rest.end());
-    line += rest;
+  if (parseJson(resultJson, &parsed) && parsed.kind == Json::Kind::Object) {
+    // The battle's own members, after its key and entrants, on one line,
+    // each number as the battle wrote it.
+    for (const auto& [name, value] : parsed.fields) {
+      line += ", ";
+      line += jsonString(name);
+      line += ": ";
+      line += jsonText(value);
+    }
+    line += "}";
   } else {
-    line += "\"seed\": " + std::to_string(seed) + ", \"error\": \"the battle left no results\"}";
+    line += ", \"seed\": " + std::to_string(seed) + ", \"error\": \"the battle left no results\"}";
   }
   return line + "\n";
 }

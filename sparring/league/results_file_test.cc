@@ -16,11 +16,17 @@ namespace sparring {
 namespace {
 
 TEST(ResultsFile, LinesAreMadeFromTheBattlesResults) {
-  // result.json as a battle writes it, over several lines.
-  std::string result = "{\"seed\": 4, \"games\": 1,\n \"robots\": [\n  {\"number\": 1}]}\n";
+  // result.json as a battle writes it, over several lines; its numbers are
+  // kept as it wrote them, and its strings as safe as it wrote them.
+  std::string result =
+      "{\"seed\": 4, \"games\": 1,\n \"robots\": [\n  {\"number\": 1, \"energy\": 95.0000, "
+      "\"name\": \"\\u003cR\\u003e\", \"problem\": null, \"backstop\": false}]}\n";
   EXPECT_EQ(resultLine("seed-0000000004-ba", 4, {2, 1}, result),
             "{\"battle\": \"seed-0000000004-ba\", \"entrants\": [2, 1], \"seed\": 4, \"games\": 1, "
-            "\"robots\": [  {\"number\": 1}]}\n");
+            "\"robots\": [{\"number\": 1, \"energy\": 95.0000, \"name\": \"\\u003cR\\u003e\", "
+            "\"problem\": null, \"backstop\": false}]}\n");
+  EXPECT_EQ(resultLine("seed-0000000004", 4, {1}, "{}"),
+            "{\"battle\": \"seed-0000000004\", \"entrants\": [1]}\n");
   for (const char* left : {"", "{\"seed\": 4,", "[1, 2]", "garbage"}) {
     SCOPED_TRACE(left);
     EXPECT_EQ(resultLine("seed-0000000004", 4, {1}, left),

@@ -377,7 +377,10 @@ TEST(Results, ThinkTimeIsTheCpuARobotUses) {
   const Json& quick = result["robots"].items[0]["think_us"];
   const Json& slow = result["robots"].items[1]["think_us"];
   EXPECT_LT(quick["mean"].number, 1000) << "vormak thinks for microseconds";
-  EXPECT_GE(slow["mean"].number, 3000) << "3 ms of CPU on every round";
+  // 3 ms of CPU on every tick's round; the game's start and end rounds,
+  // which have no Radar line, count in the mean too (40 ticks, 42 rounds).
+  EXPECT_GE(slow["p99"].number, 3000) << "3 ms of CPU on every round with a Radar line";
+  EXPECT_GE(slow["mean"].number, 3000.0 * 40 / 42);
   EXPECT_LT(slow["mean"].number, 30000);
   for (const Json* think : {&quick, &slow}) {
     EXPECT_LE(think->operator[]("mean").number, think->operator[]("max").number);

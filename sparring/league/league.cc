@@ -54,6 +54,9 @@ struct League {
   bool showProgress = isatty(STDERR_FILENO);
   std::vector<int> cpus = usableCpus();  ///< each battle is played on one of them
   int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cpus.size());
+  /// A sequential test's battles, taken seed by seed (see sprt_pairing.h).
+  SprtPairing sprt{{options.sprtBounds, {}, 0, Verdict::Undecided},
+                   options.battle.config.games, options.firstSeed, {}};
 
   std::string folderOf(const PlannedBattle& battle) const {
     return options.outDir + "/battles/" + battle.key;
@@ -117,9 +120,6 @@ struct League {
     ++recorded;
     if (!appendResult(resultsFd, line)) std::cerr << "sparring: cannot write " << resultsPath << "\n";
   }
-
-  SprtPairing sprt{{options.sprtBounds, {}, 0, Verdict::Undecided},
-                   options.battle.config.games, options.firstSeed, {}};
 
   /// A battle has ended with `status`: its line is written, or, in a
   /// sequential test, kept until its seed's pairs are taken. True once a

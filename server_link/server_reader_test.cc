@@ -255,6 +255,13 @@ TEST(ServerReader, Reals) {
       {Op::Real, "0e999999999999999 ", true, "0", false, false, " "},
       {Op::Real, "1e308 ", true, "1e+308", false, false, " "},
       {Op::Real, "1.5.5", true, "1.5", false, false, ".5"},
+      // A point taken before the exponent: the mark is taken behind it, and
+      // a second point after the exponent stays unread.
+      {Op::Real, "5.e3 ", true, "5000", false, false, " "},
+      {Op::Real, ".e5 ", false, kReal, false, true, " "},  // no digit at all
+      {Op::Real, "-.e", false, kReal, true, true, ""},
+      {Op::Real, "1.5e5.5 ", true, "150000", false, false, ".5 "},
+      {Op::Real, ".5e1.5 ", true, "5", false, false, ".5 "},
       {Op::Real, "1e5e5", true, "100000", false, false, "e5"},
       {Op::Real, "1e", false, kReal, true, true, ""},
       {Op::Real, "1e+ ", false, kReal, false, true, " "},

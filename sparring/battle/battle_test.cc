@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "sparring/common/files.h"
 #include "sparring/records/report.h"
 #include "sparring/test_support.h"
 #include "testing/command_lines.h"
@@ -318,6 +319,15 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
   BattleRecord missing = battle({folder.path() + "/no-such-robot"});
   EXPECT_FALSE(missing.playable);
   EXPECT_NE(missing.robots[0].problem.find("cannot run"), std::string::npos);
+  // A script that is there, whose interpreter is not: the interpreter is named.
+  std::string orphan = folder.path() + "/orphan-script";
+  ASSERT_TRUE(writeWhole(orphan, "#! /no/such/interpreter -u\nprint(1)\n"));
+  chmod(orphan.c_str(), 0755);
+  BattleRecord noInterpreter = battle({orphan});
+  ASSERT_FALSE(noInterpreter.playable);
+  EXPECT_EQ(noInterpreter.robots[0].problem,
+            "cannot run " + folder.path() + "/orphan-script: No such file or directory (its "
+            "interpreter /no/such/interpreter, named on its #! line, is missing)");
 }
 
 /// A robot that crashes in the middle of a game among healthy ones, in

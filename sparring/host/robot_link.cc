@@ -45,6 +45,24 @@ void takeLines(RobotLink* link) {
   }
 }
 
+/// For a script that exists but whose exec failed with ENOENT: which
+/// interpreter its "#!" line names, which is what is missing; else "".
+std::string missingInterpreter(const std::string& program, int code) {
+  if (code != ENOENT) return "";
+  int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char line[256];
+  ssize_t got = read(fd, line, sizeof line - 1);
+  close(fd);
+  if (got < 3 || line[0] != '#' || line[1] != '!') return "";
+  line[got] = '\0';
+  std::string interpreter(line + 2, strcspn(line + 2, "\n"));
+  size_t start = interpreter.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  interpreter = interpreter.substr(start, interpreter.find_first_of(" \t", start) - start);
+  return " (its interpreter " + interpreter + ", named on its #! line, is missing)";
+}
+
 }  // namespace
 
 int unreadBytes(int fd) {
@@ -103,7 +121,7 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
   if (fstat(link->input, &pipeStat) == 0) link->inputPipe = pipeStat.st_ino;
   for (int fd : {link->input, link->output, link->errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
   if (got == sizeof code) {
-    *error = "cannot run " + program + ": " + strerror(code);
+    *error = "cannot run " + program + ": " + strerror(code) + missingInterpreter(program, code);
     killRobot(link);
     return false;
   }

@@ -163,6 +163,10 @@ struct Battle {
                          " ms of wall-clock time: it hangs, by the backstop's clock");
           record.robots[i].backstop = true;
           break;
+        case WaitOutcome::OutputClosed:
+          takeOut(i, kProblemProtocol,
+                  "it closed its standard output " + when + " and lives on: it can never answer");
+          break;
         case WaitOutcome::Exited: {
           int status = links[i].status;
           takeOut(i, kProblemCrash, "it ended early, " + when + ": it " + describeStatus(status));

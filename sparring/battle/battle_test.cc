@@ -278,6 +278,8 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
       {"spinner", std::string(kOptions) + "while :; do :; done\n",
        "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
       {"mute", "while read line; do :; done\n", "it did not start with its option lines", kFar},
+      {"silenced", std::string(kOptions) + kName + "exec >&-\nwhile read line; do :; done\n",
+       "it closed its standard output before the battle and lives on: it can never answer", kFar},
       {"nameless", std::string(kOptions) + "while read line; do :; done\n",
        "it gave no name on Initialize 1", kFar},
       {"flood", std::string(kOptions) + "read line\nexec yes\n",

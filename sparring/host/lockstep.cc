@@ -285,6 +285,8 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       } else if ((link->outputEnded || ended) && checkExited(link)) {
         drainRobot(link);  // its last words
         outcomes[i] = WaitOutcome::Exited;
+      } else if (link->outputEnded && waitsForInput(link, &ended) && !ended) {
+        outcomes[i] = WaitOutcome::OutputClosed;  // alive, asleep, and mute for good
       } else if (!quiet) {
         if (link->errors >= 0 && unreadBytes(link->errors) > 0) drainErrors(link);
         allSettled = false;

@@ -58,7 +58,9 @@ struct WaitLimits {
   long long backstopMs = 60000;  ///< wall-clock time any wait may take
 };
 
-enum class WaitOutcome { Waiting, Exited, OverBudget, Backstop, Flooded, Interrupted };
+/// OutputClosed: it closed its standard output and sleeps on, so it can
+/// never answer.
+enum class WaitOutcome { Waiting, Exited, OverBudget, Backstop, Flooded, OutputClosed, Interrupted };
 
 /// Waits for every robot in `links` until it waits for input, has exited,
 /// has flooded, has used up its CPU budget, or the backstop has passed;

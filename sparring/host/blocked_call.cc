@@ -14,9 +14,9 @@ namespace {
 enum class Timeout {
   None,              ///< blocks without one
   Milliseconds,      ///< an int of milliseconds; negative: none
-  RelativeSpec,      ///< the address of a timespec, from now; 0: none
+  RelativeTimespec,      ///< the address of a timespec, from now; 0: none
   RelativeVal,       ///< the address of a timeval, from now; 0: none
-  AbsoluteSpec,      ///< the address of a timespec on a clock; 0: none
+  AbsoluteTimespec,      ///< the address of a timespec on a clock; 0: none
   Always,            ///< the address of a timespec it always has
   Futex,             ///< as its operation says
 };
@@ -39,17 +39,17 @@ constexpr CallShape kCalls[] = {
     {7, Timeout::Milliseconds, 2, false, true},    // poll
     {232, Timeout::Milliseconds, 3, false, true},  // epoll_wait
     {281, Timeout::Milliseconds, 3, false, true},  // epoll_pwait
-    {441, Timeout::RelativeSpec, 3, false, true},  // epoll_pwait2
+    {441, Timeout::RelativeTimespec, 3, false, true},  // epoll_pwait2
     {23, Timeout::RelativeVal, 4, false, true},    // select
-    {270, Timeout::RelativeSpec, 4, false, true},  // pselect6
-    {271, Timeout::RelativeSpec, 2, false, true},  // ppoll
+    {270, Timeout::RelativeTimespec, 4, false, true},  // pselect6
+    {271, Timeout::RelativeTimespec, 2, false, true},  // ppoll
     {35, Timeout::Always, 0, false, false},        // nanosleep
     {230, Timeout::Always, 2, false, false},       // clock_nanosleep
     {202, Timeout::Futex, 3, false, false},        // futex
-    {449, Timeout::AbsoluteSpec, 3, false, false}, // futex_waitv
-    {128, Timeout::RelativeSpec, 2, false, false}, // rt_sigtimedwait
-    {208, Timeout::RelativeSpec, 4, false, false}, // io_getevents
-    {220, Timeout::RelativeSpec, 3, false, false}, // semtimedop
+    {449, Timeout::AbsoluteTimespec, 3, false, false}, // futex_waitv
+    {128, Timeout::RelativeTimespec, 2, false, false}, // rt_sigtimedwait
+    {208, Timeout::RelativeTimespec, 4, false, false}, // io_getevents
+    {220, Timeout::RelativeTimespec, 3, false, false}, // semtimedop
 };
 constexpr long kClockNanosleep = 230, kFutexWaitv = 449;
 #elif defined(__aarch64__)
@@ -60,16 +60,16 @@ constexpr CallShape kCalls[] = {
     {69, Timeout::None, 0, true, false},           // preadv
     {286, Timeout::None, 0, true, false},          // preadv2
     {22, Timeout::Milliseconds, 3, false, true},   // epoll_pwait
-    {441, Timeout::RelativeSpec, 3, false, true},  // epoll_pwait2
-    {72, Timeout::RelativeSpec, 4, false, true},   // pselect6
-    {73, Timeout::RelativeSpec, 2, false, true},   // ppoll
+    {441, Timeout::RelativeTimespec, 3, false, true},  // epoll_pwait2
+    {72, Timeout::RelativeTimespec, 4, false, true},   // pselect6
+    {73, Timeout::RelativeTimespec, 2, false, true},   // ppoll
     {101, Timeout::Always, 0, false, false},       // nanosleep
     {115, Timeout::Always, 2, false, false},       // clock_nanosleep
     {98, Timeout::Futex, 3, false, false},         // futex
-    {449, Timeout::AbsoluteSpec, 3, false, false}, // futex_waitv
-    {137, Timeout::RelativeSpec, 2, false, false}, // rt_sigtimedwait
-    {4, Timeout::RelativeSpec, 4, false, false},   // io_getevents
-    {192, Timeout::RelativeSpec, 3, false, false}, // semtimedop
+    {449, Timeout::AbsoluteTimespec, 3, false, false}, // futex_waitv
+    {137, Timeout::RelativeTimespec, 2, false, false}, // rt_sigtimedwait
+    {4, Timeout::RelativeTimespec, 4, false, false},   // io_getevents
+    {192, Timeout::RelativeTimespec, 3, false, false}, // semtimedop
 };
 constexpr long kClockNanosleep = 115, kFutexWaitv = 449;
 #else
@@ -80,14 +80,16 @@ constexpr long kClockNanosleep = -2, kFutexWaitv = -2;
 
 /// A timespec of the sleeper's, in ns; false if it cannot be read or is
 /// no time at all.
-bool readSpec(const ReadMemory& memory, uint64_t address, long long* ns) {
+bool readTimespec(const ReadMemory& memory, uint64_t address, long long* ns) {
   struct {
     int64_t seconds, nanoseconds;
-  } spec;
-  if (address == 0 || !memory(address, &spec, sizeof spec)) return false;
-  if (spec.seconds < 0 || spec.nanoseconds < 0 || spec.nanoseconds >= 1000000000) return false;
-  if (spec.seconds > 1000000000LL * 9) return false;  // past any sum we make of it
-  *ns = spec.seconds * 1000000000LL + spec.nanoseconds;
+  } timeout;
+  if (address == 0 || !memory(address, &timeout, sizeof timeout)) return false;
+  if (timeout.seconds < 0 || timeout.nanoseconds < 0 || timeout.nanoseconds >= 1000000000) {
+    return false;
+  }
+  if (timeout.seconds > 1000000000LL * 9) return false;  // past any sum we make of it
+  *ns = timeout.seconds * 1000000000LL + timeout.nanoseconds;
   return true;
 }
 
@@ -130,7 +132,7 @@ void futexSleep(const BlockedCall& call, const ReadMemory& memory, Sleep* sleep)
   if (address == 0) return;
   sleep->timed = true;
   long long ns = 0;
-  if (!readSpec(memory, address, &ns)) return;
+  if (!readTimespec(memory, address, &ns)) return;
   if (command == kWait) {
     sleep->leftNs = ns;
   } else {
@@ -184,28 +186,28 @@ Sleep sleepOf(const BlockedCall& call, const ReadMemory& memory) {
       }
       break;
     }
-    case Timeout::RelativeSpec:
+    case Timeout::RelativeTimespec:
     case Timeout::RelativeVal:
       if (arg == 0) break;
       sleep.timed = true;
-      if (shape->timeout == Timeout::RelativeSpec ? readSpec(memory, arg, &ns)
+      if (shape->timeout == Timeout::RelativeTimespec ? readTimespec(memory, arg, &ns)
                                                   : readVal(memory, arg, &ns)) {
         sleep.leftNs = ns;
       }
       break;
     case Timeout::Always:
       sleep.timed = true;
-      if (!readSpec(memory, arg, &ns)) break;
+      if (!readTimespec(memory, arg, &ns)) break;
       if (call.number == kClockNanosleep && (call.args[1] & 1) != 0) {  // TIMER_ABSTIME
         sleep.leftNs = leftUntil(ns, static_cast<clockid_t>(call.args[0]));
       } else {
         sleep.leftNs = ns;
       }
       break;
-    case Timeout::AbsoluteSpec:
+    case Timeout::AbsoluteTimespec:
       if (arg == 0) break;
       sleep.timed = true;
-      if (readSpec(memory, arg, &ns)) {
+      if (readTimespec(memory, arg, &ns)) {
         clockid_t clock = call.number == kFutexWaitv ? static_cast<clockid_t>(call.args[4])
                                                      : CLOCK_REALTIME;
         sleep.leftNs = leftUntil(ns, clock);

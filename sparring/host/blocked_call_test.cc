@@ -53,7 +53,7 @@ struct Memory {
   }
 };
 
-std::vector<int64_t> spec(long long ns) { return {ns / 1000000000LL, ns % 1000000000LL}; }
+std::vector<int64_t> timespecOf(long long ns) { return {ns / 1000000000LL, ns % 1000000000LL}; }
 
 /// The calls of x86-64 that robots and their runtimes sleep in, as the
 /// kernel shows them: whether each is on a timer, how long it has left,
@@ -82,33 +82,33 @@ TEST(BlockedCall, TellsTimersFromWaits) {
       {"select for ever", "23 0x1 0x7ffd 0x0 0x0 0x0 0x0", {}, false, -1, -1, -1, true},
       {"select for 200 us", "23 0x1 0x7ffd 0x0 0x0 0x7f0000001000 0x0", {0, 200}, true, 200000,
        200000, -1, false},
-      {"ppoll for 3 ms", "271 0x7ffd 0x1 0x7f0000001000 0x0 0x8 0x0", spec(3 * kInMs), true,
+      {"ppoll for 3 ms", "271 0x7ffd 0x1 0x7f0000001000 0x0 0x8 0x0", timespecOf(3 * kInMs), true,
        3 * kInMs, 3 * kInMs, -1, false},
-      {"nanosleep of 1 ms", "35 0x7f0000001000 0x0 0x0 0x0 0x0 0x0", spec(kInMs), true, kInMs, kInMs,
+      {"nanosleep of 1 ms", "35 0x7f0000001000 0x0 0x0 0x0 0x0 0x0", timespecOf(kInMs), true, kInMs, kInMs,
        -1, false},
-      {"clock_nanosleep of 50 ms", "230 0x1 0x0 0x7f0000001000 0x0 0x0 0x0", spec(50 * kInMs), true,
+      {"clock_nanosleep of 50 ms", "230 0x1 0x0 0x7f0000001000 0x0 0x0 0x0", timespecOf(50 * kInMs), true,
        50 * kInMs, 50 * kInMs, -1, false},
       {"clock_nanosleep until 10 s from now",
-       "230 0x1 0x1 0x7f0000001000 0x0 0x0 0x0", spec(now(CLOCK_MONOTONIC) + 10000 * kInMs), true,
+       "230 0x1 0x1 0x7f0000001000 0x0 0x0 0x0", timespecOf(now(CLOCK_MONOTONIC) + 10000 * kInMs), true,
        9000 * kInMs, 10000 * kInMs, -1, false},
       {"clock_nanosleep until a time gone", "230 0x1 0x1 0x7f0000001000 0x0 0x0 0x0",
-       spec(now(CLOCK_MONOTONIC) - kInMs), true, 0, 0, -1, false},
+       timespecOf(now(CLOCK_MONOTONIC) - kInMs), true, 0, 0, -1, false},
       // The JVM's threads: a queue's take, its monitors' timed waits.
       {"futex wait, no timeout", "202 0x7f01 0x189 0x0 0x0 0x0 0xffffffff", {}, false, -1, -1, -1,
        false},
       {"futex bitset wait until 0.5 ms from now", "202 0x7f01 0x89 0x0 0x7f0000001000 0x0 0xffffffff",
-       spec(now(CLOCK_MONOTONIC) + kInMs / 2), true, 0, kInMs / 2, -1, false},
+       timespecOf(now(CLOCK_MONOTONIC) + kInMs / 2), true, 0, kInMs / 2, -1, false},
       {"futex realtime bitset wait until 30 s from now",
        "202 0x7f01 0x189 0x0 0x7f0000001000 0x0 0xffffffff",
-       spec(now(CLOCK_REALTIME) + 30000 * kInMs), true, 29000 * kInMs, 30000 * kInMs, -1, false},
-      {"futex wait of 1 ms, relative", "202 0x7f01 0x80 0x0 0x7f0000001000 0x0 0x0", spec(kInMs),
+       timespecOf(now(CLOCK_REALTIME) + 30000 * kInMs), true, 29000 * kInMs, 30000 * kInMs, -1, false},
+      {"futex wait of 1 ms, relative", "202 0x7f01 0x80 0x0 0x7f0000001000 0x0 0x0", timespecOf(kInMs),
        true, kInMs, kInMs, -1, false},
       {"futex wake", "202 0x7f01 0x81 0x1 0x0 0x0 0x0", {}, false, -1, -1, -1, false},
       // A timer it cannot be told how long: on a timer all the same.
       {"nanosleep, memory unreadable", "35 0x7f0000002000 0x0 0x0 0x0 0x0 0x0", {}, true, -1, -1,
        -1, false},
       {"clock_nanosleep on another process's clock", "230 0xfffffffe 0x1 0x7f0000001000 0x0 0x0 0x0",
-       spec(kInMs), true, -1, -1, -1, false},
+       timespecOf(kInMs), true, -1, -1, -1, false},
       {"a timespec that is none", "35 0x7f0000001000 0x0 0x0 0x0 0x0 0x0", {0, 2000000000}, true,
        -1, -1, -1, false},
   };

@@ -90,11 +90,8 @@ bool awaitOutput(RobotProcess* robot, long long backstopMs) {
   while (nowMs() < backstop) {
     if (readSome(robot->output, &robot->pending, 10, &ended)) return true;
     if (ended) return false;
-    // Asleep in its read, and only then nothing written: it holds back.
-    if (waitsForInput(*robot) && !readSome(robot->output, &robot->pending, 0, &ended)) {
-      return false;
-    }
-    if (!robot->pending.empty()) return true;
+    // Asleep in its read: what it wrote before is all it will write.
+    if (waitsForInput(*robot)) return readSome(robot->output, &robot->pending, 0, &ended);
   }
   return false;
 }

@@ -2,14 +2,11 @@
 // budget and the backstop.
 #include "sparring/host/lockstep.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -54,14 +51,8 @@ bool isInputPipe(const RobotLink& link, pid_t pid, int fd) {
 /// a short timer, which is part of the answer.
 bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedCall& call,
                     Sleepers* sleepers) {
-  if (process.memoryFd < 0 && !process.memoryTried) {
-    process.memoryTried = true;
-    process.memoryFd = openProc("/proc/%d/mem", process.pid);
-  }
-  int memory = process.memoryFd;
-  Sleep sleep = sleepOf(call, [memory](uint64_t address, void* into, size_t size) {
-    return memory >= 0 &&
-           pread(memory, into, size, static_cast<off_t>(address)) == static_cast<ssize_t>(size);
+  Sleep sleep = sleepOf(call, [&process](uint64_t address, void* into, size_t size) {
+    return readMemory(&process, address, into, size);
   });
   if (sleep.timed) {
     if (sleep.leftNs >= 0 && sleep.leftNs <= kShortTimerNs) return false;
@@ -279,15 +270,15 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       pumpInput(link);
       drainOutput(link);
       bool flooded = link->received.size() > kMostLines, ended = false;
-      bool quiet = !flooded && !link->outputEnded && waitsForInput(link, &ended);
+      bool quiet = !flooded && waitsForInput(link, &ended);
       if (flooded) {
         outcomes[i] = WaitOutcome::Flooded;
       } else if ((link->outputEnded || ended) && checkExited(link)) {
         drainRobot(link);  // its last words
         outcomes[i] = WaitOutcome::Exited;
-      } else if (link->outputEnded && waitsForInput(link, &ended) && !ended) {
+      } else if (link->outputEnded && quiet && !ended) {
         outcomes[i] = WaitOutcome::OutputClosed;  // alive, asleep, and mute for good
-      } else if (!quiet) {
+      } else if (!quiet || link->outputEnded) {
         if (link->errors >= 0 && unreadBytes(link->errors) > 0) drainErrors(link);
         allSettled = false;
         continue;
@@ -372,7 +363,6 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
         outcome = ExitOutcome::Stuck;
         break;
       }
-      if (link->processes.empty() || link->outputEnded) listThreads(link);
       sampleCpu(link);
       if (link->cpuNs - cpuStart > limits.cpuMs * 1000000LL) {
         outcome = ExitOutcome::OverBudget;

@@ -28,7 +28,8 @@
 // it (a robot that forbids tracing, run as an ordinary user) a thread's
 // state is taken at its word once it is off its CPU's queue, and every
 // sleep counts as one without a timer. A robot of one thread in one
-// process, with its call readable, is proven waiting with two fewer reads.
+// process, blocked reading a pipe where we may read where it sleeps, is
+// proven waiting with fewer reads.
 //
 // Verdicts are not taken from the clock: each wait is a budget of the
 // robot's own CPU time (`cpuMs`, over all its processes), so a robot that

@@ -16,25 +16,6 @@
 
 namespace sparring {
 
-namespace {
-
-/// The context-switch lines of a status text, one after the other.
-void switchesOf(const char* status, char* into, size_t size) {
-  size_t used = 0;
-  for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
-    const char* at = strstr(status, name);
-    if (at == nullptr) continue;
-    const char* end = strchr(at, '\n');
-    size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
-    length = std::min(length, size - 1 - used);
-    memcpy(into + used, at, length);
-    used += length;
-  }
-  into[used] = '\0';
-}
-
-}  // namespace
-
 int openProc(const char* pattern, pid_t pid, pid_t tid) {
   char path[96];
   snprintf(path, sizeof path, pattern, pid, tid);
@@ -52,6 +33,21 @@ bool readAgain(int fd, char* text, size_t size) {
 }
 
 namespace {
+
+/// The context-switch lines of a status text, one after the other.
+void switchesOf(const char* status, char* into, size_t size) {
+  size_t used = 0;
+  for (const char* name : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+    const char* at = strstr(status, name);
+    if (at == nullptr) continue;
+    const char* end = strchr(at, '\n');
+    size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+    length = std::min(length, size - 1 - used);
+    memcpy(into + used, at, length);
+    used += length;
+  }
+  into[used] = '\0';
+}
 
 /// Opens what is looked at of a thread; `alone` when it is its process's
 /// only one.
@@ -135,8 +131,6 @@ const char* statField(const char* stat, int field) {
   return p + 1;
 }
 
-
-
 void forgetProcesses(std::vector<ProcessWatch>* processes) {
   auto closeFd = [](int* fd) {
     if (*fd >= 0) close(*fd);
@@ -208,6 +202,16 @@ bool offItsQueue(pid_t pid, ThreadWatch* thread) {
   close(thread->wchanFd);
   thread->wchanFd = -1;
   return true;
+}
+
+bool readMemory(ProcessWatch* process, uint64_t address, void* into, size_t size) {
+  if (process->memoryFd < 0 && !process->memoryTried) {
+    process->memoryTried = true;
+    process->memoryFd = openProc("/proc/%d/mem", process->pid);
+  }
+  if (process->memoryFd < 0) return false;
+  ssize_t got = pread(process->memoryFd, into, size, static_cast<off_t>(address));
+  return got == static_cast<ssize_t>(size);
 }
 
 /// The call `thread` sleeps in, from its syscall file. False if it is not

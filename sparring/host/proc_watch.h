@@ -9,6 +9,8 @@
 #include <string.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -81,6 +83,10 @@ bool readAllCounts(const std::vector<ProcessWatch>& processes, std::vector<Look>
 /// Whether `thread` of process `pid`, seen sleeping, has been taken off its
 /// CPU's queue, where we may know it from where it sleeps.
 bool offItsQueue(pid_t pid, ThreadWatch* thread);
+
+/// `size` bytes of the memory of `process` at `address` into `into`, its
+/// /proc/PID/mem opened the first time; false if they cannot be read.
+bool readMemory(ProcessWatch* process, uint64_t address, void* into, size_t size);
 
 /// The call `thread` sleeps in. False if it is not proven asleep in one;
 /// `known` false if its call may not be read.

@@ -2,7 +2,6 @@
 #include "sparring/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 
 #include "sparring/league/sprt.h"
@@ -31,13 +30,19 @@ struct LeagueWords {
 
 void addBattleOptions(CLI::App* app, BattleWords* words, bool alone) {
   const char* group = alone ? "Options" : "Each battle";
-  if (alone) app->add_option("--seed", words->seed, "the battle's seed (1)")->type_name("N")->group(group);
-  app->add_option("--ticks", words->ticks, "the most ticks a game lasts (600)")->type_name("N")->group(group);
-  app->add_option("--games", words->games, "games the same processes play (1)")->type_name("N")->group(group);
-  auto* target = app->add_flag("--target", words->target, "the patrolling target in every game")
-                     ->group(group);
-  auto* noTarget = app->add_flag("--no-target", words->noTarget, "no target (the default with more "
-                                                                 "than one robot)")
+  if (alone)
+    app->add_option("--seed", words->seed, "the battle's seed (1)")->type_name("N")->group(group);
+  app->add_option("--ticks", words->ticks, "the most ticks a game lasts (600)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--games", words->games, "games the same processes play (1)")
+      ->type_name("N")
+      ->group(group);
+  auto* target =
+      app->add_flag("--target", words->target, "the patrolling target in every game")->group(group);
+  auto* noTarget = app->add_flag("--no-target", words->noTarget,
+                                 "no target (the default with more "
+                                 "than one robot)")
                        ->group(group);
   target->excludes(noTarget);
   app->add_option("--deadline-ms", words->deadline,
@@ -202,10 +207,9 @@ bool readBattle(const std::vector<std::string>& args, Command* command, std::str
 bool readSeeds(const std::string& text, uint64_t* first, uint64_t* last, std::string* error) {
   size_t dash = text.find('-');
   long long a = 0, b = 0;
-  bool numbers = dash == std::string::npos
-                     ? parseCount(text, 0, &a) && parseCount(text, 0, &b)
-                     : parseCount(text.substr(0, dash), 0, &a) &&
-                           parseCount(text.substr(dash + 1), 0, &b);
+  bool numbers = dash == std::string::npos ? parseCount(text, 0, &a) && parseCount(text, 0, &b)
+                                           : parseCount(text.substr(0, dash), 0, &a) &&
+                                                 parseCount(text.substr(dash + 1), 0, &b);
   if (!numbers) {
     *error = "--seeds " + text + ": A-B (or one seed), whole numbers from 0 to 1000000000";
     return false;
@@ -230,17 +234,16 @@ void addLeagueOptions(CLI::App* app, LeagueWords* words) {
                   "both ways round")
       ->type_name("ELO0,ELO1[,ALPHA,BETA]")
       ->group("The league");
-  app->add_option("--signature", words->signature,
-                  "print the robot's behaviour signature and exit")
+  app->add_option("--signature", words->signature, "print the robot's behaviour signature and exit")
       ->type_name("ROBOT")
       ->group("The league");
   app->add_option("--jobs", words->jobs, "battles at a time (one per CPU we may use)")
       ->type_name("J")
       ->group(kHowItRuns);
   app->add_option("--out", words->out, "the league's folder (league-out)")
-      ->type_name("DIR")->group(kHowItRuns);
-  app->add_option("--keep", words->keep,
-                  "which battles keep transcripts and replays (failures)")
+      ->type_name("DIR")
+      ->group(kHowItRuns);
+  app->add_option("--keep", words->keep, "which battles keep transcripts and replays (failures)")
       ->type_name("transcripts|failures|none")
       ->group(kHowItRuns);
   app->add_flag("--resume", words->resume, "play only the battles not yet in DIR")
@@ -308,7 +311,8 @@ bool readLeague(const std::vector<std::string>& args, const ShardEnvironment& en
     Share share;
     if (!parseShard(words.shard, environment, &share, error)) {
       const std::string usage = "--shard takes ";
-      if (error->rfind(usage, 0) == 0) *error = "--shard " + words.shard + ": " + error->substr(usage.size());
+      if (error->rfind(usage, 0) == 0)
+        *error = "--shard " + words.shard + ": " + error->substr(usage.size());
       return false;
     }
     options.shard = share.shard;

@@ -13,16 +13,15 @@
 
 #include "sparring/battle/palette.h"
 #include "sparring/battle/scoring.h"
+#include "sparring/common/numbers.h"
+#include "sparring/common/text_safety.h"
 #include "sparring/host/cpus.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
-#include "sparring/common/numbers.h"
-#include "sparring/common/text_safety.h"
 
 namespace sparring {
 
 namespace {
-
 
 std::vector<std::string> splitBlanks(const std::string& line) {
   std::vector<std::string> words;
@@ -47,7 +46,7 @@ struct Battle {
   const BattleConfig& config;
   BattleRecord record;
   std::vector<RobotLink> links;
-  std::vector<bool> connected;  ///< started and not taken out
+  std::vector<bool> connected;                     ///< started and not taken out
   std::vector<std::vector<std::string>> warnings;  ///< for each robot's next tick
   Arena arena;
   GameRecord* game = nullptr;  ///< the game being played, if one is
@@ -142,25 +141,28 @@ struct Battle {
           if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
             char thought[32];
             snprintf(thought, sizeof thought, "%.1f", thinkNs / 1e6);
-            takeOut(i, kProblemLimit, "it thought for " + std::string(thought) + " ms of CPU in " + heading +
-                           ", more than the limit of " + std::to_string(config.thinkLimitMs) +
-                           " ms");
+            takeOut(i, kProblemLimit,
+                    "it thought for " + std::string(thought) + " ms of CPU in " + heading +
+                        ", more than the limit of " + std::to_string(config.thinkLimitMs) + " ms");
           }
           break;
         case WaitOutcome::Interrupted:
           break;
         case WaitOutcome::Flooded:
-          takeOut(i, kProblemFlood, "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
-                         ": it floods");
+          takeOut(i, kProblemFlood,
+                  "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
+                      ": it floods");
           break;
         case WaitOutcome::OverBudget:
-          takeOut(i, kProblemHang, "it did not answer " + when + " within " +
-                         std::to_string(config.deadlineMs) + " ms of CPU time: it hangs");
+          takeOut(i, kProblemHang,
+                  "it did not answer " + when + " within " + std::to_string(config.deadlineMs) +
+                      " ms of CPU time: it hangs");
           break;
         case WaitOutcome::Backstop:
-          takeOut(i, kProblemHang, "it did not answer " + when + ", and neither ran nor waited for input for " +
-                         std::to_string(config.backstopMs) +
-                         " ms of wall-clock time: it hangs, by the backstop's clock");
+          takeOut(i, kProblemHang,
+                  "it did not answer " + when + ", and neither ran nor waited for input for " +
+                      std::to_string(config.backstopMs) +
+                      " ms of wall-clock time: it hangs, by the backstop's clock");
           record.robots[i].backstop = true;
           break;
         case WaitOutcome::OutputClosed:
@@ -223,10 +225,12 @@ struct Battle {
           colour = words.size() >= 2 ? words[1] : "";
         }
       }
-      if (connected[i] && result.name.empty()) takeOut(i, kProblemProtocol, "it gave no name on Initialize 1");
+      if (connected[i] && result.name.empty())
+        takeOut(i, kProblemProtocol, "it gave no name on Initialize 1");
       result.colour = isColour(colour) ? colour : paletteColour(i);
-      messages[i] = {"YourName " + result.name, "YourColour " + result.colour, "GameOption 0 1",
-                     "GameOption 2 0.5", "GameOption 3 30", "GameOption 8 100"};
+      messages[i] = {"YourName " + result.name, "YourColour " + result.colour,
+                     "GameOption 0 1",          "GameOption 2 0.5",
+                     "GameOption 3 30",         "GameOption 8 100"};
       if (gaveColour && !isColour(colour)) {
         warnings[i].push_back("Warning 1 Not a colour, which is six hexadecimal digits: " +
                               cutBetweenCharacters(colour, 60) + "; " + result.colour +
@@ -240,12 +244,14 @@ struct Battle {
     const Body& body = arena.robots[i];
     std::vector<std::string> messages;
     RadarReport radar = scanRadar(arena, i);
-    messages.push_back("Radar " + fixedDecimals(radar.distance, 4) + " " + std::to_string(radar.code) + " " +
-                       fixedDecimals(radar.angle, 4));
-    if (radar.robot != kNobody) messages.push_back("RobotInfo " + fixedDecimals(radar.energy, 4) + " 0");
-    messages.push_back("Info " + fixedDecimals(tick * 0.1, 4) + " " + fixedDecimals(body.speed, 4) + " 0");
-    messages.push_back("Coordinates " + fixedDecimals(body.position.x, 4) + " " + fixedDecimals(body.position.y, 4) +
-                       " " + fixedDecimals(body.heading, 4));
+    messages.push_back("Radar " + fixedDecimals(radar.distance, 4) + " " +
+                       std::to_string(radar.code) + " " + fixedDecimals(radar.angle, 4));
+    if (radar.robot != kNobody)
+      messages.push_back("RobotInfo " + fixedDecimals(radar.energy, 4) + " 0");
+    messages.push_back("Info " + fixedDecimals(tick * 0.1, 4) + " " + fixedDecimals(body.speed, 4) +
+                       " 0");
+    messages.push_back("Coordinates " + fixedDecimals(body.position.x, 4) + " " +
+                       fixedDecimals(body.position.y, 4) + " " + fixedDecimals(body.heading, 4));
     if (tick % 10 == 1) messages.push_back("Energy " + fixedDecimals(body.energy, 4));
     if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
     if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
@@ -370,11 +376,10 @@ struct Battle {
       if (outcome == ExitOutcome::Stuck) {
         result.problem = killed + "it slept with nothing left to wake it";
       } else if (outcome == ExitOutcome::OverBudget) {
-        result.problem = killed + "it used more than " + std::to_string(config.deadlineMs) +
-                         " ms of CPU time";
+        result.problem =
+            killed + "it used more than " + std::to_string(config.deadlineMs) + " ms of CPU time";
       } else if (outcome == ExitOutcome::Backstop) {
-        result.problem = killed + "it was still there after " +
-                         std::to_string(config.backstopMs) +
+        result.problem = killed + "it was still there after " + std::to_string(config.backstopMs) +
                          " ms of wall-clock time, by the backstop's clock";
         result.backstop = true;
       } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -392,7 +397,7 @@ struct Battle {
 
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress) {
-  Battle battle{config, {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
+  Battle battle{config,  {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
                 progress};
   int n = static_cast<int>(config.robots.size());
   battle.links.resize(n);

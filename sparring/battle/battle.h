@@ -44,10 +44,10 @@ struct BattleConfig {
   int ticks = 600;  ///< at most, for each game
   int games = 1;
   bool target = true;
-  int deadlineMs = 5000;    ///< the CPU time a robot may use in any wait on it
-  int backstopMs = 60000;   ///< the wall-clock time any wait may take
-  int cpu = kCpuAuto;  ///< a CPU's number, kCpuAuto or kCpuAny
-  int thinkLimitMs = 0;  ///< a robot whose CPU time in one round passes it is taken out; 0: none
+  int deadlineMs = 5000;   ///< the CPU time a robot may use in any wait on it
+  int backstopMs = 60000;  ///< the wall-clock time any wait may take
+  int cpu = kCpuAuto;      ///< a CPU's number, kCpuAuto or kCpuAny
+  int thinkLimitMs = 0;    ///< a robot whose CPU time in one round passes it is taken out; 0: none
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
 };
 
@@ -79,7 +79,7 @@ struct GameRecord {
   /// Each robot at the start of each tick, and at the end of the game.
   std::vector<std::vector<BodyFrame>> frames;
   std::vector<BodyFrame> targetFrames;
-  std::vector<int> itemGone;  ///< the frame from which each item is gone; -1 if never
+  std::vector<int> itemGone;   ///< the frame from which each item is gone; -1 if never
   std::vector<int> deathTick;  ///< for each robot; -1 if it survived
   int targetDeathTick = -1;
   std::vector<int> points;
@@ -90,10 +90,10 @@ struct GameRecord {
 
 /// The kinds of problem a robot can have, one word each, as result.json
 /// and a league's table know them.
-constexpr const char* kProblemStart = "start";        ///< it could not be started
-constexpr const char* kProblemCrash = "crash";        ///< it ended early
-constexpr const char* kProblemHang = "hang";          ///< it used up its CPU time, or the backstop passed
-constexpr const char* kProblemFlood = "flood";        ///< it wrote too much in one round
+constexpr const char* kProblemStart = "start";  ///< it could not be started
+constexpr const char* kProblemCrash = "crash";  ///< it ended early
+constexpr const char* kProblemHang = "hang";    ///< it used up its CPU time, or the backstop passed
+constexpr const char* kProblemFlood = "flood";  ///< it wrote too much in one round
 constexpr const char* kProblemProtocol = "protocol";  ///< no option lines, no name
 constexpr const char* kProblemLimit = "limit";        ///< it thought past --think-limit-ms
 constexpr const char* kProblemExit = "exit";          ///< it did not exit 0 after ExitRobot
@@ -120,9 +120,9 @@ struct BattleRecord {
   std::vector<Round> rounds;
   std::vector<GameRecord> games;
   std::vector<RobotResult> robots;
-  int ticksPlayed = 0;    ///< over all games
-  std::string stopped;    ///< why the battle ended before its end, if it did
-  bool playable = true;   ///< false if no robot could be started
+  int ticksPlayed = 0;   ///< over all games
+  std::string stopped;   ///< why the battle ended before its end, if it did
+  bool playable = true;  ///< false if no robot could be started
 };
 
 /// Plays the battle. `progress` is told the game and tick after every tick.

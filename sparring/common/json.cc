@@ -1,10 +1,9 @@
 // The JSON sparring reads (through nlohmann-json) and the strings it writes.
 #include "sparring/common/json.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "sparring/common/text_safety.h"

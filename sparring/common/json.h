@@ -17,7 +17,7 @@ struct Json {
   Kind kind = Kind::Null;
   bool flag = false;
   double number = 0;
-  std::string raw;   ///< a number as it was written ("95.0000"); empty if made here
+  std::string raw;  ///< a number as it was written ("95.0000"); empty if made here
   std::string text;
   std::vector<Json> items;
   std::vector<std::pair<std::string, Json>> fields;

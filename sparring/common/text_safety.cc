@@ -22,9 +22,9 @@ size_t characterAt(const std::string& text, size_t at) {
     if ((byte(at + i) & 0xC0) != 0x80) return 0;
   }
   unsigned char second = byte(at + 1);
-  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
   if (lead == 0xED && second >= 0xA0) return 0;  // a surrogate
-  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+  if (lead == 0xF0 && second < 0x90) return 0;   // overlong
   if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
   return length;
 }
@@ -70,12 +70,23 @@ std::string cutBetweenCharacters(const std::string& text, size_t bytes) {
 std::string escapeMarkup(const std::string& text) {
   return rewrite(text, [](unsigned char c, std::string* out) {
     switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '"': *out += "&quot;"; break;
-      case '\'': *out += "&#39;"; break;
-      default: *out += isControl(c) ? '?' : static_cast<char>(c);
+      case '&':
+        *out += "&amp;";
+        break;
+      case '<':
+        *out += "&lt;";
+        break;
+      case '>':
+        *out += "&gt;";
+        break;
+      case '"':
+        *out += "&quot;";
+        break;
+      case '\'':
+        *out += "&#39;";
+        break;
+      default:
+        *out += isControl(c) ? '?' : static_cast<char>(c);
     }
   });
 }

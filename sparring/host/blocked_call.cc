@@ -14,9 +14,9 @@ namespace {
 enum class Timeout {
   None,              ///< blocks without one
   Milliseconds,      ///< an int of milliseconds; negative: none
-  RelativeTimespec,      ///< the address of a timespec, from now; 0: none
+  RelativeTimespec,  ///< the address of a timespec, from now; 0: none
   RelativeVal,       ///< the address of a timeval, from now; 0: none
-  AbsoluteTimespec,      ///< the address of a timespec on a clock; 0: none
+  AbsoluteTimespec,  ///< the address of a timespec on a clock; 0: none
   Always,            ///< the address of a timespec it always has
   Futex,             ///< as its operation says
 };
@@ -31,52 +31,51 @@ struct CallShape {
 
 #if defined(__x86_64__)
 constexpr CallShape kCalls[] = {
-    {0, Timeout::None, 0, true, false},            // read
-    {17, Timeout::None, 0, true, false},           // pread64
-    {19, Timeout::None, 0, true, false},           // readv
-    {295, Timeout::None, 0, true, false},          // preadv
-    {327, Timeout::None, 0, true, false},          // preadv2
-    {7, Timeout::Milliseconds, 2, false, true},    // poll
-    {232, Timeout::Milliseconds, 3, false, true},  // epoll_wait
-    {281, Timeout::Milliseconds, 3, false, true},  // epoll_pwait
-    {441, Timeout::RelativeTimespec, 3, false, true},  // epoll_pwait2
-    {23, Timeout::RelativeVal, 4, false, true},    // select
-    {270, Timeout::RelativeTimespec, 4, false, true},  // pselect6
-    {271, Timeout::RelativeTimespec, 2, false, true},  // ppoll
-    {35, Timeout::Always, 0, false, false},        // nanosleep
-    {230, Timeout::Always, 2, false, false},       // clock_nanosleep
-    {202, Timeout::Futex, 3, false, false},        // futex
-    {449, Timeout::AbsoluteTimespec, 3, false, false}, // futex_waitv
-    {128, Timeout::RelativeTimespec, 2, false, false}, // rt_sigtimedwait
-    {208, Timeout::RelativeTimespec, 4, false, false}, // io_getevents
-    {220, Timeout::RelativeTimespec, 3, false, false}, // semtimedop
+    {0, Timeout::None, 0, true, false},                 // read
+    {17, Timeout::None, 0, true, false},                // pread64
+    {19, Timeout::None, 0, true, false},                // readv
+    {295, Timeout::None, 0, true, false},               // preadv
+    {327, Timeout::None, 0, true, false},               // preadv2
+    {7, Timeout::Milliseconds, 2, false, true},         // poll
+    {232, Timeout::Milliseconds, 3, false, true},       // epoll_wait
+    {281, Timeout::Milliseconds, 3, false, true},       // epoll_pwait
+    {441, Timeout::RelativeTimespec, 3, false, true},   // epoll_pwait2
+    {23, Timeout::RelativeVal, 4, false, true},         // select
+    {270, Timeout::RelativeTimespec, 4, false, true},   // pselect6
+    {271, Timeout::RelativeTimespec, 2, false, true},   // ppoll
+    {35, Timeout::Always, 0, false, false},             // nanosleep
+    {230, Timeout::Always, 2, false, false},            // clock_nanosleep
+    {202, Timeout::Futex, 3, false, false},             // futex
+    {449, Timeout::AbsoluteTimespec, 3, false, false},  // futex_waitv
+    {128, Timeout::RelativeTimespec, 2, false, false},  // rt_sigtimedwait
+    {208, Timeout::RelativeTimespec, 4, false, false},  // io_getevents
+    {220, Timeout::RelativeTimespec, 3, false, false},  // semtimedop
 };
 constexpr long kClockNanosleep = 230, kFutexWaitv = 449;
 #elif defined(__aarch64__)
 constexpr CallShape kCalls[] = {
-    {63, Timeout::None, 0, true, false},           // read
-    {67, Timeout::None, 0, true, false},           // pread64
-    {65, Timeout::None, 0, true, false},           // readv
-    {69, Timeout::None, 0, true, false},           // preadv
-    {286, Timeout::None, 0, true, false},          // preadv2
-    {22, Timeout::Milliseconds, 3, false, true},   // epoll_pwait
-    {441, Timeout::RelativeTimespec, 3, false, true},  // epoll_pwait2
-    {72, Timeout::RelativeTimespec, 4, false, true},   // pselect6
-    {73, Timeout::RelativeTimespec, 2, false, true},   // ppoll
-    {101, Timeout::Always, 0, false, false},       // nanosleep
-    {115, Timeout::Always, 2, false, false},       // clock_nanosleep
-    {98, Timeout::Futex, 3, false, false},         // futex
-    {449, Timeout::AbsoluteTimespec, 3, false, false}, // futex_waitv
-    {137, Timeout::RelativeTimespec, 2, false, false}, // rt_sigtimedwait
-    {4, Timeout::RelativeTimespec, 4, false, false},   // io_getevents
-    {192, Timeout::RelativeTimespec, 3, false, false}, // semtimedop
+    {63, Timeout::None, 0, true, false},                // read
+    {67, Timeout::None, 0, true, false},                // pread64
+    {65, Timeout::None, 0, true, false},                // readv
+    {69, Timeout::None, 0, true, false},                // preadv
+    {286, Timeout::None, 0, true, false},               // preadv2
+    {22, Timeout::Milliseconds, 3, false, true},        // epoll_pwait
+    {441, Timeout::RelativeTimespec, 3, false, true},   // epoll_pwait2
+    {72, Timeout::RelativeTimespec, 4, false, true},    // pselect6
+    {73, Timeout::RelativeTimespec, 2, false, true},    // ppoll
+    {101, Timeout::Always, 0, false, false},            // nanosleep
+    {115, Timeout::Always, 2, false, false},            // clock_nanosleep
+    {98, Timeout::Futex, 3, false, false},              // futex
+    {449, Timeout::AbsoluteTimespec, 3, false, false},  // futex_waitv
+    {137, Timeout::RelativeTimespec, 2, false, false},  // rt_sigtimedwait
+    {4, Timeout::RelativeTimespec, 4, false, false},    // io_getevents
+    {192, Timeout::RelativeTimespec, 3, false, false},  // semtimedop
 };
 constexpr long kClockNanosleep = 115, kFutexWaitv = 449;
 #else
 constexpr CallShape kCalls[] = {{-2, Timeout::None, 0, false, false}};
 constexpr long kClockNanosleep = -2, kFutexWaitv = -2;
 #endif
-
 
 /// A timespec of the sleeper's, in ns; false if it cannot be read or is
 /// no time at all.
@@ -191,7 +190,7 @@ Sleep sleepOf(const BlockedCall& call, const ReadMemory& memory) {
       if (arg == 0) break;
       sleep.timed = true;
       if (shape->timeout == Timeout::RelativeTimespec ? readTimespec(memory, arg, &ns)
-                                                  : readVal(memory, arg, &ns)) {
+                                                      : readVal(memory, arg, &ns)) {
         sleep.leftNs = ns;
       }
       break;
@@ -208,8 +207,8 @@ Sleep sleepOf(const BlockedCall& call, const ReadMemory& memory) {
       if (arg == 0) break;
       sleep.timed = true;
       if (readTimespec(memory, arg, &ns)) {
-        clockid_t clock = call.number == kFutexWaitv ? static_cast<clockid_t>(call.args[4])
-                                                     : CLOCK_REALTIME;
+        clockid_t clock =
+            call.number == kFutexWaitv ? static_cast<clockid_t>(call.args[4]) : CLOCK_REALTIME;
         sleep.leftNs = leftUntil(ns, clock);
       }
       break;

@@ -27,9 +27,9 @@ bool parseBlockedCall(const char* text, BlockedCall* call);
 
 /// How a thread blocked in a call sleeps.
 struct Sleep {
-  bool timed = false;     ///< it has a timeout
-  long long leftNs = -1;  ///< for a timed sleep, at most this long is left; -1 if unknown
-  int readsFd = -1;       ///< a read of one descriptor: that descriptor
+  bool timed = false;       ///< it has a timeout
+  long long leftNs = -1;    ///< for a timed sleep, at most this long is left; -1 if unknown
+  int readsFd = -1;         ///< a read of one descriptor: that descriptor
   bool watchesFds = false;  ///< a poll, select or epoll wait without a timeout
 };
 

@@ -23,7 +23,8 @@ std::vector<int> usableCpus() {
 }
 
 bool keepToCpu(int cpu, CpuMask* before) {
-  if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof before->set, &before->set) != 0) {
+  if (cpu < 0 || cpu >= CPU_SETSIZE ||
+      sched_getaffinity(0, sizeof before->set, &before->set) != 0) {
     return false;
   }
   cpu_set_t one;

@@ -60,8 +60,7 @@ bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedC
   }
   // Whether it reads its input matters only before its first line.
   if (!link.spoke && !sleepers->readsInput &&
-      (sleep.watchesFds ||
-       (sleep.readsFd >= 0 && isInputPipe(link, process.pid, sleep.readsFd)))) {
+      (sleep.watchesFds || (sleep.readsFd >= 0 && isInputPipe(link, process.pid, sleep.readsFd)))) {
     sleepers->readsInput = true;
   }
   return true;
@@ -112,8 +111,8 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
           return Seen::Awake;
         }
       }
-      if (thread.childrenFd >= 0 &&
-          (!readAgain(thread.childrenFd, children, sizeof children) || thread.children != children)) {
+      if (thread.childrenFd >= 0 && (!readAgain(thread.childrenFd, children, sizeof children) ||
+                                     thread.children != children)) {
         return Seen::Changed;  // it started a process, or one of them ended
       }
     }

@@ -61,7 +61,15 @@ struct WaitLimits {
 
 /// OutputClosed: it closed its standard output and sleeps on, so it can
 /// never answer.
-enum class WaitOutcome { Waiting, Exited, OverBudget, Backstop, Flooded, OutputClosed, Interrupted };
+enum class WaitOutcome {
+  Waiting,
+  Exited,
+  OverBudget,
+  Backstop,
+  Flooded,
+  OutputClosed,
+  Interrupted
+};
 
 /// Waits for every robot in `links` until it waits for input, has exited,
 /// has flooded, has used up its CPU budget, or the backstop has passed;

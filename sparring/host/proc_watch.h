@@ -10,7 +10,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-
 #include <string>
 #include <vector>
 
@@ -39,7 +38,8 @@ struct ProcessWatch {
   int statFd = -1;    ///< /proc/PID/stat, for its state and number of threads
   int memoryFd = -1;  ///< /proc/PID/mem, for the timeouts its threads sleep with, once needed
   bool memoryTried = false;
-  int taskFd = -1;  ///< /proc/PID/task of a process of one thread: its link count tells if it still is
+  int taskFd =
+      -1;  ///< /proc/PID/task of a process of one thread: its link count tells if it still is
   std::vector<ThreadWatch> threads;
 };
 
@@ -52,7 +52,6 @@ struct Look {
     return tid == other.tid && strcmp(counts, other.counts) == 0;
   }
 };
-
 
 /// Makes anew the list of the processes of the robot `robot` and of their
 /// threads (at most 64 processes); `family` keeps the latest few hundred

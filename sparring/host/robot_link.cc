@@ -71,7 +71,7 @@ int unreadBytes(int fd) {
 }
 
 bool startRobot(const std::string& program, RobotLink* link, std::string* error) {
-  signal(SIGPIPE, SIG_IGN);  // a robot that is gone must not take us with it
+  signal(SIGPIPE, SIG_IGN);             // a robot that is gone must not take us with it
   int in[2], out[2], err[2], ready[2];  // `ready` is closed by exec; a byte on it means exec failed
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) ||
       pipe2(ready, O_CLOEXEC)) {

@@ -24,21 +24,21 @@ constexpr size_t kMostErrorBytes = 1 << 20;
 
 struct RobotLink {
   pid_t pid = -1;
-  int input = -1;   ///< the robot's standard input
-  int output = -1;  ///< its standard output
-  int errors = -1;  ///< its standard error
-  std::string toSend;                  ///< written to the robot but not yet taken by the pipe
-  std::string partial;                 ///< output after the last line feed
-  std::vector<std::string> received;   ///< whole lines since the last `takeLines`
-  std::string errorOutput;             ///< what it wrote to standard error, up to kMostErrorBytes
-  size_t errorBytes = 0;               ///< all it wrote there, kept or not
-  std::string errorPartial;            ///< kept log after its last line feed
-  std::vector<std::string> logged;     ///< whole lines of its log since the last `takeLogLines`
+  int input = -1;                     ///< the robot's standard input
+  int output = -1;                    ///< its standard output
+  int errors = -1;                    ///< its standard error
+  std::string toSend;                 ///< written to the robot but not yet taken by the pipe
+  std::string partial;                ///< output after the last line feed
+  std::vector<std::string> received;  ///< whole lines since the last `takeLines`
+  std::string errorOutput;            ///< what it wrote to standard error, up to kMostErrorBytes
+  size_t errorBytes = 0;              ///< all it wrote there, kept or not
+  std::string errorPartial;           ///< kept log after its last line feed
+  std::vector<std::string> logged;    ///< whole lines of its log since the last `takeLogLines`
   bool outputEnded = false;
-  bool spoke = false;        ///< it has written to standard output
+  bool spoke = false;           ///< it has written to standard output
   unsigned long inputPipe = 0;  ///< the inode of its input pipe
-  bool inputBroken = false;  ///< the robot closed its end of its input
-  bool reaped = false;       ///< it has ended and `status` says how
+  bool inputBroken = false;     ///< the robot closed its end of its input
+  bool reaped = false;          ///< it has ended and `status` says how
   int status = 0;
   std::vector<ProcessWatch> processes;  ///< what the lockstep wait looks at
   /// Each process's CPU time (ns) when it was last sampled; all the CPU

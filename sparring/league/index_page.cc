@@ -18,7 +18,8 @@ bool writeIndex(const std::string& dir, const std::string& resultsPath) {
     std::string key = battle["battle"].text, folder = "battles/" + key;
     std::string robots, outcomes, problems;
     for (const Json& robot : battle["robots"].items) {
-      robots += (robots.empty() ? "" : ", ") + escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
+      robots += (robots.empty() ? "" : ", ") +
+                escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
       if (robot["problem"].kind == Json::Kind::String) {
         int number = static_cast<int>(robot["number"].number);
         problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +
@@ -48,7 +49,8 @@ bool writeIndex(const std::string& dir, const std::string& resultsPath) {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>league</title>\n"
       "<style>body{font:13px sans-serif;margin:12px}table{border-collapse:collapse}"
-      "td,th{padding:2px 8px;border-bottom:1px solid #ddd;text-align:left}th{background:#eee}</style>"
+      "td,th{padding:2px 8px;border-bottom:1px solid "
+      "#ddd;text-align:left}th{background:#eee}</style>"
       "</head><body>\n<h1>league</h1>\n<p><a href=\"league.txt\">the table</a> · "
       "<a href=\"league.svg\">win rates</a> · <a href=\"results.jsonl\">results.jsonl</a></p>\n"
       "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"

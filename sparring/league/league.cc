@@ -15,11 +15,11 @@
 #include <iostream>
 #include <map>
 
-#include "sparring/host/containment.h"
-#include "sparring/host/cpus.h"
 #include "sparring/common/clock.h"
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
+#include "sparring/host/containment.h"
+#include "sparring/host/cpus.h"
 #include "sparring/league/index_page.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/results_file.h"
@@ -30,11 +30,7 @@ namespace sparring {
 
 namespace {
 
-
 double nowSeconds() { return monotonicUs() / 1e6; }
-
-
-
 
 /// A battle being played by a child process.
 struct Running {
@@ -56,7 +52,9 @@ struct League {
   int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cpus.size());
   /// A sequential test's battles, taken seed by seed (see sprt_pairing.h).
   SprtPairing sprt{{options.sprtBounds, {}, 0, Verdict::Undecided},
-                   options.battle.config.games, options.firstSeed, {}};
+                   options.battle.config.games,
+                   options.firstSeed,
+                   {}};
 
   std::string folderOf(const PlannedBattle& battle) const {
     return options.outDir + "/battles/" + battle.key;
@@ -118,7 +116,8 @@ struct League {
   /// never leaves half of one.
   void writeLine(const std::string& line) {
     ++recorded;
-    if (!appendResult(resultsFd, line)) std::cerr << "sparring: cannot write " << resultsPath << "\n";
+    if (!appendResult(resultsFd, line))
+      std::cerr << "sparring: cannot write " << resultsPath << "\n";
   }
 
   /// A battle has ended with `status`: its line is written, or, in a
@@ -141,8 +140,7 @@ struct League {
     if (options.sprt) {
       fprintf(stderr, "\r%zu pairs, LLR %.3f [%.3f, %.3f], %d battles, %.1f a second   ",
               sprt.state.pairs.size(), sprt.state.llr, lowerBound(sprt.state.bounds),
-              upperBound(sprt.state.bounds), done,
-              rate);
+              upperBound(sprt.state.bounds), done, rate);
       return;
     }
     int left = rate > 0 ? static_cast<int>((toPlay - done) / rate + 0.5) : 0;
@@ -210,10 +208,7 @@ struct League {
   }
 };
 
-
 }  // namespace
-
-
 
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   League league{options, stop, planLeague(options), options.outDir + "/results.jsonl"};
@@ -229,7 +224,8 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
               << " holds results already: --resume plays what is missing, or give another --out\n";
     return 1;
   }
-  league.resultsFd = open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  league.resultsFd =
+      open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (league.resultsFd < 0) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
     return 1;
@@ -249,8 +245,8 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   int status = league.play();
   close(league.resultsFd);
   if (status != 0) {
-    std::cerr << "sparring: the league was stopped after " << league.recorded << " of " << league.toPlay
-              << " battles; --resume plays the rest\n";
+    std::cerr << "sparring: the league was stopped after " << league.recorded << " of "
+              << league.toPlay << " battles; --resume plays the rest\n";
     return status;
   }
   if (!sortResults(league.resultsPath)) {

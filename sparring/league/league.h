@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "sparring/records/options.h"
-#include "sparring/records/play.h"
 #include "sparring/league/plan.h"
 #include "sparring/league/shard.h"
 #include "sparring/league/sprt.h"
+#include "sparring/records/options.h"
+#include "sparring/records/play.h"
 
 namespace sparring {
 
@@ -33,7 +33,8 @@ struct LeagueOptions {
   bool resume = false;
   int shard = 1, shards = 1;
   std::string shareFrom;  ///< the variable `--shard auto` took the share from
-  std::vector<std::string> identity;  ///< what every share of this league has the same (see shard.h)
+  std::vector<std::string>
+      identity;          ///< what every share of this league has the same (see shard.h)
   BattleOptions battle;  ///< what each battle is played with
   std::vector<std::string> robots;
   bool sprt = false;  ///< a sequential test of robot 1 against robot 2 (see sprt.h)

@@ -14,20 +14,19 @@
 #include <set>
 #include <sstream>
 
-#include "sparring/common/files.h"
 #include "sparring/battle/palette.h"
+#include "sparring/common/files.h"
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
+#include "sparring/common/text_safety.h"
 #include "sparring/league/results_file.h"
 #include "sparring/league/shard.h"
-#include "sparring/common/text_safety.h"
 
 namespace sparring {
 
 namespace {
 
 constexpr double kZ = 1.959963984540054;  ///< the 97.5th percentile of the normal distribution
-
 
 /// The kind of a robot's problem in a file written before result.json
 /// named it: the one its sentence tells.
@@ -44,8 +43,8 @@ std::string kindFromSentence(const std::string& problem) {
 /// Counts a robot's problem by its kind.
 void countProblem(const Json& result, RobotStanding* robot) {
   const Json& kind = result["problem_kind"];
-  std::string name = kind.kind == Json::Kind::String ? kind.text
-                                                     : kindFromSentence(result["problem"].text);
+  std::string name =
+      kind.kind == Json::Kind::String ? kind.text : kindFromSentence(result["problem"].text);
   if (name == "flood") {
     robot->floods++;
   } else if (name == "hang") {
@@ -116,7 +115,8 @@ Interval wilson(double wins, double trials) {
   if (trials <= 0) return {0, 1};
   double p = wins / trials, z2 = kZ * kZ;
   double centre = (p + z2 / (2 * trials)) / (1 + z2 / trials);
-  double half = kZ * std::sqrt(p * (1 - p) / trials + z2 / (4 * trials * trials)) / (1 + z2 / trials);
+  double half =
+      kZ * std::sqrt(p * (1 - p) / trials + z2 / (4 * trials * trials)) / (1 + z2 / trials);
   return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
@@ -159,16 +159,17 @@ std::string formatLeagueTable(const LeagueTable& table) {
                     (table.incomplete.empty() ? "" : table.incomplete + "\n") + "\n";
   char line[512];
   snprintf(line, sizeof line, "%3s  %-12s %7s %6s %5s %-20s %7s %7s %7s  %s\n", "#", "name",
-           "battles", "games", "wins", "win rate (95%)", "points", "dealt", "taken",
-           "problems");
+           "battles", "games", "wins", "win rate (95%)", "points", "dealt", "taken", "problems");
   out += line;
   for (const RobotStanding& robot : table.robots) {
     Interval interval = wilson(robot.wins, robot.games);
     double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
-    std::string rateText = printed("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
+    std::string rateText =
+        printed("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
     std::string problems;
     auto add = [&](int count, const char* what) {
-      if (count > 0) problems += (problems.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+      if (count > 0)
+        problems += (problems.empty() ? "" : ", ") + std::to_string(count) + " " + what;
     };
     add(robot.crashes, robot.crashes == 1 ? "crash" : "crashes");
     add(robot.hangs, robot.hangs == 1 ? "hang" : "hangs");
@@ -176,11 +177,10 @@ std::string formatLeagueTable(const LeagueTable& table) {
     add(robot.otherProblems, "other");
     add(robot.byClock, "decided by the clock");
     double battles = robot.battles > 0 ? robot.battles : 1;
-    snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n", robot.number,
-             shownName(robot).c_str(), robot.battles,
-             robot.games, robot.wins, rateText.c_str(), robot.points / battles,
-             robot.damageDealt / battles, robot.damageTaken / battles,
-             problems.empty() ? "none" : problems.c_str());
+    snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n",
+             robot.number, shownName(robot).c_str(), robot.battles, robot.games, robot.wins,
+             rateText.c_str(), robot.points / battles, robot.damageDealt / battles,
+             robot.damageTaken / battles, problems.empty() ? "none" : problems.c_str());
     out += line;
   }
   out += "\n(points, dealt and taken: means a battle)\n";
@@ -196,10 +196,11 @@ std::string formatLeagueTable(const LeagueTable& table) {
              robot.thinkUs / robot.thinkBattles);
     think += row;
   }
-  if (!think.empty()) out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
+  if (!think.empty())
+    out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
   if (table.hasDifference) {
     out += printed("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
-                  table.difference, table.differenceInterval.low, table.differenceInterval.high);
+                   table.difference, table.differenceInterval.low, table.differenceInterval.high);
   }
   int byClock = 0;
   for (const RobotStanding& robot : table.robots) byClock += robot.byClock;
@@ -207,8 +208,9 @@ std::string formatLeagueTable(const LeagueTable& table) {
     out += "\n";
     out += std::to_string(byClock);
     out += byClock == 1 ? " problem was" : " problems were";
-    out += " decided by the wall-clock backstop (--backstop-ms), not by what a robot did: the "
-           "machine may have been too busy, or a robot stopped\n";
+    out +=
+        " decided by the wall-clock backstop (--backstop-ms), not by what a robot did: the "
+        "machine may have been too busy, or a robot stopped\n";
   }
   if (table.skippedLines > 0) {
     out += "\n";
@@ -228,19 +230,23 @@ std::string drawLeagueTable(const LeagueTable& table) {
          printed("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", height);
   for (int tenth = 0; tenth <= 10; tenth += 2) {
     double y = top + height * (1 - tenth / 10.0);
-    out += printed("<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" ", left, left + width, y) +
-           "y2=\"" + printed("%.1f", y) + "\" stroke=\"#ddd\"/>" +
-           printed("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f%%</text>\n", left - 6, y + 4,
-                  tenth * 10.0);
+    out += printed("<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" ", left, left + width, y) + "y2=\"" +
+           printed("%.1f", y) + "\" stroke=\"#ddd\"/>" +
+           printed("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f%%</text>\n", left - 6,
+                   y + 4, tenth * 10.0);
   }
-  out += printed("<text x=\"%.0f\" y=\"%.0f\">cumulative win rate over the battles, with its 95%% band</text>\n",
-                left, top - 10);
+  out += printed(
+      "<text x=\"%.0f\" y=\"%.0f\">cumulative win rate over the battles, with its 95%% "
+      "band</text>\n",
+      left, top - 10);
   for (size_t r = 0; r < table.robots.size(); ++r) {
     const RobotStanding& robot = table.robots[r];
     size_t n = robot.winsByBattle.size();
     if (n == 0) continue;
     std::string colour = std::string(1, '#').append(paletteColour(static_cast<int>(r)));
-    auto x = [&](size_t i) { return left + width * (n == 1 ? 0.5 : static_cast<double>(i) / (n - 1)); };
+    auto x = [&](size_t i) {
+      return left + width * (n == 1 ? 0.5 : static_cast<double>(i) / (n - 1));
+    };
     auto y = [&](double rate) { return top + height * (1 - rate); };
     std::string band, upper, lower, middle;
     for (size_t i = 0; i < n; ++i) {
@@ -252,18 +258,19 @@ std::string drawLeagueTable(const LeagueTable& table) {
       lower = printed("%.1f,%.1f ", x(i), y(interval.low)) + lower;
       middle += printed("%.1f,%.1f ", x(i), y(rate));
     }
-    out += std::string("<polygon fill=\"") + colour + "\" fill-opacity=\"0.15\" stroke=\"none\" points=\"" +
-           upper + lower + "\"/>\n";
-    out += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\" points=\"" +
-           middle + "\"/>\n";
+    out += std::string("<polygon fill=\"") + colour +
+           "\" fill-opacity=\"0.15\" stroke=\"none\" points=\"" + upper + lower + "\"/>\n";
+    out += std::string("<polyline fill=\"none\" stroke=\"") + colour +
+           "\" stroke-width=\"2\" points=\"" + middle + "\"/>\n";
     double ly = top + 14 + 18.0 * r;
-    out += printed("<rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" ", left + width + 14, ly - 10) +
+    out += printed("<rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" ", left + width + 14,
+                   ly - 10) +
            "fill=\"" + colour + "\"/>" +
-           printed("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) + std::to_string(robot.number) +
-           " " + escapeMarkup(robot.name) + "</text>\n";
+           printed("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) +
+           std::to_string(robot.number) + " " + escapeMarkup(robot.name) + "</text>\n";
   }
   out += printed("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
-                top + height + 20);
+                 top + height + 20);
   out += "</svg>\n";
   return out;
 }
@@ -275,11 +282,13 @@ std::string writeLeagueTable(const std::string& into, const std::vector<std::str
   LeagueTable table = makeLeagueTable(files);
   std::vector<ShareRecord> records(folders.size());
   bool recorded = true;
-  for (size_t i = 0; i < folders.size(); ++i) recorded = recorded && readShareRecord(folders[i], &records[i]);
+  for (size_t i = 0; i < folders.size(); ++i)
+    recorded = recorded && readShareRecord(folders[i], &records[i]);
   if (recorded) table.incomplete = missingShares(records, table.battlesIn);
   if (incomplete) *incomplete = table.incomplete;
   std::string text = formatLeagueTable(table) + after;
-  if (!writeWhole(into + "/league.txt", text) || !writeWhole(into + "/league.svg", drawLeagueTable(table))) {
+  if (!writeWhole(into + "/league.txt", text) ||
+      !writeWhole(into + "/league.svg", drawLeagueTable(table))) {
     return "";
   }
   return text;
@@ -299,7 +308,8 @@ int leagueTableCommand(const std::vector<std::string>& folders, const std::strin
   }
   std::string incomplete;
   std::string text = writeLeagueTable(into, folders, &incomplete);
-  if (!incomplete.empty()) std::cerr << "sparring: the table is not of one whole league: " << incomplete << "\n";
+  if (!incomplete.empty())
+    std::cerr << "sparring: the table is not of one whole league: " << incomplete << "\n";
   if (text.empty()) {
     std::cerr << "sparring: cannot write the table into " << into << "\n";
     return 1;

@@ -38,7 +38,7 @@ struct LeagueTable {
   bool hasDifference = false;
   double difference = 0;
   Interval differenceInterval;
-  int skippedLines = 0;  ///< lines that could not be read
+  int skippedLines = 0;        ///< lines that could not be read
   std::vector<int> battlesIn;  ///< the battles in each file, each counted once
   std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
 };

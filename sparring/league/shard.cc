@@ -15,8 +15,8 @@ namespace {
 
 const char kShardUsage[] = "--shard takes K/N with 1 <= K <= N, auto or auto/N";
 
-const char* const kVariables[] = {"SLURM_ARRAY_TASK_ID",  "SLURM_ARRAY_TASK_MIN",
-                                  "SLURM_ARRAY_TASK_MAX", "SLURM_ARRAY_TASK_COUNT",
+const char* const kVariables[] = {"SLURM_ARRAY_TASK_ID",   "SLURM_ARRAY_TASK_MIN",
+                                  "SLURM_ARRAY_TASK_MAX",  "SLURM_ARRAY_TASK_COUNT",
                                   "SLURM_ARRAY_TASK_STEP", "JOB_COMPLETION_INDEX"};
 
 /// The variable's value as a count of at least `lowest`; false with `error`
@@ -29,8 +29,8 @@ bool countIn(const ShardEnvironment& environment, const std::string& name, long 
     return false;
   }
   if (!parseCount(found->second, lowest, value)) {
-    *error = "--shard auto: " + name + " is \"" + found->second + "\", not a whole number of at least " +
-             std::to_string(lowest);
+    *error = "--shard auto: " + name + " is \"" + found->second +
+             "\", not a whole number of at least " + std::to_string(lowest);
     return false;
   }
   return true;
@@ -52,8 +52,9 @@ bool slurmShare(const ShardEnvironment& environment, Share* share, std::string* 
   if (hasMax && !countIn(environment, "SLURM_ARRAY_TASK_MAX", 0, &max, error)) return false;
   // Only an array of evenly spaced indices gives every task its own share:
   // with a list such as 1,2,5 some task would have none, or another's.
-  bool range = id >= min && (id - min) % step == 0 && (id - min) / step < count &&
-               (!hasMax || (max >= min && (max - min) % step == 0 && (max - min) / step + 1 == count));
+  bool range =
+      id >= min && (id - min) % step == 0 && (id - min) / step < count &&
+      (!hasMax || (max >= min && (max - min) % step == 0 && (max - min) / step + 1 == count));
   if (!range) {
     *error = "--shard auto: task " + std::to_string(id) + " of a job array whose " +
              std::to_string(count) + " indices from " + std::to_string(min) +
@@ -112,35 +113,37 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
   if (environment.count("JOB_COMPLETION_INDEX")) {
     long long index = 0;
     if (!given) {
-      *error = "--shard auto: JOB_COMPLETION_INDEX tells the index of this task, not how many "
-               "there are: give --shard auto/N, N the Job's completions";
+      *error =
+          "--shard auto: JOB_COMPLETION_INDEX tells the index of this task, not how many "
+          "there are: give --shard auto/N, N the Job's completions";
       return false;
     }
     if (!countIn(environment, "JOB_COMPLETION_INDEX", 0, &index, error)) return false;
     if (index >= n) {
-      *error = "--shard auto/" + std::to_string(n) + ": JOB_COMPLETION_INDEX is " + std::to_string(index) +
-               ", and an Indexed Job of " + std::to_string(n) + " completions counts 0 to " +
-               std::to_string(n - 1);
+      *error = "--shard auto/" + std::to_string(n) + ": JOB_COMPLETION_INDEX is " +
+               std::to_string(index) + ", and an Indexed Job of " + std::to_string(n) +
+               " completions counts 0 to " + std::to_string(n - 1);
       return false;
     }
     *share = {static_cast<int>(index + 1), static_cast<int>(n),
               "JOB_COMPLETION_INDEX=" + std::to_string(index) + " of " + std::to_string(n)};
     return true;
   }
-  *error = "--shard auto takes its share from a Slurm job array (SLURM_ARRAY_TASK_ID, "
-           "SLURM_ARRAY_TASK_MIN, SLURM_ARRAY_TASK_COUNT) or, with --shard auto/N, a Kubernetes "
-           "Indexed Job (JOB_COMPLETION_INDEX); none of them is set";
+  *error =
+      "--shard auto takes its share from a Slurm job array (SLURM_ARRAY_TASK_ID, "
+      "SLURM_ARRAY_TASK_MIN, SLURM_ARRAY_TASK_COUNT) or, with --shard auto/N, a Kubernetes "
+      "Indexed Job (JOB_COMPLETION_INDEX); none of them is set";
   return false;
 }
-
 
 std::string shareRecordJson(const ShareRecord& record) {
   std::string json = "{\"league\": [";
   for (size_t i = 0; i < record.league.size(); ++i) {
     json += (i > 0 ? ", " : "") + jsonString(record.league[i]);
   }
-  json += "], \"shard\": " + std::to_string(record.shard) + ", \"shards\": " +
-          std::to_string(record.shards) + ", \"battles\": " + std::to_string(record.battles) + "}\n";
+  json += "], \"shard\": " + std::to_string(record.shard) +
+          ", \"shards\": " + std::to_string(record.shards) +
+          ", \"battles\": " + std::to_string(record.battles) + "}\n";
   return json;
 }
 
@@ -161,9 +164,9 @@ bool countOf(const Json& value, int* count) {
 
 bool readShareRecord(const std::string& dir, ShareRecord* record) {
   Json json;
-  if (!parseJson(readWhole(dir + "/league.json"), &json) || json["league"].kind != Json::Kind::Array ||
-      !countOf(json["shard"], &record->shard) || !countOf(json["shards"], &record->shards) ||
-      !countOf(json["battles"], &record->battles)) {
+  if (!parseJson(readWhole(dir + "/league.json"), &json) ||
+      json["league"].kind != Json::Kind::Array || !countOf(json["shard"], &record->shard) ||
+      !countOf(json["shards"], &record->shards) || !countOf(json["battles"], &record->battles)) {
     return false;
   }
   record->league.clear();
@@ -209,8 +212,9 @@ std::string missingShares(const std::vector<ShareRecord>& records, const std::ve
     }
   }
   if (unfinished > 0) {
-    note += (note.empty() ? "" : "; ") + std::to_string(missing) + (missing == 1 ? " battle" : " battles") +
-            " of " + (unfinished == 1 ? "a share" : std::to_string(unfinished) + " shares") +
+    note += (note.empty() ? "" : "; ") + std::to_string(missing) +
+            (missing == 1 ? " battle" : " battles") + " of " +
+            (unfinished == 1 ? "a share" : std::to_string(unfinished) + " shares") +
             " not played yet";
   }
   return note.empty() ? "" : "incomplete: " + note;

@@ -25,7 +25,6 @@ double eloOf(double score) {
   return elo == 0 ? 0 : elo;  // never "-0"
 }
 
-
 }  // namespace
 
 bool parseSprtBounds(const std::string& text, SprtBounds* bounds) {
@@ -95,11 +94,13 @@ std::string sprtJson(const SprtState& state) {
   auto bounded = [](double value) {
     return std::isfinite(value) ? printed("%.2f", value) : std::string("null");
   };
-  return "{\"elo0\": " + printed("%g", state.bounds.elo0) + ", \"elo1\": " +
-         printed("%g", state.bounds.elo1) + ", \"alpha\": " + printed("%g", state.bounds.alpha) +
+  return "{\"elo0\": " + printed("%g", state.bounds.elo0) +
+         ", \"elo1\": " + printed("%g", state.bounds.elo1) +
+         ", \"alpha\": " + printed("%g", state.bounds.alpha) +
          ", \"beta\": " + printed("%g", state.bounds.beta) +
-         ", \"pairs\": " + std::to_string(state.pairs.size()) + ", \"llr\": " +
-         printed("%.4f", state.llr) + ", \"lower\": " + printed("%.4f", lowerBound(state.bounds)) +
+         ", \"pairs\": " + std::to_string(state.pairs.size()) +
+         ", \"llr\": " + printed("%.4f", state.llr) +
+         ", \"lower\": " + printed("%.4f", lowerBound(state.bounds)) +
          ", \"upper\": " + printed("%.4f", upperBound(state.bounds)) + ", \"verdict\": \"" +
          verdictName(state.verdict) + "\", \"elo\": " + (elo.bounded ? bounded(elo.elo) : "null") +
          ", \"elo_low\": " + (elo.bounded ? bounded(elo.low) : "null") +
@@ -116,14 +117,15 @@ std::string sprtText(const SprtState& state) {
                      std::to_string(state.pairs.size()) + " pairs: " + verdict + "\n";
   EloEstimate elo = estimateElo(state.pairs);
   auto shown = [](double value) {
-    return std::isfinite(value) ? printed("%+.1f", value) : std::string(value > 0 ? "+inf" : "-inf");
+    return std::isfinite(value) ? printed("%+.1f", value)
+                                : std::string(value > 0 ? "+inf" : "-inf");
   };
   text += "Elo of 1 over 2: " +
           (elo.bounded ? shown(elo.elo) + " [" + shown(elo.low) + ", " + shown(elo.high) + "] (95%)"
                        : std::string("unbounded: one of them won every game")) +
-          "; bounds " + printed("%g", state.bounds.elo0) + " and " + printed("%g", state.bounds.elo1) +
-          ", alpha " + printed("%g", state.bounds.alpha) + ", beta " + printed("%g", state.bounds.beta) +
-          "\n";
+          "; bounds " + printed("%g", state.bounds.elo0) + " and " +
+          printed("%g", state.bounds.elo1) + ", alpha " + printed("%g", state.bounds.alpha) +
+          ", beta " + printed("%g", state.bounds.beta) + "\n";
   return text;
 }
 

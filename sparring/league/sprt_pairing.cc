@@ -27,7 +27,8 @@ std::vector<double> scoresOf(const std::string& line, int a, int games) {
 
 }  // namespace
 
-void holdLine(SprtPairing* pairing, const std::string& key, uint64_t seed, const std::string& line) {
+void holdLine(SprtPairing* pairing, const std::string& key, uint64_t seed,
+              const std::string& line) {
   bool first = key.size() > 3 && key.compare(key.size() - 3, 3, "-ab") == 0;
   (first ? pairing->held[seed].first : pairing->held[seed].second) = line;
 }

@@ -16,5 +16,4 @@ bool parseCount(const std::string& text, long long lowest, long long* value) {
   return *end == '\0' && errno == 0 && *value >= lowest && *value <= 1000000000;
 }
 
-
 }  // namespace sparring

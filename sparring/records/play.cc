@@ -46,7 +46,8 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
     // Each robot's log beside them, for each robot that wrote any.
     for (size_t i = 0; written && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes == 0) continue;
-      written = writeWhole(outDir + "/" + logFileName(static_cast<int>(i)), logText(record.robots[i]));
+      written =
+          writeWhole(outDir + "/" + logFileName(static_cast<int>(i)), logText(record.robots[i]));
     }
   }
   if (!written) {

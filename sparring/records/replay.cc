@@ -15,7 +15,6 @@ namespace sparring {
 
 namespace {
 
-
 template <typename Each>
 std::string array(size_t count, Each each) {
   std::string out = "[";
@@ -34,13 +33,15 @@ std::string joined(const std::vector<std::string>& lines) {
 
 std::string gameJson(const GameRecord& game) {
   size_t frames = game.targetFrames.size();
-  std::string out = "{\"frames\":" + std::to_string(frames) + ",\"outcome\":" +
-                    jsonString(game.outcome) + ",\"winner\":" + std::to_string(game.winner);
+  std::string out = "{\"frames\":" + std::to_string(frames) +
+                    ",\"outcome\":" + jsonString(game.outcome) +
+                    ",\"winner\":" + std::to_string(game.winner);
   out += ",\"items\":" + array(game.start.items.size(), [&](size_t i) {
-    const Item& item = game.start.items[i];
-    return "[" + shortDecimals(item.position.x, 4) + "," + shortDecimals(item.position.y, 4) + "," +
-           std::to_string(item.code) + "," + std::to_string(game.itemGone[i]) + "]";
-  });
+           const Item& item = game.start.items[i];
+           return "[" + shortDecimals(item.position.x, 4) + "," +
+                  shortDecimals(item.position.y, 4) + "," + std::to_string(item.code) + "," +
+                  std::to_string(game.itemGone[i]) + "]";
+         });
   auto deadFrom = [&](const std::vector<BodyFrame>& track) {
     for (size_t k = 0; k < track.size(); ++k) {
       if (!track[k].alive) return static_cast<int>(k);
@@ -48,35 +49,42 @@ std::string gameJson(const GameRecord& game) {
     return -1;
   };
   auto track = [&](const std::vector<BodyFrame>& frames, bool heading) {
-    std::string body = "\"x\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].position.x, 4); });
-    body += ",\"y\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].position.y, 4); });
-    if (heading) body += ",\"h\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].heading, 4); });
-    body += ",\"e\":" + array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].energy, 4); });
+    std::string body = "\"x\":" + array(frames.size(), [&](size_t k) {
+                         return shortDecimals(frames[k].position.x, 4);
+                       });
+    body += ",\"y\":" +
+            array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].position.y, 4); });
+    if (heading)
+      body += ",\"h\":" +
+              array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].heading, 4); });
+    body += ",\"e\":" +
+            array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].energy, 4); });
     return body + ",\"dead\":" + std::to_string(deadFrom(frames));
   };
   if (game.start.target.alive) {
     out += ",\"target\":{\"path\":" + array(game.start.target.path.size(), [&](size_t i) {
-      Vec p = game.start.target.path[i];
-      return "[" + shortDecimals(p.x, 4) + "," + shortDecimals(p.y, 4) + "]";
-    });
+             Vec p = game.start.target.path[i];
+             return "[" + shortDecimals(p.x, 4) + "," + shortDecimals(p.y, 4) + "]";
+           });
     out += "," + track(game.targetFrames, false);
-    out += ",\"alive\":" + array(frames, [&](size_t k) {
-      return std::string(game.targetFrames[k].alive ? "1" : "0");
-    }) + "}";
+    out += ",\"alive\":" +
+           array(frames,
+                 [&](size_t k) { return std::string(game.targetFrames[k].alive ? "1" : "0"); }) +
+           "}";
   } else {
     out += ",\"target\":null";
   }
-  out += ",\"robots\":" + array(game.frames.size(), [&](size_t i) {
-    return "{" + track(game.frames[i], true) + "}";
-  });
+  out += ",\"robots\":" + array(game.frames.size(),
+                                [&](size_t i) { return "{" + track(game.frames[i], true) + "}"; });
   out += ",\"shots\":" + array(game.end.shots.size(), [&](size_t i) {
-    const Shot& shot = game.end.shots[i];
-    int ended = shot.endTick >= 0 ? shot.endTick : static_cast<int>(frames);
-    return "[" + std::to_string(shot.shooter) + "," + std::to_string(shot.tick + 1) + "," +
-           std::to_string(ended) + "," + shortDecimals(shot.from.x, 4) + "," + shortDecimals(shot.from.y, 4) + "," +
-           shortDecimals(shot.heading, 4) + "," + shortDecimals(shot.position.x, 4) + "," + shortDecimals(shot.position.y, 4) + "," +
-           std::to_string(shot.struck) + "]";
-  });
+           const Shot& shot = game.end.shots[i];
+           int ended = shot.endTick >= 0 ? shot.endTick : static_cast<int>(frames);
+           return "[" + std::to_string(shot.shooter) + "," + std::to_string(shot.tick + 1) + "," +
+                  std::to_string(ended) + "," + shortDecimals(shot.from.x, 4) + "," +
+                  shortDecimals(shot.from.y, 4) + "," + shortDecimals(shot.heading, 4) + "," +
+                  shortDecimals(shot.position.x, 4) + "," + shortDecimals(shot.position.y, 4) +
+                  "," + std::to_string(shot.struck) + "]";
+         });
   return out + "}";
 }
 
@@ -110,11 +118,11 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
   std::string json = "{\"seed\":" + std::to_string(config.seed) + ",\"arena\":[" +
                      shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
   json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
-    const RobotResult& robot = record.robots[i];
-    return "{\"name\":" + jsonString(robot.name.empty() ? "(no name)" : robot.name) +
-           ",\"colour\":" + jsonString(colours[i]) + ",\"program\":" + jsonString(robot.program) +
-           "}";
-  });
+            const RobotResult& robot = record.robots[i];
+            return "{\"name\":" + jsonString(robot.name.empty() ? "(no name)" : robot.name) +
+                   ",\"colour\":" + jsonString(colours[i]) +
+                   ",\"program\":" + jsonString(robot.program) + "}";
+          });
   std::vector<int> firsts, lasts;
   int total = 0;
   for (const GameRecord& game : record.games) {
@@ -122,7 +130,8 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
     total += static_cast<int>(game.targetFrames.size());
     lasts.push_back(total - 1);
   }
-  json += ",\"games\":" + array(record.games.size(), [&](size_t g) { return gameJson(record.games[g]); });
+  json += ",\"games\":" +
+          array(record.games.size(), [&](size_t g) { return gameJson(record.games[g]); });
   json += ",\"lines\":[";
   bool first = true;
   for (const Round& round : record.rounds) {

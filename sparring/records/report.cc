@@ -22,7 +22,6 @@ constexpr double kScale = 20;  ///< pixels per arena unit
 constexpr double kMargin = 20;
 constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
 
-
 /// "0", "signal 11", "killed", or "-" for a robot that never ran.
 std::string exitText(const RobotResult& robot) {
   if (robot.exitStatus == -1) return robot.problem.rfind("cannot", 0) == 0 ? "-" : "killed";
@@ -58,7 +57,8 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
   for (const RobotResult& robot : record.robots) {
     std::string colour = isColour(robot.colour) ? drawn(robot.colour) : std::string();
     for (size_t k = 0; (colour.empty() || taken(colour)) && k < 8; ++k) {
-      colour = drawn(paletteColour(static_cast<int>(colours.size() + k)));  // the first palette colour nobody has
+      colour = drawn(paletteColour(
+          static_cast<int>(colours.size() + k)));  // the first palette colour nobody has
     }
     colours.push_back(colour);
   }
@@ -98,7 +98,8 @@ std::string logText(const RobotResult& robot) {
   if (robot.errorBytes > robot.errorOutput.size()) {
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += "sparring: the log was kept up to 1 MiB; " +
-            std::to_string(robot.errorBytes - robot.errorOutput.size()) + " bytes more were dropped\n";
+            std::to_string(robot.errorBytes - robot.errorOutput.size()) +
+            " bytes more were dropped\n";
   }
   return text;
 }
@@ -107,8 +108,8 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
                   bool logsKept) {
   int robots = static_cast<int>(record.robots.size());
   out << "battle:  seed " << config.seed << ", " << config.games
-      << (config.games == 1 ? " game" : " games") << " of at most " << config.ticks
-      << " ticks, " << robots << (robots == 1 ? " robot" : " robots") << ", target "
+      << (config.games == 1 ? " game" : " games") << " of at most " << config.ticks << " ticks, "
+      << robots << (robots == 1 ? " robot" : " robots") << ", target "
       << (config.target ? "on" : "off") << "\n";
   for (size_t g = 0; g < record.games.size(); ++g) {
     const GameRecord& game = record.games[g];
@@ -116,16 +117,16 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
   }
   if (!record.stopped.empty()) out << "stopped: " << record.stopped << "\n";
   char line[256];
-  snprintf(line, sizeof line, "%3s  %-16s %5s %6s %8s %8s %6s %5s %7s %8s %-9s  %s\n", "#",
-           "name", "wins", "points", "dealt", "taken", "shots", "hits", "energy", "think us",
-           "exit", "program");
+  snprintf(line, sizeof line, "%3s  %-16s %5s %6s %8s %8s %6s %5s %7s %8s %-9s  %s\n", "#", "name",
+           "wins", "points", "dealt", "taken", "shots", "hits", "energy", "think us", "exit",
+           "program");
   out << "\n" << line;
   for (int i = 0; i < robots; ++i) {
     const RobotResult& robot = record.robots[i];
     std::string name =
         robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 16);
-    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %8.0f %-9s  ",
-             i + 1, name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
+    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %8.0f %-9s  ", i + 1,
+             name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
              robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
              thinkTime(robot).mean, exitText(robot).c_str());
     out << line << plainText(robot.program) << "\n";  // a path of any length
@@ -158,27 +159,30 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
 
 void writeResultJson(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
   out << "{\"seed\": " << config.seed << ", \"games\": " << record.games.size()
-      << ", \"ticks\": " << record.ticksPlayed << ", \"target\": " << (config.target ? "true" : "false")
+      << ", \"ticks\": " << record.ticksPlayed
+      << ", \"target\": " << (config.target ? "true" : "false")
       << ", \"stopped\": " << (record.stopped.empty() ? "null" : jsonString(record.stopped))
       << ",\n \"robots\": [";
   for (size_t i = 0; i < record.robots.size(); ++i) {
     const RobotResult& robot = record.robots[i];
     int status = shellStatus(robot);
     out << (i ? ",\n  " : "\n  ") << "{\"number\": " << i + 1
-        << ", \"program\": " << jsonString(robot.program) << ", \"name\": "
-        << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
+        << ", \"program\": " << jsonString(robot.program)
+        << ", \"name\": " << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
         << ", \"points\": " << robot.points << ", \"wins\": " << robot.wins
         << ", \"damage_dealt\": " << printed("%.4f", robot.tally.damageDealt)
         << ", \"damage_taken\": " << printed("%.4f", robot.tally.damageTaken)
         << ", \"shots\": " << robot.tally.shotsFired << ", \"hits\": " << robot.tally.hits
-        << ", \"energy\": " << printed("%.4f", robot.energy) << ", \"exit_status\": "
-        << (status >= 0 ? std::to_string(status) : "null") << ", \"problem\": "
-        << (robot.problem.empty() ? "null" : jsonString(robot.problem)) << ", \"problem_kind\": "
+        << ", \"energy\": " << printed("%.4f", robot.energy)
+        << ", \"exit_status\": " << (status >= 0 ? std::to_string(status) : "null")
+        << ", \"problem\": " << (robot.problem.empty() ? "null" : jsonString(robot.problem))
+        << ", \"problem_kind\": "
         << (robot.problemKind.empty() ? "null" : jsonString(robot.problemKind))
-        << ", \"backstop\": " << (robot.backstop ? "true" : "false") << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
+        << ", \"backstop\": " << (robot.backstop ? "true" : "false")
+        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
     ThinkTime think = thinkTime(robot);
-    out << ", \"think_us\": {\"mean\": " << printed("%.1f", think.mean) << ", \"p99\": " << think.p99
-        << ", \"max\": " << think.max << "}}";
+    out << ", \"think_us\": {\"mean\": " << printed("%.1f", think.mean)
+        << ", \"p99\": " << think.p99 << ", \"max\": " << think.max << "}}";
   }
   out << "],\n \"game_results\": [";
   for (size_t g = 0; g < record.games.size(); ++g) {
@@ -213,8 +217,8 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
               double top, std::ostream& out) {
   const GameRecord& game = record.games[g];
   const Arena& arena = game.end;
-  out << "<text x=\"" << kMargin << "\" y=\"" << top - 8 << "\" font-weight=\"bold\">game "
-      << g + 1 << ": " << escapeMarkup(game.outcome) << " after " << game.ticks << " ticks</text>\n";
+  out << "<text x=\"" << kMargin << "\" y=\"" << top - 8 << "\" font-weight=\"bold\">game " << g + 1
+      << ": " << escapeMarkup(game.outcome) << " after " << game.ticks << " ticks</text>\n";
   out << "<rect x=\"" << kMargin << "\" y=\"" << top << "\" width=\"" << arena.width * kScale
       << "\" height=\"" << arena.height * kScale
       << "\" fill=\"#fafafa\" stroke=\"#333\" stroke-width=\"4\"/>\n";
@@ -230,9 +234,8 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
     out << "\"/>\n";
     Vec target = arena.target.position;
     out << "<rect x=\"" << kMargin + target.x * kScale - 8 << "\" y=\""
-        << top + (arena.height - target.y) * kScale - 8
-        << "\" width=\"16\" height=\"16\" fill=\"" << (arena.target.alive ? "#555" : "none")
-        << "\" stroke=\"#555\" stroke-width=\"2\"/>\n";
+        << top + (arena.height - target.y) * kScale - 8 << "\" width=\"16\" height=\"16\" fill=\""
+        << (arena.target.alive ? "#555" : "none") << "\" stroke=\"#555\" stroke-width=\"2\"/>\n";
   }
   // Shots first and faint, so that where many pile up they darken into a
   // band without hiding the trails: a miss barely, a hit more; the hits
@@ -251,13 +254,14 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
         << "\" stroke-width=\"3\" stroke-linejoin=\"round\" points=\"";
     for (const BodyFrame& frame : trail) out << point(arena, top, frame.position);
     out << "\"/>\n";
-    out << "<circle " << at(arena, top, trail.front().position, "cx", "cy") << " r=\"6\" fill=\"" << colour
-        << "\"/>\n";
+    out << "<circle " << at(arena, top, trail.front().position, "cx", "cy") << " r=\"6\" fill=\""
+        << colour << "\"/>\n";
     bool dead = game.deathTick[i] > 0;
-    out << "<circle " << at(arena, top, trail.back().position, "cx", "cy") << " r=\"10\" fill=\"none\" stroke=\""
-        << colour << "\" stroke-width=\"2\"" << (dead ? " stroke-dasharray=\"3 3\"" : "") << "/>\n";
-    out << "<text " << at(arena, top, trail.back().position, "x", "y") << " dx=\"12\" dy=\"4\">" << i + 1
-        << (dead ? " †" : "") << "</text>\n";
+    out << "<circle " << at(arena, top, trail.back().position, "cx", "cy")
+        << " r=\"10\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\""
+        << (dead ? " stroke-dasharray=\"3 3\"" : "") << "/>\n";
+    out << "<text " << at(arena, top, trail.back().position, "x", "y") << " dx=\"12\" dy=\"4\">"
+        << i + 1 << (dead ? " †" : "") << "</text>\n";
   }
   for (const Shot& shot : arena.shots) {
     if (shot.struck != kNobody) {
@@ -285,10 +289,9 @@ void writePicture(const BattleRecord& record, std::ostream& out) {
   for (size_t i = 0; i < record.robots.size(); ++i, y += 18) {
     const RobotResult& robot = record.robots[i];
     out << "<rect x=\"" << kMargin << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\""
-        << colours[i] << "\"/><text x=\"" << kMargin + 18
-        << "\" y=\"" << y + 11 << "\">" << i + 1 << " "
-        << escapeMarkup(robot.name.empty() ? robot.program : robot.name) << ": " << robot.wins
-        << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"
+        << colours[i] << "\"/><text x=\"" << kMargin + 18 << "\" y=\"" << y + 11 << "\">" << i + 1
+        << " " << escapeMarkup(robot.name.empty() ? robot.program : robot.name) << ": "
+        << robot.wins << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"
         << (robot.problem.empty() ? "" : " (" + escapeMarkup(robot.problem) + ")") << "</text>\n";
   }
   out << "<text x=\"" << kMargin << "\" y=\"" << y + 11

@@ -182,7 +182,12 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
       EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the battle should still be going";
       kill(pid, SIGTERM);
     } else {
-      for (int i = 0; i < 12000 && !stillRunning(left); ++i) usleep(10000);
+      // Both marker files made: what wrote them is past its exec, so /proc
+      // shows its command line (one in the middle of an exec shows none).
+      for (int i = 0; i < 12000 && (access((left + "-child").c_str(), F_OK) != 0 ||
+                                    access((left + "-orphan").c_str(), F_OK) != 0);
+           ++i)
+        usleep(10000);
       ASSERT_TRUE(stillRunning(left));
       std::vector<pid_t> player = childrenOf(pid);
       ASSERT_EQ(player.size(), 1u) << "sparring plays in a process of its own";

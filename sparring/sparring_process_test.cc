@@ -99,6 +99,39 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
   }
 }
 
+/// A stop while a robot takes its leave after ExitRobot, and sleeps on
+/// instead: sparring does not wait for it, kills it, and says it was
+/// stopped, not that the robot did wrong.
+TEST(SparringProcess, AStopWhileARobotTakesItsLeave) {
+  ScriptFolder folder;
+  std::string leaving = folder.path() + "/leaving", out = folder.path() + "/out";
+  std::string lingerer = folder.script(
+      "lingerer", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name LINGER'\n"
+                  "trap '' TERM\nwhile read line; do :; done\ntouch " + leaving +
+                  "\nexec sleep 97.5\n");
+  pid_t pid = startSparring(folder.path(), {"--ticks", "20", "--backstop-ms", "200000", "--out",
+                                            out, lingerer, VORMAK_BINARY});
+  for (int i = 0; i < 12000 && access(leaving.c_str(), F_OK) != 0; ++i) usleep(10000);
+  ASSERT_EQ(access(leaving.c_str(), F_OK), 0) << readFile(folder.path() + "/stderr");
+  kill(pid, SIGTERM);
+  int status = -1;
+  for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+  if (status == -1) {  // not ended within a minute: it waits for the robot
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the stop waited for the robot to leave";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143);
+  std::string said = readFile(folder.path() + "/stderr");
+  EXPECT_NE(said.find("sparring: interrupted by signal 15; the results so far are in " + out),
+            std::string::npos)
+      << said;
+  std::string result = readFile(out + "/result.json");
+  EXPECT_NE(result.find("\"stopped\": \"interrupted by signal 15\""), std::string::npos) << result;
+  EXPECT_EQ(result.find("\"problem\": \"it did not exit"), std::string::npos) << result;
+  EXPECT_FALSE(testing::stillRunning("sleep 97.5"));
+}
+
 /// Killed outright, sparring cannot clean up; its robots go with it all
 /// the same.
 TEST(SparringProcess, KilledOutrightItLeavesNoRobotRunning) {
@@ -121,8 +154,8 @@ TEST(SparringProcess, KilledOutrightItLeavesNoRobotRunning) {
 }
 
 /// A robot that starts processes in sessions of their own, one still its
-/// child and one orphaned at once, waits until they have run, and then
-/// plays, or leaves early.
+/// child and one orphaned at once, and one in its own process group, waits
+/// until they have run, and then plays, or leaves early.
 /// One that leaves early crashes once it is sent Initialize; the one
 /// orphaned at once, which nothing tells from another robot's, it leaves
 /// only when it plays on.
@@ -131,11 +164,13 @@ std::string leaver(ScriptFolder* folder, bool leavesEarly) {
   return folder->script(
       leavesEarly ? "leaves-early" : "leaver",
       "setsid sh -c 'touch " + left + "-child; sleep 300; : " + left + "' &\n" +
+      "sh -c 'touch " + left + "-plain; sleep 300; : " + left + "' &\n" +
       (leavesEarly ? ""
                    : "( setsid sh -c 'touch " + left + "-orphan; sleep 300; : " + left + "' & )\n") +
       // Until they have run, busy (so not taken for an answer's wait): a
       // battle over before they were given a CPU would prove nothing.
-      "until [ -e " + left + "-child ]" + (leavesEarly ? "" : " && [ -e " + left + "-orphan ]") +
+      "until [ -e " + left + "-child ] && [ -e " + left + "-plain ]" +
+      (leavesEarly ? "" : " && [ -e " + left + "-orphan ]") +
       "; do :; done\n"
       "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
       (leavesEarly ? std::string("kill -SEGV $$\n")
@@ -145,9 +180,10 @@ std::string leaver(ScriptFolder* folder, bool leavesEarly) {
 
 /// Whatever a robot starts, in its own session or orphaned, ends with it:
 /// when the battle ends, when the robot is taken out, in a league, and when
-/// sparring, or the process of it that plays, is killed outright.
+/// sparring, or the process of it that plays, is killed outright, or the
+/// whole process group sparring was started in, as `timeout -s KILL` does.
 TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
-  enum class End { Played, TakenOut, League, KilledOutright, PlayerKilled };
+  enum class End { Played, TakenOut, League, KilledOutright, PlayerKilled, GroupKilled, Timeout };
   const struct {
     const char* name;
     End end;
@@ -155,7 +191,9 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
                {"taken out", End::TakenOut},
                {"in a league", End::League},
                {"sparring killed outright", End::KilledOutright},
-               {"its player killed outright", End::PlayerKilled}};
+               {"its player killed outright", End::PlayerKilled},
+               {"its process group killed outright", End::GroupKilled},
+               {"timeout -s KILL", End::Timeout}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptFolder folder;
@@ -173,8 +211,13 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
     bool early = c.end == End::TakenOut;
     // Beside two robots that never shoot, the battle goes on for long.
     std::string wanderer = std::string(kTestRobots) + "/wanderer.py";
-    pid_t pid = startSparring(folder.path(), {"--ticks", "100000", "--out", out,
-                                              leaver(&folder, early), wanderer, wanderer});
+    std::vector<std::string> through;
+    if (c.end == End::GroupKilled) through = {"/usr/bin/setsid"};  // a group of its own
+    if (c.end == End::Timeout) through = {"/usr/bin/timeout", "-s", "KILL", "600"};
+    pid_t pid = startSparring(folder.path(),
+                              {"--ticks", "100000", "--out", out, leaver(&folder, early), wanderer,
+                               wanderer},
+                              through);
     if (early) {
       for (int i = 0; i < 12000 && access((left + "-child").c_str(), F_OK) != 0; ++i) usleep(10000);
       EXPECT_EQ(access((left + "-child").c_str(), F_OK), 0) << "the robot started nothing";
@@ -185,13 +228,20 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
       // Both marker files made: what wrote them is past its exec, so /proc
       // shows its command line (one in the middle of an exec shows none).
       for (int i = 0; i < 12000 && (access((left + "-child").c_str(), F_OK) != 0 ||
+                                    access((left + "-plain").c_str(), F_OK) != 0 ||
                                     access((left + "-orphan").c_str(), F_OK) != 0);
            ++i)
         usleep(10000);
       ASSERT_TRUE(stillRunning(left));
-      std::vector<pid_t> player = childrenOf(pid);
-      ASSERT_EQ(player.size(), 1u) << "sparring plays in a process of its own";
-      kill(c.end == End::KilledOutright ? pid : player[0], SIGKILL);
+      if (c.end == End::GroupKilled) {
+        kill(-pid, SIGKILL);
+      } else if (c.end == End::Timeout) {
+        kill(pid, SIGALRM);  // what timeout takes for its time being up
+      } else {
+        std::vector<pid_t> player = childrenOf(pid);
+        ASSERT_EQ(player.size(), 1u) << "sparring plays in a process of its own";
+        kill(c.end == End::KilledOutright ? pid : player[0], SIGKILL);
+      }
     }
     waitpid(pid, nullptr, 0);
     EXPECT_TRUE(goneWithin(folder.path(), 120)) << "a process was left running";

@@ -48,6 +48,7 @@ struct Battle {
   std::vector<RobotLink> links;
   std::vector<bool> connected;                     ///< started and not taken out
   std::vector<std::vector<std::string>> warnings;  ///< for each robot's next tick
+  std::vector<size_t> kept;                        ///< of each robot's output, in the record
   Arena arena;
   GameRecord* game = nullptr;  ///< the game being played, if one is
   bool interrupted = false;
@@ -115,7 +116,7 @@ struct Battle {
       if (!connected[i] || (messages[i].empty() && !everyone)) continue;
       std::string text;
       for (const std::string& message : messages[i]) text += message + "\n";
-      links[i].received.clear();
+      startRound(&links[i]);
       links[i].thinkNs = -1;
       sendToRobot(&links[i], text);
       waiting.push_back(&links[i]);
@@ -127,8 +128,10 @@ struct Battle {
       int i = who[k];
       // A robot that goes leaves its last line of log whole or not.
       round.exchanges.push_back({i, messages[i], std::move(links[i].received),
-                                 takeLogLines(&links[i], outcomes[k] != WaitOutcome::Waiting)});
-      links[i].received.clear();
+                                 takeLogLines(&links[i], outcomes[k] != WaitOutcome::Waiting),
+                                 -1,
+                                 {}});
+      noteLongLines(i, &round.exchanges.back());
       long long thinkNs = links[i].thinkNs;
       if (outcomes[k] == WaitOutcome::Waiting && thinkNs >= 0) {
         round.exchanges.back().thinkUs = thinkNs / 1000;
@@ -150,8 +153,11 @@ struct Battle {
           break;
         case WaitOutcome::Flooded:
           takeOut(i, kProblemFlood,
-                  "it wrote more than " + std::to_string(kMostLines) + " lines " + when +
-                      ": it floods");
+                  "it wrote more than " +
+                      (round.exchanges.back().received.size() > kMostLines
+                           ? std::to_string(kMostLines) + " lines "
+                           : std::to_string(kMostRoundBytes) + " bytes ") +
+                      when + ": it floods");
           break;
         case WaitOutcome::OverBudget:
           takeOut(i, kProblemHang,
@@ -182,11 +188,46 @@ struct Battle {
       interrupted = true;
       return false;
     }
-    for (const Exchange& done : record.rounds.back().exchanges) {
-      if (!connected[done.robot]) continue;
-      for (const std::string& line : done.received) apply(done.robot, line);
+    for (Exchange& done : record.rounds.back().exchanges) {
+      if (connected[done.robot]) {
+        for (const std::string& line : done.received) apply(done.robot, line);
+      }
+      keepWithinBudget(&done);
     }
     return true;
+  }
+
+  /// Each line robot `i` wrote past kLongestLine in the round just ended
+  /// was dropped whole: it is noted, and the robot warned in its next tick.
+  void noteLongLines(int i, Exchange* exchange) {
+    for (size_t length : links[i].longLines) {
+      std::string what = "a line of " + std::to_string(length) + " bytes, longer than " +
+                         std::to_string(kLongestLine) + ", was dropped unread";
+      exchange->notes.push_back(what);
+      warnings[i].push_back("Warning 1 Line too long: " + what);
+    }
+    links[i].longLines.clear();
+  }
+
+  /// Keeps in the record no more of a robot's output than kMostKeptBytes
+  /// over the battle; the rest of what it wrote was played all the same.
+  void keepWithinBudget(Exchange* exchange) {
+    size_t& used = kept[exchange->robot];
+    size_t at = 0, dropped = 0;
+    for (; at < exchange->received.size(); ++at) {
+      size_t cost = exchange->received[at].size() + kLineCost;
+      if (used + cost > kMostKeptBytes) break;
+      used += cost;
+    }
+    for (size_t k = at; k < exchange->received.size(); ++k) {
+      dropped += exchange->received[k].size() + 1;
+    }
+    if (at == exchange->received.size()) return;
+    exchange->received.resize(at);
+    used = kMostKeptBytes;  // from here on, nothing more of it is kept
+    exchange->notes.push_back("the record keeps " + std::to_string(kMostKeptBytes >> 20) +
+                              " MiB of a robot's output; " + std::to_string(dropped) +
+                              " bytes more were dropped");
   }
 
   const std::vector<std::string>& lastReceived(int i) const {
@@ -360,13 +401,20 @@ struct Battle {
     }
     for (int i = 0; i < count(); ++i) {
       if (!connected[i]) continue;
-      links[i].received.clear();
-      ExitOutcome outcome = awaitExit(&links[i], limits());
+      startRound(&links[i]);
+      ExitOutcome outcome = awaitExit(&links[i], limits(), config.stop);
       int status = outcome == ExitOutcome::Exited ? links[i].status : -1;
       round.exchanges.push_back(
-          {i, {"ExitRobot"}, std::move(links[i].received), takeLogLines(&links[i], true)});
+          {i, {"ExitRobot"}, std::move(links[i].received), takeLogLines(&links[i], true), -1, {}});
+      noteLongLines(i, &round.exchanges.back());
+      keepWithinBudget(&round.exchanges.back());
       RobotResult& result = record.robots[i];
       result.exitStatus = status;
+      connected[i] = false;
+      if (outcome == ExitOutcome::Interrupted) {  // a stop is ours, not the robot's fault
+        interrupted = true;
+        continue;
+      }
       const std::string killed = "it did not exit after ExitRobot and was killed: ";
       if (outcome == ExitOutcome::Exited && WIFSIGNALED(status)) {
         result.problemKind = kProblemCrash;  // it crashed on its way out
@@ -385,7 +433,6 @@ struct Battle {
       } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         result.problem = "after ExitRobot it " + describeStatus(status);
       }
-      connected[i] = false;
     }
     record.rounds.push_back(std::move(round));
   }
@@ -397,12 +444,13 @@ struct Battle {
 
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress) {
-  Battle battle{config,  {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
+  Battle battle{config, {}, {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
                 progress};
   int n = static_cast<int>(config.robots.size());
   battle.links.resize(n);
   battle.connected.assign(n, false);
   battle.warnings.resize(n);
+  battle.kept.assign(n, 0);
   battle.record.robots.resize(n);
   for (int i = 0; i < n; ++i) battle.record.robots[i].program = config.robots[i];
   int cpu = config.cpu == kCpuAuto ? (n == 1 ? sched_getcpu() : kCpuAny) : config.cpu;
@@ -431,10 +479,11 @@ BattleRecord runBattle(const BattleConfig& config,
       battle.playGame(number);
     }
   }
+  // A stop while the robots were taking their leave stops the battle too:
+  // those not yet seen to go are killed, and none of them is blamed.
+  if (!battle.interrupted && anyStarted) battle.farewell();
   if (battle.interrupted) {
     battle.record.stopped = "interrupted by signal " + std::to_string(*config.stop);
-  } else if (anyStarted) {
-    battle.farewell();
   }
   for (int i = 0; i < n; ++i) {
     battle.record.robots[i].errorOutput = battle.links[i].errorOutput;

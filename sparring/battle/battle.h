@@ -59,7 +59,17 @@ struct Exchange {
   std::vector<std::string> received;
   std::vector<std::string> logged;
   long long thinkUs = -1;  ///< its CPU time in the round, if it was seen waiting at its end
+  /// What the host notes on it: a line dropped for its length, output past
+  /// what the record keeps.
+  std::vector<std::string> notes;
 };
+
+/// Of each robot's output the record keeps this much over a battle (each
+/// line costing its bytes and kLineCost); what comes after is still played,
+/// and noted as dropped. So however much a robot writes, its transcript and
+/// replay stay within some megabytes.
+constexpr size_t kMostKeptBytes = 2 << 20;
+constexpr size_t kLineCost = 32;
 
 /// A round of messages: the handshake's, a tick's, a game's start or end.
 struct Round {

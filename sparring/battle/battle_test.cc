@@ -14,6 +14,7 @@
 #include <string>
 
 #include "sparring/common/files.h"
+#include "sparring/host/robot_link.h"
 #include "sparring/records/report.h"
 #include "sparring/test_support.h"
 #include "testing/command_lines.h"
@@ -284,6 +285,9 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
        "it gave no name on Initialize 1", kFar},
       {"flood", std::string(kOptions) + "read line\nexec yes\n",
        "it wrote more than 100000 lines before the battle: it floods", kFar},
+      // Bytes with no line feed among them are no fewer for it.
+      {"flood without lines", std::string(kOptions) + "read line\nexec cat /dev/zero\n",
+       "it wrote more than 1048576 bytes before the battle: it floods", kFar},
       {"deserter",
        std::string(kOptions) + kName + "for i in 1 2 3 4 5 6 7 8 9 10; do read a; done\nexit 0\n",
        "it ended early, in tick 1 of game 1: it exited with status 0", kFar},
@@ -371,6 +375,88 @@ TEST(Battle, LinesNotUnderstoodAreAnsweredWithWarnings) {
   EXPECT_EQ(record.robots[0].problem, "");
   EXPECT_EQ(record.robots[0].warnings, 19) << "one for each tick but the last";
   EXPECT_TRUE(contains(sentIn(record, "game 1 tick 2", 0), "Warning 1 Unknown message: Fly away now"));
+}
+
+/// A line longer than the longest a robot may write is dropped whole, and
+/// the robot warned: no tail of it is taken for a command, however its
+/// bytes arrive. Each robot answers every Radar with one line: "Shoot 5"
+/// and blanks up to its length, or "Shoot 5" behind as many x's.
+TEST(Battle, ALineTooLongIsDroppedWholeHoweverItArrives) {
+  ScriptFolder folder;
+  const struct {
+    const char* name;
+    size_t length;
+    bool shootFirst, inPieces, shoots;
+  } cases[] = {
+      {"at the limit", kLongestLine, true, false, true},
+      {"one byte past it", kLongestLine + 1, true, false, false},
+      {"past it, in pieces", kLongestLine + 1, true, true, false},
+      {"its tail a command", kLongestLine + 7, false, false, false},
+      {"its tail a command, in pieces", kLongestLine + 7, false, true, false},
+      {"far past it", 5 * kLongestLine, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string code = folder.path() + "/" + c.name + ".py";
+    ASSERT_TRUE(writeWhole(
+        code, "import sys\n"
+              "n, first, pieces = " + std::to_string(c.length) + ", " +
+                  (c.shootFirst ? "True" : "False") + ", " + (c.inPieces ? "True" : "False") +
+                  "\n"
+                  "line = ('Shoot 5'.ljust(n) if first else 'x' * (n - 7) + 'Shoot 5') + '\\n'\n"
+                  "print('RobotOption 3 0\\nRobotOption 1 2', flush=True)\n"
+                  "for message in sys.stdin:\n"
+                  "    word = message.split()[0]\n"
+                  "    if word == 'Initialize': print('Name LONG', flush=True)\n"
+                  "    if word == 'ExitRobot': break\n"
+                  "    if word != 'Radar': continue\n"
+                  "    step = 4096 if pieces else len(line)\n"
+                  "    for at in range(0, len(line), step):\n"
+                  "        sys.stdout.write(line[at:at + step])\n"
+                  "        sys.stdout.flush()\n"));
+    BattleRecord record = battle({folder.script(c.name, "exec python3 '" + code + "'\n"),
+                                  VORMAK_BINARY}, 1, 5);
+    EXPECT_EQ(record.robots[0].problem, "");
+    std::string transcript = transcriptOf(record);
+    std::string note = "1# sparring: a line of " + std::to_string(c.length) +
+                       " bytes, longer than 65536, was dropped unread\n";
+    if (c.shoots) {
+      EXPECT_GT(record.robots[0].tally.shotsFired, 0);
+      EXPECT_EQ(transcript.find(note), std::string::npos);
+      EXPECT_EQ(record.robots[0].warnings, 0);
+    } else {
+      EXPECT_EQ(record.robots[0].tally.shotsFired, 0) << "a dropped line's tail was played";
+      EXPECT_NE(transcript.find(note), std::string::npos);
+      EXPECT_TRUE(contains(sentIn(record, "game 1 tick 2", 0),
+                           "Warning 1 Line too long: " + note.substr(13, note.size() - 14)));
+    }
+  }
+}
+
+/// However much a robot writes over a battle, its transcript keeps a few
+/// megabytes of it and says how much more there was; what was dropped from
+/// the record was still played.
+TEST(Battle, TheRecordOfARobotsOutputIsBounded) {
+  ScriptFolder folder;
+  // 20,000 lines of 100 bytes a tick, and a shot behind them.
+  std::string talker = folder.script(
+      "talker", std::string(kOptions) +
+                    "exec python3 -c \"\n"
+                    "import sys\n"
+                    "for message in sys.stdin:\n"
+                    "    word = message.split()[0]\n"
+                    "    if word == 'Initialize': print('Name TALKER', flush=True)\n"
+                    "    if word == 'ExitRobot': break\n"
+                    "    if word == 'Radar': sys.stdout.write(('Print ' + 'x' * 93 + '\\\\n') * "
+                    "5000 + 'Shoot 1\\\\n'); sys.stdout.flush()\n"
+                    "\"\n");
+  BattleRecord record = battle({talker, VORMAK_BINARY}, 1, 40);
+  EXPECT_EQ(record.robots[0].problem, "");
+  const Tally& shots = record.robots[0].tally;
+  EXPECT_GE(shots.shotsFired + shots.shotsRefused, 10) << "what the record dropped was played";
+  std::string transcript = transcriptOf(record);
+  EXPECT_LT(transcript.size(), kMostKeptBytes + (1 << 20));
+  EXPECT_NE(transcript.find(" bytes more were dropped\n"), std::string::npos);
 }
 
 }  // namespace

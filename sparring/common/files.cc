@@ -1,11 +1,12 @@
 // Whole files, read at once and written whole or not at all.
 #include "sparring/common/files.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace sparring {
 
@@ -22,15 +23,30 @@ std::string readWhole(const std::string& path) {
   return text;
 }
 
-bool writeWhole(const std::string& path, const std::string& text) {
+bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
   std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) return false;
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) done += put;
   }
-  return rename(temporary.c_str(), path.c_str()) == 0;
+  int code = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) {  // a full disk may be told only here
+    ok = false;
+    code = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) {
+    if (fd >= 0) unlink(temporary.c_str());
+    if (error != nullptr) *error = strerror(code != 0 ? code : EIO);
+  }
+  return ok;
 }
 
 }  // namespace sparring

@@ -105,7 +105,7 @@ int runGuarded(const std::function<int()>& play) {
 
   sigset_t handled, before;
   sigemptyset(&handled);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&handled, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP}) sigaddset(&handled, signal);
   sigprocmask(SIG_BLOCK, &handled, &before);
   pid_t guard = getpid();
   pid_t player = fork();
@@ -116,16 +116,29 @@ int runGuarded(const std::function<int()>& play) {
   if (player == 0) {
     bool guarded = followParent(guard, SIGTERM);
     becomeReaper();  // the guard's was not handed down
+    // Out of the caller's process group, so that a SIGKILL of all of it
+    // (as `timeout -s KILL` and `kill -KILL -- -PGID` send) ends only the
+    // guard, and the player is told and ends its robots. It may still
+    // write to the terminal where it is not the foreground group.
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (!guarded) raise(SIGTERM);
     return playAndEnd();
   }
   int status = 0;
   bool ended = false;
+  setpgid(player, player);  // also here, so that it holds before either side goes on
   while (!ended) {
     siginfo_t info;
     int signal = sigwaitinfo(&handled, &info);
     if (signal < 0) continue;
+    if (signal == SIGTSTP) {  // suspended, the player is too, and goes on with us
+      kill(-player, SIGSTOP);
+      raise(SIGSTOP);
+      kill(-player, SIGCONT);
+      continue;
+    }
     if (signal != SIGCHLD) {
       kill(player, signal);
       continue;

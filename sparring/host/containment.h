@@ -6,10 +6,14 @@
 // stays a descendant of sparring, and ends them all: a robot's whole tree
 // when the robot is taken out, every stray at the end of a battle. Every
 // run of sparring is two processes: a guard, which is what the user started,
-// and below it the one that plays. Should the guard be killed outright, the
+// and below it the one that plays, in a process group of its own. Should the
+// guard be killed outright, alone or with its whole process group, the
 // player is told (SIGTERM) and ends its robots as on any stop; should the
 // player be killed outright, what it had started is reparented to the guard,
-// which ends it all. Nothing of this changes what a robot sees of itself:
+// which ends it all. Only both killed outright at once leave what robots
+// started to run on: the system has no way to end a tree whose every
+// watcher is gone but a PID namespace, which would change what a robot
+// sees of its own pid. Nothing of this changes what a robot sees of itself:
 // its pid, uid, parent and /proc stay those of an ordinary child process.
 
 #include <sys/types.h>

@@ -268,7 +268,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       RobotLink* link = links[i];
       pumpInput(link);
       drainOutput(link);
-      bool flooded = link->received.size() > kMostLines, ended = false;
+      bool flooded = floods(*link), ended = false;
       bool quiet = !flooded && waitsForInput(link, &ended);
       if (flooded) {
         outcomes[i] = WaitOutcome::Flooded;
@@ -337,7 +337,8 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
   }
 }
 
-ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
+ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
+                      const volatile sig_atomic_t* stop) {
   link->toSend.clear();
   if (link->input >= 0) ::close(link->input);
   link->input = -1;
@@ -352,6 +353,10 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits) {
   int waitMs = 1;
   while (!checkExited(link)) {
     drainRobot(link);
+    if (stop != nullptr && *stop) {
+      outcome = ExitOutcome::Interrupted;
+      break;
+    }
     long long now = monotonicUs();
     if (now - lastLook >= 1000) {
       lastLook = now;

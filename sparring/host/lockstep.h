@@ -80,13 +80,15 @@ enum class WaitOutcome {
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
                                      const volatile sig_atomic_t* stop, bool maySpin);
 
-enum class ExitOutcome { Exited, Stuck, OverBudget, Backstop };
+enum class ExitOutcome { Exited, Stuck, OverBudget, Backstop, Interrupted };
 
 /// Closes the robot's input and waits for it to end, collecting its last
 /// lines, then ends what it started. It is killed once it sleeps with
-/// nothing left to wake it (Stuck), once it has used up its CPU budget, or
-/// at the backstop; its wait status is then not to be had.
-ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits);
+/// nothing left to wake it (Stuck), once it has used up its CPU budget, at
+/// the backstop, or at once when `stop` is set; its wait status is then not
+/// to be had.
+ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
+                      const volatile sig_atomic_t* stop);
 
 /// One look at whether the robot waits for input; with its input closed,
 /// whether it waits for nothing at all, not even a timer. `ended`, when

@@ -35,13 +35,33 @@ void splitLines(std::string* partial, std::vector<std::string>* lines) {
   partial->erase(0, start);
 }
 
-/// Splits off the whole lines of `partial`; a line that grows past
-/// kLongestLine is cut there.
-void takeLines(RobotLink* link) {
-  splitLines(&link->partial, &link->received);
-  if (link->partial.size() > kLongestLine) {
-    link->received.push_back(link->partial.substr(0, kLongestLine));
-    link->partial.clear();
+/// Takes `n` bytes the robot wrote into `received` as whole lines. A line
+/// longer than kLongestLine is dropped whole, noted in `longLines`, as soon
+/// as it is known to be one: none of its bytes is ever taken for a command,
+/// whether they came in one read or in many.
+void takeOutput(RobotLink* link, const char* bytes, size_t n) {
+  link->roundBytes += n;
+  const char* end = bytes + n;
+  while (bytes < end) {
+    const char* feed = static_cast<const char*>(memchr(bytes, '\n', end - bytes));
+    size_t piece = (feed != nullptr ? feed : end) - bytes;
+    if (link->skipping > 0) {
+      link->skipping += piece;
+    } else if (link->partial.size() + piece > kLongestLine) {
+      link->skipping = link->partial.size() + piece;
+      link->partial.clear();
+    } else {
+      link->partial.append(bytes, piece);
+    }
+    if (feed == nullptr) break;
+    if (link->skipping > 0) {
+      link->longLines.push_back(link->skipping);
+      link->skipping = 0;
+    } else {
+      link->received.push_back(std::move(link->partial));
+      link->partial.clear();
+    }
+    bytes = feed + 1;
   }
 }
 
@@ -88,9 +108,7 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
     setpgid(0, 0);
     // Should sparring itself be killed, the robot goes with it.
     if (!followParent(parent, SIGKILL)) _exit(127);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    for (int each : {SIGPIPE, SIGINT, SIGTERM, SIGTTOU}) signal(each, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -150,6 +168,16 @@ void pumpInput(RobotLink* link) {
   if (link->inputBroken) link->toSend.clear();
 }
 
+void startRound(RobotLink* link) {
+  link->received.clear();
+  link->longLines.clear();
+  link->roundBytes = 0;
+}
+
+bool floods(const RobotLink& link) {
+  return link.received.size() > kMostLines || link.roundBytes > kMostRoundBytes;
+}
+
 bool drainOutput(RobotLink* link) {
   bool got = false;
   char chunk[65536];
@@ -162,10 +190,9 @@ bool drainOutput(RobotLink* link) {
       break;
     }
     got = link->spoke = true;
-    link->partial.append(chunk, n);
-    takeLines(link);
+    takeOutput(link, chunk, n);
     // A short read took all there was; a flood is the caller's to tell.
-    if (static_cast<size_t>(n) < sizeof chunk || link->received.size() > kMostLines) break;
+    if (static_cast<size_t>(n) < sizeof chunk || floods(*link)) break;
   }
   return got;
 }

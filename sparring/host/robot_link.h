@@ -15,10 +15,13 @@
 
 namespace sparring {
 
-/// More lines than this in answer to one round of messages is a flood; a
-/// line longer than kLongestLine is cut there; standard error, the robot's
-/// log, is kept up to kMostErrorBytes.
+/// More lines or bytes than these in answer to one round of messages is a
+/// flood; a line longer than kLongestLine is no command, and is dropped
+/// whole however its bytes arrive; standard error, the robot's log, is kept
+/// up to kMostErrorBytes. So what a robot writes holds at most
+/// kMostRoundBytes and a chunk more here, whatever it writes.
 constexpr size_t kMostLines = 100000;
+constexpr size_t kMostRoundBytes = 1 << 20;
 constexpr size_t kLongestLine = 65536;
 constexpr size_t kMostErrorBytes = 1 << 20;
 
@@ -29,7 +32,10 @@ struct RobotLink {
   int errors = -1;                    ///< its standard error
   std::string toSend;                 ///< written to the robot but not yet taken by the pipe
   std::string partial;                ///< output after the last line feed
-  std::vector<std::string> received;  ///< whole lines since the last `takeLines`
+  std::vector<std::string> received;  ///< whole lines since the last `startRound`
+  size_t roundBytes = 0;              ///< all it wrote since then, lines dropped or not
+  std::vector<size_t> longLines;      ///< the length of each line dropped since then
+  size_t skipping = 0;                ///< the bytes so far of a long line being dropped
   std::string errorOutput;            ///< what it wrote to standard error, up to kMostErrorBytes
   size_t errorBytes = 0;              ///< all it wrote there, kept or not
   std::string errorPartial;           ///< kept log after its last line feed
@@ -64,9 +70,15 @@ void sendToRobot(RobotLink* link, const std::string& text);
 /// Writes more of `toSend`, as much as the pipe takes now.
 void pumpInput(RobotLink* link);
 
+/// Forgets the lines of the last round: what comes now answers the next.
+void startRound(RobotLink* link);
+
 /// Reads what the robot has written to standard output so far, without
 /// waiting, into `received` as whole lines. True if it brought anything.
 bool drainOutput(RobotLink* link);
+
+/// True once it has written more than a round may hold.
+bool floods(const RobotLink& link);
 /// The same for standard error, into `errorOutput` and, line by line, into
 /// `logged`.
 void drainErrors(RobotLink* link);

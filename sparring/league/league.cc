@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "sparring/common/json.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/cpus.h"
+#include "sparring/host/robot_link.h"
 #include "sparring/league/index_page.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/results_file.h"
@@ -31,6 +33,63 @@ namespace sparring {
 namespace {
 
 double nowSeconds() { return monotonicUs() / 1e6; }
+
+/// Why a folder's league is not the one `record` describes, for --resume;
+/// "" if it is the same. A folder whose results say nothing of their league
+/// cannot be told from another's.
+std::string otherLeague(const std::string& dir, const ShareRecord& record, bool hasResults) {
+  ShareRecord held;
+  if (!readShareRecord(dir, &held)) {
+    return hasResults ? dir + " holds results but no league.json that tells their league" : "";
+  }
+  if (held.shard != record.shard || held.shards != record.shards) {
+    return dir + " holds share " + std::to_string(held.shard) + " of " +
+           std::to_string(held.shards) + ", not " + std::to_string(record.shard) + " of " +
+           std::to_string(record.shards);
+  }
+  if (held.league == record.league) return "";
+  // The words that differ, between what both have the same before and after.
+  const std::vector<std::string>&a = held.league, &b = record.league;
+  size_t head = 0, tail = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    ++tail;
+  }
+  // An option's value is shown with the option's name.
+  if (head > 0 && a[head - 1].rfind("--", 0) == 0) --head;
+  auto words = [&](const std::vector<std::string>& all) {
+    std::string out;
+    for (size_t i = head; i < all.size() - tail; ++i) out += (out.empty() ? "" : " ") + all[i];
+    return out.empty() ? std::string("nothing") : "`" + out + "`";
+  };
+  return dir + " holds another league: it was played with " + words(a) + " where this one has " +
+         words(b);
+}
+
+/// On --resume: a last line cut short (by a stop or a full disk as it was
+/// written) is cut away, so that its battle is played again and the next
+/// line starts on a line of its own; lines that are no battle's are told.
+bool mendResults(const std::string& path, const std::string& text, int fd) {
+  std::vector<BadLine> bad;
+  readResults(path, &bad);
+  size_t torn = tornTail(text);
+  for (const BadLine& line : bad) {
+    if (torn > 0 && line.number == static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1)
+      continue;  // the torn line, told below
+    std::cerr << "sparring: " << describeBadLine(path, line)
+              << "; it is left out, and dropped when the league is done\n";
+  }
+  if (torn == 0) return true;
+  if (ftruncate(fd, static_cast<off_t>(text.size() - torn)) != 0) {
+    std::cerr << "sparring: cannot cut the torn last line of " << path << ": " << strerror(errno)
+              << "\n";
+    return false;
+  }
+  std::cerr << "sparring: the last line of " << path << " was cut short (" << torn
+            << " bytes with no line feed); it is cut away, and its battle is played again\n";
+  return true;
+}
 
 /// A battle being played by a child process.
 struct Running {
@@ -44,6 +103,9 @@ struct League {
   std::vector<PlannedBattle> battles;
   std::string resultsPath;
   int resultsFd = -1;
+  int reasonsFd = -1;   ///< where the battles say why they failed, if they do
+  int reasonsOut = -1;  ///< its other end, each battle's standard error
+  std::string failure{};  ///< the host's own failure that stops the league, if one did
   int done = 0, toPlay = 0;
   int recorded = 0;  ///< battles played to their end and written down; a stopped one is not
   double started = nowSeconds();
@@ -86,11 +148,15 @@ struct League {
     if (!followParent(parent, SIGTERM)) _exit(143);
     becomeReaper();
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    int quiet = open("/dev/null", O_WRONLY);  // the league speaks for its battles
+    // The league speaks for its battles; what a battle says of itself is
+    // why it could not be recorded.
+    int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
+    dup2(reasonsOut, STDERR_FILENO);
     int status = 1;
-    if (mkdir(each.outDir.c_str(), 0755) == 0 || errno == EEXIST) {
+    if (mkdir(each.outDir.c_str(), 0755) != 0 && errno != EEXIST) {
+      std::cerr << "sparring: cannot make " << each.outDir << ": " << strerror(errno) << "\n";
+    } else {
       if (options.resume) {  // what a stopped run of it kept is not this run's
         unlink((each.outDir + "/transcript.txt").c_str());
         unlink((each.outDir + "/replay.html").c_str());
@@ -103,21 +169,51 @@ struct League {
   }
 
   /// The result line of a battle that has ended with `status`; empty if it
-  /// was stopped before its end (it is played again on --resume).
-  std::string resultLine(const PlannedBattle& battle, int status) const {
+  /// was stopped before its end (it is played again on --resume), or if it
+  /// left no results, which fails the league.
+  std::string resultLine(const PlannedBattle& battle, int status) {
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 143)) {
       return "";
     }
-    return sparring::resultLine(battle.key, battle.seed, battle.entrants,
-                                readWhole(folderOf(battle) + "/result.json"));
+    std::string result = readWhole(folderOf(battle) + "/result.json");
+    Json parsed;
+    if (!parseJson(result, &parsed) || parsed.kind != Json::Kind::Object) {
+      std::string reason = battleSaid();
+      if (reason.empty()) reason = "its process " + describeStatus(status);
+      fail("battle " + battle.key + " left no results: " + reason);
+      return "";
+    }
+    return sparring::resultLine(battle.key, battle.seed, battle.entrants, result);
+  }
+
+  /// The first thing the battles have said since last asked, if anything:
+  /// why one could not be recorded.
+  std::string battleSaid() {
+    std::string said;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(reasonsFd, chunk, sizeof chunk)) > 0) said.append(chunk, got);
+    said = said.substr(0, said.find('\n'));
+    if (said.rfind("sparring: ", 0) == 0) said.erase(0, 10);
+    return said;
+  }
+
+  /// The league stops at the host's first failure: none of the battles
+  /// after it could be recorded either.
+  void fail(const std::string& why) {
+    if (failure.empty()) failure = why;
   }
 
   /// Writes a result line with one write(2), so that a stopped league
   /// never leaves half of one.
   void writeLine(const std::string& line) {
-    ++recorded;
-    if (!appendResult(resultsFd, line))
-      std::cerr << "sparring: cannot write " << resultsPath << "\n";
+    std::string error;
+    if (!failure.empty()) return;
+    if (appendResult(resultsFd, line, &error)) {
+      ++recorded;
+    } else {
+      fail("cannot write " + resultsPath + ": " + error);
+    }
   }
 
   /// A battle has ended with `status`: its line is written, or, in a
@@ -125,6 +221,7 @@ struct League {
   /// sequential test is decided.
   bool record(const PlannedBattle& battle, int status) {
     std::string line = resultLine(battle, status);
+    if (!failure.empty()) return false;
     if (!options.sprt) {
       if (!line.empty()) writeLine(line);
       return false;
@@ -150,6 +247,7 @@ struct League {
   /// On --resume, a sequential test takes again the pairs it had taken.
   void resumeTest() {
     for (ResultLine& line : readResults(resultsPath)) {
+      if (hostFailed(line)) continue;
       line.text += '\n';
       holdLine(&sprt, line.key, line.seed, line.text);
     }
@@ -158,7 +256,9 @@ struct League {
 
   int play() {
     std::set<std::string> already;
-    if (options.resume) already = keysOf(readResults(resultsPath));
+    for (const ResultLine& line : options.resume ? readResults(resultsPath) : std::vector<ResultLine>{}) {
+      if (!hostFailed(line)) already.insert(line.key);
+    }
     if (options.sprt && options.resume) resumeTest();
     bool decided = sprt.state.verdict != Verdict::Undecided;
     std::vector<size_t> queue;
@@ -172,14 +272,15 @@ struct League {
     size_t next = 0;
     int running = 0;
     for (;;) {
-      for (int slot = 0; slot < jobs && !*stop && !decided && next < queue.size(); ++slot) {
+      auto ending = [&] { return *stop || decided || !failure.empty(); };
+      for (int slot = 0; slot < jobs && !ending() && next < queue.size(); ++slot) {
         if (slots[slot].pid > 0) continue;
         slots[slot] = {launch(battles[queue[next]], slot), queue[next]};
         ++next;
         ++running;
       }
       if (running == 0) break;
-      if (*stop || decided) {  // the battles still in play count for nothing now
+      if (ending()) {  // the battles still in play count for nothing now
         for (const Running& each : slots) {
           if (each.pid > 0) kill(each.pid, SIGTERM);
         }
@@ -189,7 +290,7 @@ struct League {
       if (ended < 0) continue;  // a signal: look at `stop` again
       for (Running& each : slots) {
         if (each.pid != ended) continue;
-        if (!*stop && !decided) decided = record(battles[each.battle], status);
+        if (!ending()) decided = record(battles[each.battle], status);
         each.pid = -1;
         --running;
         ++done;
@@ -204,6 +305,7 @@ struct League {
       endStrays(battlesRunning);
     }
     if (showProgress) fprintf(stderr, "\r%60s\r", "");
+    if (!failure.empty()) return 1;
     return *stop ? 128 + *stop : 0;
   }
 };
@@ -218,24 +320,49 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     std::cerr << "sparring: cannot make " << battlesDir << ": " << strerror(errno) << "\n";
     return 1;
   }
-  struct stat existing;
-  if (!options.resume && stat(league.resultsPath.c_str(), &existing) == 0 && existing.st_size > 0) {
-    std::cerr << "sparring: " << league.resultsPath
-              << " holds results already: --resume plays what is missing, or give another --out\n";
-    return 1;
-  }
   league.resultsFd =
       open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (league.resultsFd < 0) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
     return 1;
   }
-  ShareRecord record{options.identity, options.shard, options.shards,
-                     options.sprt ? 0 : static_cast<int>(league.battles.size())};
-  if (!writeWhole(options.outDir + "/league.json", shareRecordJson(record))) {
-    std::cerr << "sparring: cannot write " << options.outDir << "/league.json\n";
+  // One run at a time plays into a folder. The lock is the kernel's, on
+  // the open file: it goes with the last process that holds the file, so
+  // a run that crashes leaves none behind.
+  if (flock(league.resultsFd, LOCK_EX | LOCK_NB) != 0) {
+    std::cerr << "sparring: another sparring is playing into " << options.outDir << " ("
+              << league.resultsPath
+              << " is locked): wait for it to end, or give another --out\n";
     return 1;
   }
+  std::string held = readWhole(league.resultsPath);
+  if (!options.resume && !held.empty()) {
+    std::cerr << "sparring: " << league.resultsPath
+              << " holds results already: --resume plays what is missing, or give another --out\n";
+    return 1;
+  }
+  ShareRecord record{options.identity, options.shard, options.shards,
+                     options.sprt ? 0 : static_cast<int>(league.battles.size())};
+  if (options.resume) {
+    std::string why = otherLeague(options.outDir, record, !held.empty());
+    if (!why.empty()) {
+      std::cerr << "sparring: --resume: " << why << "; nothing was changed\n";
+      return 1;
+    }
+    if (!mendResults(league.resultsPath, held, league.resultsFd)) return 1;
+  }
+  std::string error;
+  if (!writeWhole(options.outDir + "/league.json", shareRecordJson(record), &error)) {
+    std::cerr << "sparring: cannot write " << options.outDir << "/league.json: " << error << "\n";
+    return 1;
+  }
+  int reasons[2];
+  if (pipe2(reasons, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::cerr << "sparring: cannot make a pipe: " << strerror(errno) << "\n";
+    return 1;
+  }
+  league.reasonsFd = reasons[0];
+  league.reasonsOut = reasons[1];
   if (options.shards > 1) {  // so that a cluster's log tells which task played what
     std::cout << "share " << options.shard << " of " << options.shards
               << (options.shareFrom.empty() ? "" : " (" + options.shareFrom + ")") << ": "
@@ -243,26 +370,41 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
               << std::flush;
   }
   int status = league.play();
-  close(league.resultsFd);
+  close(reasons[0]);
+  close(reasons[1]);
+  if (!league.failure.empty()) {
+    close(league.resultsFd);
+    std::cerr << "sparring: " << league.failure << "\n"
+              << "sparring: the league was stopped after " << league.recorded << " of "
+              << league.toPlay << " battles; what was written is kept, and --resume plays the rest\n";
+    return 1;
+  }
   if (status != 0) {
+    close(league.resultsFd);
     std::cerr << "sparring: the league was stopped after " << league.recorded << " of "
               << league.toPlay << " battles; --resume plays the rest\n";
     return status;
   }
-  if (!sortResults(league.resultsPath)) {
-    std::cerr << "sparring: cannot write " << league.resultsPath << "\n";
+  // Still under the lock, which goes when the file is closed.
+  bool sorted = sortResults(league.resultsPath, &error);
+  close(league.resultsFd);
+  if (!sorted) {
+    std::cerr << "sparring: cannot put " << league.resultsPath << " in order: " << error
+              << "; it is whole as it was\n";
     return 1;
   }
   // The test's verdict goes under the table, written once with it.
   std::string verdict = options.sprt ? "\n" + sprtText(league.sprt.state) : "";
-  std::string table = writeLeagueTable(options.outDir, {options.outDir}, nullptr, verdict);
+  std::string table = writeLeagueTable(options.outDir, {options.outDir}, nullptr, verdict, &error);
   if (table.empty() || !writeIndex(options.outDir, league.resultsPath)) {
-    std::cerr << "sparring: cannot write the table into " << options.outDir << "\n";
+    std::cerr << "sparring: cannot write the table into " << options.outDir << ": " << error
+              << "\n";
     return 1;
   }
   if (options.sprt) {
-    if (!writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt.state))) {
-      std::cerr << "sparring: cannot write the test into " << options.outDir << "\n";
+    if (!writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt.state), &error)) {
+      std::cerr << "sparring: cannot write the test into " << options.outDir << ": " << error
+                << "\n";
       return 1;
     }
   }

@@ -125,13 +125,20 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
   std::set<std::string> seen;
   std::vector<std::pair<std::string, Json>> lines;  // in the order of their battles
   for (const std::string& path : resultFiles) {
-    int skipped = 0;
+    std::vector<BadLine> bad;
     std::set<std::string> inFile;
-    for (ResultLine& line : readResults(path, &skipped)) {
+    for (ResultLine& line : readResults(path, &bad)) {
+      if (hostFailed(line)) {  // played again on --resume, and no robot's to answer for
+        table.unrecorded++;
+        continue;
+      }
       if (seen.insert(line.key).second) lines.push_back({line.key, std::move(line.value)});
       inFile.insert(line.key);
     }
-    table.skippedLines += skipped;
+    table.skippedLines += static_cast<int>(bad.size());
+    for (size_t k = 0; k < bad.size() && table.badLines.size() < 5; ++k) {
+      table.badLines.push_back(describeBadLine(path, bad[k]));
+    }
     table.battlesIn.push_back(static_cast<int>(inFile.size()));
   }
   std::sort(lines.begin(), lines.end(),
@@ -217,6 +224,12 @@ std::string formatLeagueTable(const LeagueTable& table) {
     out += std::to_string(table.skippedLines);
     out += " lines could not be read and were left out\n";
   }
+  if (table.unrecorded > 0) {
+    out += "\n";
+    out += std::to_string(table.unrecorded);
+    out += table.unrecorded == 1 ? " battle was" : " battles were";
+    out += " left out: their results could not be written; --resume plays them again\n";
+  }
   return out;
 }
 
@@ -276,7 +289,7 @@ std::string drawLeagueTable(const LeagueTable& table) {
 }
 
 std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
-                             std::string* incomplete, const std::string& after) {
+                             LeagueTable* made, const std::string& after, std::string* error) {
   std::vector<std::string> files;
   for (const std::string& folder : folders) files.push_back(folder + "/results.jsonl");
   LeagueTable table = makeLeagueTable(files);
@@ -285,13 +298,11 @@ std::string writeLeagueTable(const std::string& into, const std::vector<std::str
   for (size_t i = 0; i < folders.size(); ++i)
     recorded = recorded && readShareRecord(folders[i], &records[i]);
   if (recorded) table.incomplete = missingShares(records, table.battlesIn);
-  if (incomplete) *incomplete = table.incomplete;
   std::string text = formatLeagueTable(table) + after;
-  if (!writeWhole(into + "/league.txt", text) ||
-      !writeWhole(into + "/league.svg", drawLeagueTable(table))) {
-    return "";
-  }
-  return text;
+  bool written = writeWhole(into + "/league.txt", text, error) &&
+                 writeWhole(into + "/league.svg", drawLeagueTable(table), error);
+  if (made != nullptr) *made = std::move(table);
+  return written ? text : "";
 }
 
 int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out) {
@@ -306,12 +317,22 @@ int leagueTableCommand(const std::vector<std::string>& folders, const std::strin
     std::cerr << "sparring: cannot make " << into << ": " << strerror(errno) << "\n";
     return 1;
   }
-  std::string incomplete;
-  std::string text = writeLeagueTable(into, folders, &incomplete);
-  if (!incomplete.empty())
-    std::cerr << "sparring: the table is not of one whole league: " << incomplete << "\n";
+  LeagueTable table;
+  std::string error;
+  std::string text = writeLeagueTable(into, folders, &table, "", &error);
+  for (const std::string& bad : table.badLines) std::cerr << "sparring: " << bad << "\n";
+  if (table.skippedLines > static_cast<int>(table.badLines.size())) {
+    std::cerr << "sparring: and " << table.skippedLines - table.badLines.size()
+              << " more lines that are no battle's result\n";
+  }
+  if (table.battles == 0 && table.skippedLines > 0) {
+    std::cerr << "sparring: no battle's result could be read\n";
+    return 1;
+  }
+  if (!table.incomplete.empty())
+    std::cerr << "sparring: the table is not of one whole league: " << table.incomplete << "\n";
   if (text.empty()) {
-    std::cerr << "sparring: cannot write the table into " << into << "\n";
+    std::cerr << "sparring: cannot write the table into " << into << ": " << error << "\n";
     return 1;
   }
   std::cout << text;

@@ -38,7 +38,9 @@ struct LeagueTable {
   bool hasDifference = false;
   double difference = 0;
   Interval differenceInterval;
-  int skippedLines = 0;        ///< lines that could not be read
+  int skippedLines = 0;                ///< lines that could not be read
+  std::vector<std::string> badLines;   ///< where they are and how they start, the first few
+  int unrecorded = 0;  ///< battles whose results the host failed to write; no robot's fault
   std::vector<int> battlesIn;  ///< the battles in each file, each counted once
   std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
 };
@@ -57,9 +59,11 @@ int leagueTableCommand(const std::vector<std::string>& folders, const std::strin
 
 /// Writes the table of the folders' results into `into` (league.txt, with
 /// `after` under it, and league.svg) and returns league.txt's text; empty
-/// if it cannot be written. `incomplete`, if given, is set to what the
-/// folders lack of one whole league ("" if nothing).
+/// if it cannot be written, with `error` told why. `made`, if given, is
+/// given the table (its `incomplete`: what the folders lack of one whole
+/// league, "" if nothing).
 std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
-                             std::string* incomplete = nullptr, const std::string& after = "");
+                             LeagueTable* made = nullptr, const std::string& after = "",
+                             std::string* error = nullptr);
 
 }  // namespace sparring

@@ -44,23 +44,35 @@ TEST(ResultsFile, ReadBackInOrderWithOtherLinesCounted) {
        {resultLine("seed-0000000002", 2, {1, 2}, "{\"seed\": 2}"), std::string("\n"),
         std::string("not json\n"), std::string("{\"no\": \"battle\"}\n"),
         resultLine("seed-0000000001", 1, {1, 2}, "{\"seed\": 1}")}) {
-    EXPECT_TRUE(appendResult(fd, line));
+    std::string error;
+    EXPECT_TRUE(appendResult(fd, line, &error)) << error;
   }
   close(fd);
-  int skipped = -1;
-  std::vector<ResultLine> lines = readResults(path, &skipped);
+  std::vector<BadLine> bad;
+  std::vector<ResultLine> lines = readResults(path, &bad);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(skipped, 2) << "the garbage and the object that is no battle; not the blank line";
+  ASSERT_EQ(bad.size(), 2u) << "the garbage and the object that is no battle; not the blank line";
+  EXPECT_EQ(describeBadLine("R", bad[0]), "line 3 of R is no battle's result: not json");
+  EXPECT_EQ(bad[1].number, 4);
   EXPECT_EQ(lines[0].key, "seed-0000000002");
   EXPECT_EQ(lines[0].seed, 2u);
   EXPECT_EQ(lines[0].value["entrants"].items.size(), 2u);
   EXPECT_EQ(keysOf(lines), (std::set<std::string>{"seed-0000000001", "seed-0000000002"}));
 
-  ASSERT_TRUE(sortResults(path));
+  std::string error;
+  ASSERT_TRUE(sortResults(path, &error)) << error;
   EXPECT_EQ(readWhole(path),
             "{\"battle\": \"seed-0000000001\", \"entrants\": [1, 2], \"seed\": 1}\n"
             "{\"battle\": \"seed-0000000002\", \"entrants\": [1, 2], \"seed\": 2}\n");
   EXPECT_TRUE(readResults(folder.path() + "/none").empty());
+}
+
+TEST(ResultsFile, ATornTailIsWhatFollowsTheLastLineFeed) {
+  const struct {
+    const char* text;
+    size_t torn;
+  } cases[] = {{"", 0}, {"{}\n", 0}, {"{}\n{\"bat", 5}, {"{\"bat", 5}, {"{}\n\n", 0}};
+  for (const auto& c : cases) EXPECT_EQ(tornTail(c.text), c.torn) << c.text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sparring/common/numbers.h"
 
@@ -32,6 +33,9 @@ bool parseSprtBounds(const std::string& text, SprtBounds* bounds) {
   int count = 0;
   for (const char* at = text.c_str();;) {
     if (count == 4) return false;  // more than four numbers
+    // Decimal numbers only: strtod would also take "0x10", "inf" and blanks.
+    size_t plain = strspn(at, "0123456789+-.eE");
+    if (at[plain] != '\0' && at[plain] != ',') return false;
     char* end = nullptr;
     values[count] = strtod(at, &end);
     if (end == at || !std::isfinite(values[count])) return false;

@@ -69,6 +69,9 @@ TEST(Sprt, BoundsAsTheCommandLineGivesThem) {
       {"0,20,0.05,0", false, 0, 0, 0, 0},   {"a,b", false, 0, 0, 0, 0},
       {"0,20,", false, 0, 0, 0, 0},         {"0,inf", false, 0, 0, 0, 0},
       {"0,20,0.05,0.05,9", false, 0, 0, 0, 0},
+      // Decimal only: a hexadecimal number or a blank is a mistake, not 16.
+      {"0x10,20", false, 0, 0, 0, 0},       {"0,0x1p4", false, 0, 0, 0, 0},
+      {" 0,20", false, 0, 0, 0, 0},         {"-1.5e1,2E1", true, -15, 20, 0.05, 0.05},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -34,24 +34,25 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   writeSummary(config, record, summary, transcripts);
   writePicture(record, picture);
   writeResultJson(config, record, result);
-  bool written = writeWhole(outDir + "/summary.txt", summary.str()) &&
-                 writeWhole(outDir + "/battle.svg", picture.str()) &&
-                 writeWhole(outDir + "/result.json", result.str());
+  std::string error;
+  bool written = writeWhole(outDir + "/summary.txt", summary.str(), &error) &&
+                 writeWhole(outDir + "/battle.svg", picture.str(), &error) &&
+                 writeWhole(outDir + "/result.json", result.str(), &error);
   if (written && transcripts) {
     std::ostringstream transcript, replay;
     writeTranscript(record, transcript);
     writeReplay(config, record, replay);
-    written = writeWhole(outDir + "/transcript.txt", transcript.str()) &&
-              writeWhole(outDir + "/replay.html", replay.str());
+    written = writeWhole(outDir + "/transcript.txt", transcript.str(), &error) &&
+              writeWhole(outDir + "/replay.html", replay.str(), &error);
     // Each robot's log beside them, for each robot that wrote any.
     for (size_t i = 0; written && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes == 0) continue;
-      written =
-          writeWhole(outDir + "/" + logFileName(static_cast<int>(i)), logText(record.robots[i]));
+      written = writeWhole(outDir + "/" + logFileName(static_cast<int>(i)),
+                           logText(record.robots[i]), &error);
     }
   }
   if (!written) {
-    std::cerr << "sparring: cannot write the results to " << outDir << "\n";
+    std::cerr << "sparring: cannot write the results to " << outDir << ": " << error << "\n";
     return 1;
   }
   if (speak) {

@@ -31,6 +31,13 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
+/// What the robot wrote, and after it what the host noted on it.
+std::string withNotes(const Exchange& exchange) {
+  std::vector<std::string> lines = exchange.received;
+  for (const std::string& note : exchange.notes) lines.push_back("# sparring: " + note);
+  return joined(lines);
+}
+
 std::string gameJson(const GameRecord& game) {
   size_t frames = game.targetFrames.size();
   std::string out = "{\"frames\":" + std::to_string(frames) +
@@ -141,7 +148,7 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
       first = false;
       json += "[" + std::to_string(frame) + "," + std::to_string(exchange.robot) + "," +
               jsonString(round.heading) + "," + jsonString(joined(exchange.sent)) + "," +
-              jsonString(joined(exchange.received)) + "," + jsonString(joined(exchange.logged)) +
+              jsonString(withNotes(exchange)) + "," + jsonString(joined(exchange.logged)) +
               "," + std::to_string(exchange.thinkUs) + "]";
     }
   }

@@ -73,6 +73,7 @@ void writeTranscript(const BattleRecord& record, std::ostream& out) {
       for (const std::string& line : exchange.sent) out << mark << "> " << line << "\n";
       for (const std::string& line : exchange.received) out << mark << "< " << line << "\n";
       for (const std::string& line : exchange.logged) out << mark << "! " << line << "\n";
+      for (const std::string& note : exchange.notes) out << mark << "# sparring: " << note << "\n";
     }
   }
   if (!record.stopped.empty()) out << "== stopped: " << record.stopped << "\n";

@@ -224,6 +224,7 @@ struct Battle {
     }
     if (at == exchange->received.size()) return;
     exchange->received.resize(at);
+    exchange->received.shrink_to_fit();  // a round of many lines leaves no room behind
     used = kMostKeptBytes;  // from here on, nothing more of it is kept
     exchange->notes.push_back("the record keeps " + std::to_string(kMostKeptBytes >> 20) +
                               " MiB of a robot's output; " + std::to_string(dropped) +

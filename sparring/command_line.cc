@@ -132,6 +132,49 @@ bool robotsFit(size_t robots, size_t least, size_t most, const char* what, std::
   return false;
 }
 
+/// Each `--robot` and the key=value words after it, taken out of `args`
+/// into `robots`, a word standing in its place that `robotsOf` reads
+/// back, so that described robots and plain paths keep their order.
+bool takeRobotWords(std::vector<std::string>* args, std::vector<RobotCommand>* robots,
+                    std::string* error) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args->size(); ++i) {
+    if ((*args)[i] != "--robot") {
+      rest.push_back((*args)[i]);
+      continue;
+    }
+    std::vector<std::string> words;
+    while (i + 1 < args->size()) {
+      const std::string& next = (*args)[i + 1];
+      bool keyed = false;
+      for (const char* key : {"cmd=", "args=", "dir=", "label="}) keyed = keyed || next.rfind(key, 0) == 0;
+      if (!keyed) break;
+      words.push_back(next);
+      ++i;
+    }
+    robots->emplace_back();
+    if (!readRobotWords(words, &robots->back(), error)) return false;
+    rest.push_back(std::string(1, '\x01') + std::to_string(robots->size() - 1));
+  }
+  *args = rest;
+  return true;
+}
+
+/// The robots in the order they were given: plain paths, and the words
+/// standing for those `takeRobotWords` took.
+std::vector<RobotCommand> robotsOf(const std::vector<std::string>& given,
+                                   const std::vector<RobotCommand>& described) {
+  std::vector<RobotCommand> robots;
+  for (const std::string& word : given) {
+    if (!word.empty() && word[0] == '\x01') {
+      robots.push_back(described[std::stoul(word.substr(1))]);
+    } else {
+      robots.emplace_back(word);
+    }
+  }
+  return robots;
+}
+
 /// CLI11 takes the words last first.
 std::vector<std::string> reversed(std::vector<std::string> args) {
   std::reverse(args.begin(), args.end());
@@ -185,13 +228,18 @@ const char kLeagueFooter[] =
     "  sparring league --sprt ELO0,ELO1[,ALPHA,BETA] --seeds A-B [...] ROBOT_A ROBOT_B\n"
     "  sparring league --signature ROBOT";
 
-bool readBattle(const std::vector<std::string>& args, Command* command, std::string* error) {
+bool readBattle(std::vector<std::string> args, Command* command, std::string* error) {
+  std::vector<RobotCommand> described;
+  if (!takeRobotWords(&args, &described, error)) return false;
   CLI::App app{"Plays a battle in the sparring arena.", "sparring"};
   describe(&app, kBattleFooter);
   BattleWords words;
   std::vector<std::string> robots;
   addBattleOptions(&app, &words, true);
-  app.add_option("ROBOT", robots, "robot programs, 1 to 8")->type_name("");
+  app.add_option("ROBOT", robots,
+                 "robot programs, 1 to 8: paths, or --robot cmd=PROGRAM [args=ARGS] [dir=DIR] "
+                 "[label=TEXT]")
+      ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
   if (printed) return true;
@@ -199,7 +247,7 @@ bool readBattle(const std::vector<std::string>& args, Command* command, std::str
   BattleOptions& options = command->battle;
   if (!readBattleWords(app, words, &options, error)) return false;
   if (!robotsFit(robots.size(), 1, kMostRobots, "a battle", error)) return false;
-  options.config.robots = robots;
+  options.config.robots = robotsOf(robots, described);
   options.config.target = options.target == -1 ? robots.size() == 1 : options.target == 1;
   return true;
 }
@@ -254,8 +302,11 @@ void addLeagueOptions(CLI::App* app, LeagueWords* words) {
       ->group(kHowItRuns);
 }
 
-bool readLeague(const std::vector<std::string>& args, const ShardEnvironment& environment,
+bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment& environment,
                 Command* command, std::string* error) {
+  std::vector<std::string> args = asGiven;
+  std::vector<RobotCommand> described;
+  if (!takeRobotWords(&args, &described, error)) return false;
   for (const std::string& arg : args) {
     if (arg == "--seed" || arg == "--strict") {
       *error = arg + " is not for a league (its seeds are --seeds A-B)";
@@ -269,7 +320,10 @@ bool readLeague(const std::vector<std::string>& args, const ShardEnvironment& en
   std::vector<std::string> robots;
   addLeagueOptions(&app, &words);
   addBattleOptions(&app, &battleWords, false);
-  app.add_option("ROBOT", robots, "robot programs: 1 to 8, or 2 to 64 with --pairs")->type_name("");
+  app.add_option("ROBOT", robots,
+                 "robot programs: 1 to 8, or 2 to 64 with --pairs; paths, or --robot "
+                 "cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT]")
+      ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
   if (printed) return true;
@@ -319,8 +373,8 @@ bool readLeague(const std::vector<std::string>& args, const ShardEnvironment& en
     options.shards = share.shards;
     options.shareFrom = share.from;
   }
-  options.robots = robots;
-  options.identity = leagueIdentity(args);
+  options.robots = robotsOf(robots, described);
+  options.identity = leagueIdentity(asGiven);
   if (options.sprt && (robots.size() != 2 || options.pairs || options.shards > 1)) {
     *error = "--sprt tests one robot against another: two robots, and no --pairs or --shard";
     return false;

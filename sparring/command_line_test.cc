@@ -17,6 +17,12 @@ namespace {
 using testing::runSparring;
 using testing::ScriptFolder;
 
+std::vector<std::string> programsOf(const std::vector<RobotCommand>& robots) {
+  std::vector<std::string> programs;
+  for (const RobotCommand& robot : robots) programs.push_back(robot.program);
+  return programs;
+}
+
 TEST(CommandLine, ALeagueAsItIsGiven) {
   Command command;
   std::string error;
@@ -33,7 +39,7 @@ TEST(CommandLine, ALeagueAsItIsGiven) {
   EXPECT_EQ(league.keep, Keep::None);
   EXPECT_EQ(league.battle.config.ticks, 50);
   EXPECT_EQ(league.battle.config.deadlineMs, 300);
-  EXPECT_EQ(league.robots, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(programsOf(league.robots), (std::vector<std::string>{"a", "b", "c"}));
 
   ASSERT_TRUE(readCommandLine({"--seed", "7", "--no-target", "--cpu", "any", "--out", "there",
                                "--strict", "x", "x"},
@@ -45,7 +51,44 @@ TEST(CommandLine, ALeagueAsItIsGiven) {
   EXPECT_EQ(command.battle.config.cpu, kCpuAny);
   EXPECT_EQ(command.battle.outDir, "there");
   EXPECT_TRUE(command.battle.strict);
-  EXPECT_EQ(command.battle.config.robots, (std::vector<std::string>{"x", "x"}));
+  EXPECT_EQ(programsOf(command.battle.config.robots), (std::vector<std::string>{"x", "x"}));
+}
+
+/// Robots given as commands stand among plain paths in the order given;
+/// their words are split as a shell splits them, and nothing is expanded.
+TEST(CommandLine, RobotsGivenAsCommands) {
+  Command command;
+  std::string error;
+  ASSERT_TRUE(readCommandLine({"--ticks", "5", "a", "--robot", "cmd=python3",
+                               "args=bot.py --level \"two words\" 'it''s' \\$HOME \"\\$x\"",
+                               "dir=/tmp", "label=v2", "b", "--robot", "cmd=./c"},
+                              {}, &command, &error))
+      << error;
+  const std::vector<RobotCommand>& robots = command.battle.config.robots;
+  ASSERT_EQ(programsOf(robots), (std::vector<std::string>{"a", "python3", "b", "./c"}));
+  EXPECT_FALSE(robots[0].described);
+  EXPECT_TRUE(robots[1].described);
+  EXPECT_EQ(robots[1].args, (std::vector<std::string>{"bot.py", "--level", "two words", "its",
+                                                        "$HOME", "$x"}));
+  EXPECT_EQ(robots[1].dir, "/tmp");
+  EXPECT_EQ(robots[1].label, "v2");
+  EXPECT_TRUE(robots[3].args.empty());
+  EXPECT_EQ(command.battle.config.ticks, 5);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } mistakes[] = {
+      {{"--robot", "args=x"}, "--robot needs cmd=PROGRAM"},
+      {{"--robot", "cmd=a", "cmd=b"}, "--robot: cmd= is given twice"},
+      {{"--robot", "cmd=a", "args='open"}, "--robot args=: a ' is left open in: 'open"},
+      {{"league", "--seeds", "1-2", "--robot", "cmd=a", "args=\"x"},
+       "--robot args=: a \" is left open in: \"x"},
+  };
+  for (const auto& c : mistakes) {
+    EXPECT_FALSE(readCommandLine(c.args, {}, &command, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 /// Every mistake names the option and its value, and says what is right.

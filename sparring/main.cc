@@ -48,6 +48,20 @@ bool folderIsWritable(const std::string& dir) {
   return ok;
 }
 
+/// Whether every robot's program is there to be run; if one is not, says
+/// which and why, before anything is written.
+bool robotsExist(const std::vector<sparring::RobotCommand>& robots) {
+  for (size_t i = 0; i < robots.size(); ++i) {
+    std::string error;
+    if (!sparring::robotExists(robots[i], &error)) {
+      std::cerr << "sparring: robot " << i + 1 << " (" << sparring::describeRobot(robots[i])
+                << "): " << error << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 /// Stops at the first SIGINT or SIGTERM, through `stopSignal`.
@@ -64,12 +78,14 @@ int leagueMain(const sparring::Command& command) {
     std::cout << sparring::formatSignature(sparring::behaviourSignature(command.signatureRobot));
     return 0;
   }
+  if (!robotsExist(command.league.robots)) return 1;
   catchStopSignals();
   return sparring::runLeague(command.league, &stopSignal);
 }
 
 int battleMain(sparring::BattleOptions options) {
   const std::string& outDir = options.outDir;
+  if (!robotsExist(options.config.robots)) return 1;
   if (!folderIsWritable(outDir)) {
     std::cerr << "sparring: cannot write the results to " << outDir << ": " << strerror(errno)
               << "\n";

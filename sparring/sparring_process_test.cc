@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/common/files.h"
 #include "sparring/host/containment.h"
 #include "sparring/test_support.h"
 
@@ -69,6 +70,93 @@ TEST(SparringProcess, ExitStatusSaysWhetherTheBattleWasPlayed) {
             std::string::npos);
   EXPECT_NE(readFile(out + "/summary.txt").find("VORMAK"), std::string::npos);
   EXPECT_EQ(readFile(out + "/battle.svg").rfind("<svg", 0), 0u);
+}
+
+/// A robot given as a command gets its words and its folder exactly as
+/// given, with no shell between: a blank, a quote and a $ arrive as they
+/// are. Its label is what the summary and the league's table call it, and
+/// result.json keeps how it was started.
+TEST(SparringProcess, ARobotGivenAsACommandGetsItsWordsAndFolderExactly) {
+  ScriptFolder folder;
+  std::string here = folder.path() + "/in here", out = folder.path() + "/out";
+  ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
+  std::string robot = folder.script(
+      "talk", "printf '%s\\n' \"$@\" >&2\npwd >&2\n"
+              "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name TALK'\n"
+              "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  std::vector<std::string> described = {"--robot", "cmd=sh",
+                                        "args=" + robot + " 'a b' \"it's\" '$HOME'",
+                                        "dir=" + here, "label=mine"};
+  std::vector<std::string> args = {"--ticks", "5", "--out", out};
+  args.insert(args.end(), described.begin(), described.end());
+  args.push_back(VORMAK_BINARY);
+  ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(readFile(out + "/robot-1.stderr.txt"), "a b\nit's\n$HOME\n" + here + "\n");
+  std::string result = readFile(out + "/result.json");
+  EXPECT_NE(result.find("\"program\": \"sh\", \"args\": [\"" + robot +
+                        "\", \"a b\", \"it's\", \"$HOME\"], \"dir\": \"" + here +
+                        "\", \"label\": \"mine\""),
+            std::string::npos)
+      << result;
+  EXPECT_NE(readFile(out + "/summary.txt").find("mine (TALK)"), std::string::npos);
+
+  std::vector<std::string> league = {"league", "--seeds", "1-2", "--ticks", "5", "--out",
+                                     folder.path() + "/league"};
+  league.insert(league.end(), described.begin(), described.end());
+  league.insert(league.end(), {"--robot", "cmd=" + std::string(VORMAK_BINARY), "label=old",
+                               VORMAK_BINARY});
+  ASSERT_EQ(runSparring(folder.path(), league), 0) << readFile(folder.path() + "/stderr");
+  std::string table = readFile(folder.path() + "/league/league.txt");
+  for (const char* name : {"mine (TALK)", "old (VORMAK)", "  VORMAK "}) {
+    EXPECT_NE(table.find(name), std::string::npos) << name << " in\n" << table;
+  }
+}
+
+/// A robot that is not there to be run is named as what it is, and
+/// nothing is written; one that is there but cannot be started in any
+/// battle of a league fails the league.
+TEST(SparringProcess, ARobotThatCannotBeRunIsNamedAsWhatItIs) {
+  ScriptFolder folder;
+  std::string plain = folder.path() + "/plain.py", junk = folder.path() + "/junk";
+  ASSERT_TRUE(writeWhole(plain, "print('RobotOption 3 0')\n"));
+  ASSERT_TRUE(writeWhole(junk, std::string("\x7f\x01\x02 not a program", 18)));
+  chmod(junk.c_str(), 0755);
+  const struct {
+    std::vector<std::string> robot;
+    std::string told;
+  } cases[] = {
+      {{folder.path()}, folder.path() + " is a directory, not a program"},
+      {{folder.path() + "/absent"}, folder.path() + "/absent does not exist"},
+      {{plain}, plain + " is not executable (chmod +x " + plain + ", or give its interpreter"},
+      {{"--robot", "cmd=no-such-program-here"}, "no-such-program-here is not found on PATH"},
+      {{"--robot", "cmd=sh", "dir=" + folder.path() + "/absent"},
+       "its folder " + folder.path() + "/absent is not a folder that exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    for (bool inLeague : {false, true}) {
+      std::string out = folder.path() + "/out";
+      std::vector<std::string> args = {"--out", out};
+      if (inLeague) args.insert(args.begin(), {"league", "--seeds", "1-2"});
+      args.push_back(VORMAK_BINARY);
+      args.insert(args.end(), c.robot.begin(), c.robot.end());
+      EXPECT_EQ(runSparring(folder.path(), args), 1);
+      EXPECT_NE(readFile(folder.path() + "/stderr").find("sparring: robot 2 ("), std::string::npos);
+      EXPECT_NE(readFile(folder.path() + "/stderr").find(c.told), std::string::npos)
+          << readFile(folder.path() + "/stderr");
+      EXPECT_NE(access(out.c_str(), F_OK), 0) << "something was written";
+    }
+  }
+  std::string out = folder.path() + "/league";
+  EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-3", "--out", out, VORMAK_BINARY,
+                                        junk}),
+            1);
+  EXPECT_NE(readFile(folder.path() + "/stderr")
+                .find("sparring: robot 2 (" + junk +
+                      ") could not be started in any of its 3 battles: cannot run " + junk +
+                      ": Exec format error"),
+            std::string::npos)
+      << readFile(folder.path() + "/stderr");
 }
 
 /// A signal in the middle of a long battle ends every robot, leaves the

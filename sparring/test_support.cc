@@ -27,7 +27,7 @@ const char* const kSparring = SPARRING_BINARY;
 BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed, int ticks, int games,
                     int deadlineMs, int backstopMs) {
   BattleConfig config;
-  config.robots = robots;
+  config.robots.assign(robots.begin(), robots.end());
   config.seed = seed;
   config.ticks = ticks;
   config.games = games;

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/host/robot_command.h"
 #include "sparring/world/arena.h"
 
 namespace sparring {
@@ -39,7 +40,7 @@ constexpr int kCpuAuto = -1;  ///< one robot: on the CPU sparring starts on; mor
 constexpr int kCpuAny = -2;
 
 struct BattleConfig {
-  std::vector<std::string> robots;  ///< the robot programs' paths
+  std::vector<RobotCommand> robots;  ///< how each robot is started
   uint64_t seed = 1;
   int ticks = 600;  ///< at most, for each game
   int games = 1;
@@ -109,7 +110,8 @@ constexpr const char* kProblemLimit = "limit";        ///< it thought past --thi
 constexpr const char* kProblemExit = "exit";          ///< it did not exit 0 after ExitRobot
 
 struct RobotResult {
-  std::string program, name, colour;
+  RobotCommand command;  ///< how it was started
+  std::string program, name, colour;  ///< its program, and what it said it is
   int points = 0, wins = 0;
   Tally tally;              ///< over all games
   double energy = 0;        ///< at the end of the last game played

@@ -97,6 +97,11 @@ std::string plainText(const std::string& text) {
   });
 }
 
+std::string shownName(const std::string& name, const std::string& label) {
+  std::string own = name.empty() ? "(no name)" : name;
+  return label.empty() ? own : label + " (" + own + ")";
+}
+
 bool isColour(const std::string& text) {
   if (text.size() != 6) return false;
   for (char c : text) {

@@ -29,6 +29,10 @@ std::string escapeMarkup(const std::string& text);
 /// Text for a line of a plain table: control bytes shown as '?'.
 std::string plainText(const std::string& text);
 
+/// What a robot is called: its label with its own name beside it, or its
+/// own name alone ("(no name)" if it gave none).
+std::string shownName(const std::string& name, const std::string& label);
+
 /// Whether `text` is a colour: six hexadecimal digits.
 bool isColour(const std::string& text);
 

@@ -90,7 +90,14 @@ int unreadBytes(int fd) {
   return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
 }
 
-bool startRobot(const std::string& program, RobotLink* link, std::string* error) {
+bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) {
+  const std::string& program = robot.program;
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), robot.args.begin(), robot.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  bool onPath = robot.described && program.find('/') == std::string::npos;
   signal(SIGPIPE, SIG_IGN);             // a robot that is gone must not take us with it
   int in[2], out[2], err[2], ready[2];  // `ready` is closed by exec; a byte on it means exec failed
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) ||
@@ -115,9 +122,19 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    int code = errno;
-    if (write(ready[1], &code, sizeof code) < 0) _exit(127);
+    // What failed goes back on `ready`: where it was (0 exec, 1 the folder)
+    // and its errno.
+    int failed[2] = {1, 0};
+    if (robot.dir.empty() || chdir(robot.dir.c_str()) == 0) {
+      failed[0] = 0;
+      if (onPath) {
+        execvp(argv[0], argv.data());
+      } else {
+        execv(argv[0], argv.data());
+      }
+    }
+    failed[1] = errno;
+    if (write(ready[1], failed, sizeof failed) < 0) _exit(127);
     _exit(127);
   }
   setpgid(pid, pid);  // also here, so that it holds before either side goes on
@@ -125,10 +142,10 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
   ::close(out[1]);
   ::close(err[1]);
   ::close(ready[1]);
-  int code = 0;
+  int failed[2] = {0, 0};
   ssize_t got;
   do {
-    got = read(ready[0], &code, sizeof code);
+    got = read(ready[0], failed, sizeof failed);
   } while (got < 0 && errno == EINTR);
   ::close(ready[0]);
   link->pid = pid;
@@ -138,8 +155,11 @@ bool startRobot(const std::string& program, RobotLink* link, std::string* error)
   struct stat pipeStat;
   if (fstat(link->input, &pipeStat) == 0) link->inputPipe = pipeStat.st_ino;
   for (int fd : {link->input, link->output, link->errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
-  if (got == sizeof code) {
-    *error = "cannot run " + program + ": " + strerror(code) + missingInterpreter(program, code);
+  if (got == sizeof failed) {
+    int code = failed[1];
+    *error = failed[0] == 1 ? "cannot run " + program + " in " + robot.dir + ": " + strerror(code)
+                            : "cannot run " + describeRobot(robot) + ": " + strerror(code) +
+                                  missingInterpreter(program, code);
     killRobot(link);
     return false;
   }

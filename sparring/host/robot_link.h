@@ -1,6 +1,7 @@
 #pragma once
 // A robot program as a child process over pipes, the way a battle server
-// runs it: no arguments, its three standard streams on pipes of their own,
+// runs it: with the words and in the folder its command gives (a plain path:
+// none, and sparring's own), its three standard streams on pipes of their own,
 // in a process group of its own (what it starts is ended with it by
 // containment).
 // Every descriptor on our side is non-blocking: what the robot has not read
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "sparring/host/proc_watch.h"
+#include "sparring/host/robot_command.h"
 
 namespace sparring {
 
@@ -60,8 +62,9 @@ struct RobotLink {
   std::vector<pid_t> family;
 };
 
-/// Starts `program` (no arguments) with all three standard streams on pipes.
-bool startRobot(const std::string& program, RobotLink* link, std::string* error);
+/// Starts the robot's program with its words, in its folder, with all
+/// three standard streams on pipes.
+bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error);
 
 /// Queues `text` for the robot's input and writes as much of it as the pipe
 /// takes now; the rest goes out as the robot reads (see `pumpInput`).

@@ -19,7 +19,7 @@ bool writeIndex(const std::string& dir, const std::string& resultsPath) {
     std::string robots, outcomes, problems;
     for (const Json& robot : battle["robots"].items) {
       robots += (robots.empty() ? "" : ", ") +
-                escapeMarkup(robot["name"].text.empty() ? "(no name)" : robot["name"].text);
+                escapeMarkup(shownName(robot["name"].text, robot["label"].text));
       if (robot["problem"].kind == Json::Kind::String) {
         int number = static_cast<int>(robot["number"].number);
         problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +

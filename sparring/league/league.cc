@@ -91,6 +91,36 @@ bool mendResults(const std::string& path, const std::string& text, int fd) {
   return true;
 }
 
+/// The robots that could not be started in any battle they were in, each
+/// with the reason its first battle gave: "robot 2 (bots/x.py) could not be
+/// started in any of its 3 battles: cannot run ...".
+std::vector<std::string> neverStarted(const std::vector<ResultLine>& lines, int robots) {
+  std::vector<int> battles(robots + 1, 0), failed(robots + 1, 0);
+  std::vector<std::string> why(robots + 1), program(robots + 1);
+  for (const ResultLine& line : lines) {
+    const Json& entrants = line.value["entrants"];
+    const Json& results = line.value["robots"];
+    for (size_t k = 0; k < entrants.items.size() && k < results.items.size(); ++k) {
+      int number = static_cast<int>(entrants.items[k].number);
+      if (number < 1 || number > robots) continue;
+      battles[number]++;
+      const Json& result = results.items[k];
+      program[number] = result["program"].text;
+      if (result["problem_kind"].text != "start") continue;
+      failed[number]++;
+      if (why[number].empty()) why[number] = result["problem"].text;
+    }
+  }
+  std::vector<std::string> told;
+  for (int number = 1; number <= robots; ++number) {
+    if (battles[number] == 0 || failed[number] < battles[number]) continue;
+    told.push_back("robot " + std::to_string(number) + " (" + program[number] +
+                   ") could not be started in any of its " + std::to_string(battles[number]) +
+                   (battles[number] == 1 ? " battle: " : " battles: ") + why[number]);
+  }
+  return told;
+}
+
 /// A battle being played by a child process.
 struct Running {
   pid_t pid = -1;
@@ -411,7 +441,10 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   std::cout << table << "\nwritten: " << options.outDir
             << "/results.jsonl, league.txt, league.svg, index.html"
             << (options.sprt ? ", sprt.json" : "") << "\n";
-  return 0;
+  std::vector<std::string> unstarted =
+      neverStarted(readResults(league.resultsPath), static_cast<int>(options.robots.size()));
+  for (const std::string& told : unstarted) std::cerr << "sparring: " << told << "\n";
+  return unstarted.empty() ? 0 : 1;
 }
 
 }  // namespace sparring

@@ -36,7 +36,7 @@ struct LeagueOptions {
   std::vector<std::string>
       identity;          ///< what every share of this league has the same (see shard.h)
   BattleOptions battle;  ///< what each battle is played with
-  std::vector<std::string> robots;
+  std::vector<RobotCommand> robots;
   bool sprt = false;  ///< a sequential test of robot 1 against robot 2 (see sprt.h)
   SprtBounds sprtBounds;
 };

@@ -58,7 +58,7 @@ void countProblem(const Json& result, RobotStanding* robot) {
 
 /// A robot's name as the table shows it: twelve bytes at most, plain text.
 std::string shownName(const RobotStanding& robot) {
-  return robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 12);
+  return cutBetweenCharacters(plainText(sparring::shownName(robot.name, robot.label)), 12);
 }
 
 RobotStanding* standingOf(LeagueTable* table, int number) {
@@ -84,6 +84,7 @@ void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differ
       const Json& result = robots.items[k];
       robot->program = result["program"].text;
       if (!result["name"].text.empty()) robot->name = result["name"].text;
+      robot->label = result["label"].text;
       robot->wins += static_cast<int>(result["wins"].number);
       robot->points += static_cast<int>(result["points"].number);
       pointsOf[k] = static_cast<int>(result["points"].number);
@@ -280,7 +281,8 @@ std::string drawLeagueTable(const LeagueTable& table) {
                    ly - 10) +
            "fill=\"" + colour + "\"/>" +
            printed("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) +
-           std::to_string(robot.number) + " " + escapeMarkup(robot.name) + "</text>\n";
+           std::to_string(robot.number) + " " + escapeMarkup(sparring::shownName(robot.name, robot.label)) +
+           "</text>\n";
   }
   out += printed("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
                  top + height + 20);

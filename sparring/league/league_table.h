@@ -25,6 +25,7 @@ struct RobotStanding {
   double damageDealt = 0, damageTaken = 0;
   double thinkUs = 0;  ///< the sum of its battles' mean think times
   int thinkBattles = 0;
+  std::string label;  ///< what --robot label= calls it, if anything
   int crashes = 0, hangs = 0, floods = 0, otherProblems = 0;
   int byClock = 0;  ///< of those, the ones the wall-clock backstop decided, not the robot
   std::vector<double> winRateByBattle;  ///< cumulative, after each of its battles

@@ -9,6 +9,7 @@
 
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
+#include "sparring/common/text_safety.h"
 #include "sparring/records/report.h"
 
 namespace sparring {
@@ -126,7 +127,7 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
                      shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
   json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
             const RobotResult& robot = record.robots[i];
-            return "{\"name\":" + jsonString(robot.name.empty() ? "(no name)" : robot.name) +
+            return "{\"name\":" + jsonString(shownName(robot.name, robot.command.label)) +
                    ",\"colour\":" + jsonString(colours[i]) +
                    ",\"program\":" + jsonString(robot.program) + "}";
           });

@@ -23,6 +23,16 @@ constexpr double kMargin = 20;
 constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
 
 /// "0", "signal 11", "killed", or "-" for a robot that never ran.
+/// A robot given with --robot: its words, its folder and its label, as
+/// members of its result; nothing for a plain path.
+std::string commandJson(const RobotCommand& command) {
+  if (!command.described) return "";
+  std::string args;
+  for (const std::string& arg : command.args) args += (args.empty() ? "" : ", ") + jsonString(arg);
+  return ", \"args\": [" + args + "], \"dir\": " + jsonString(command.dir) +
+         ", \"label\": " + jsonString(command.label);
+}
+
 std::string exitText(const RobotResult& robot) {
   if (robot.exitStatus == -1) return robot.problem.rfind("cannot", 0) == 0 ? "-" : "killed";
   if (WIFEXITED(robot.exitStatus)) return std::to_string(WEXITSTATUS(robot.exitStatus));
@@ -125,7 +135,7 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
   for (int i = 0; i < robots; ++i) {
     const RobotResult& robot = record.robots[i];
     std::string name =
-        robot.name.empty() ? "(no name)" : cutBetweenCharacters(plainText(robot.name), 16);
+        cutBetweenCharacters(plainText(shownName(robot.name, robot.command.label)), 16);
     snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %8.0f %-9s  ", i + 1,
              name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
              robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
@@ -168,7 +178,7 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
     const RobotResult& robot = record.robots[i];
     int status = shellStatus(robot);
     out << (i ? ",\n  " : "\n  ") << "{\"number\": " << i + 1
-        << ", \"program\": " << jsonString(robot.program)
+        << ", \"program\": " << jsonString(robot.program) << commandJson(robot.command)
         << ", \"name\": " << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
         << ", \"points\": " << robot.points << ", \"wins\": " << robot.wins
         << ", \"damage_dealt\": " << printed("%.4f", robot.tally.damageDealt)
@@ -291,7 +301,11 @@ void writePicture(const BattleRecord& record, std::ostream& out) {
     const RobotResult& robot = record.robots[i];
     out << "<rect x=\"" << kMargin << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\""
         << colours[i] << "\"/><text x=\"" << kMargin + 18 << "\" y=\"" << y + 11 << "\">" << i + 1
-        << " " << escapeMarkup(robot.name.empty() ? robot.program : robot.name) << ": "
+        << " "
+        << escapeMarkup(robot.name.empty() && robot.command.label.empty()
+                            ? robot.program
+                            : shownName(robot.name, robot.command.label))
+        << ": "
         << robot.wins << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"
         << (robot.problem.empty() ? "" : " (" + escapeMarkup(robot.problem) + ")") << "</text>\n";
   }

@@ -1,0 +1,149 @@
+// Robot commands: their words split as a shell splits them, read from
+// --robot, and checked before anything is played.
+#include "sparring/host/robot_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace sparring {
+
+bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error) {
+  words->clear();
+  std::string word;
+  bool inWord = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (inWord) words->push_back(word);
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\\') {
+      if (i + 1 < text.size()) word += text[++i];
+    } else if (c == '\'') {
+      size_t end = text.find('\'', i + 1);
+      if (end == std::string::npos) {
+        *error = "a ' is left open in: " + text;
+        return false;
+      }
+      word += text.substr(i + 1, end - i - 1);
+      i = end;
+    } else if (c == '"') {
+      size_t j = i + 1;
+      for (; j < text.size() && text[j] != '"'; ++j) {
+        if (text[j] == '\\' && j + 1 < text.size() && strchr("\"\\$`", text[j + 1]) != nullptr) {
+          ++j;
+        }
+        word += text[j];
+      }
+      if (j >= text.size()) {
+        *error = "a \" is left open in: " + text;
+        return false;
+      }
+      i = j;
+    } else {
+      word += c;
+    }
+  }
+  if (inWord) words->push_back(word);
+  return true;
+}
+
+bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot,
+                    std::string* error) {
+  *robot = RobotCommand();
+  robot->described = true;
+  std::set<std::string> seen;
+  for (const std::string& word : words) {
+    size_t equals = word.find('=');
+    std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+    if (equals == std::string::npos ||
+        (key != "cmd" && key != "args" && key != "dir" && key != "label")) {
+      *error = "--robot " + word + ": cmd=PROGRAM, args=ARGS, dir=DIR or label=TEXT";
+      return false;
+    }
+    if (!seen.insert(key).second) {
+      *error = "--robot: " + key + "= is given twice";
+      return false;
+    }
+    if (key == "cmd") robot->program = value;
+    if (key == "dir") robot->dir = value;
+    if (key == "label") robot->label = value;
+    if (key == "args" && !splitWords(value, &robot->args, error)) {
+      *error = "--robot args=: " + *error;
+      return false;
+    }
+  }
+  if (robot->program.empty()) {
+    *error = "--robot needs cmd=PROGRAM";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+/// Where a robot's program is: its path, from its folder where it has one;
+/// a name without "/" given with --robot is looked up on PATH.
+std::string programPath(const RobotCommand& robot) {
+  if (robot.program.find('/') != std::string::npos || !robot.described) {
+    if (robot.program[0] == '/' || robot.dir.empty()) return robot.program;
+    return robot.dir + "/" + robot.program;
+  }
+  const char* path = getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= folders.size();) {
+    size_t end = folders.find(':', at);
+    if (end == std::string::npos) end = folders.size();
+    std::string candidate = folders.substr(at, end - at);
+    candidate = (candidate.empty() ? "." : candidate) + "/" + robot.program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool robotExists(const RobotCommand& robot, std::string* error) {
+  struct stat info;
+  if (!robot.dir.empty() && (stat(robot.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    *error = "its folder " + robot.dir + " is not a folder that exists";
+    return false;
+  }
+  std::string path = programPath(robot);
+  if (path.empty()) {
+    *error = robot.program + " is not found on PATH";
+    return false;
+  }
+  if (stat(path.c_str(), &info) != 0) {
+    *error = path + " does not exist";
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    *error = path + " is a directory, not a program";
+    return false;
+  }
+  if (access(path.c_str(), X_OK) != 0) {
+    *error = path + " is not executable (chmod +x " + path + ", or give its interpreter: " +
+             "--robot cmd=python3 args=" + path + ")";
+    return false;
+  }
+  return true;
+}
+
+std::string describeRobot(const RobotCommand& robot) {
+  if (!robot.described) return robot.program;
+  std::string text = robot.program;
+  for (const std::string& arg : robot.args) text += " " + arg;
+  if (!robot.dir.empty()) text += " (in " + robot.dir + ")";
+  return text;
+}
+
+}  // namespace sparring

@@ -220,7 +220,8 @@ void describe(CLI::App* app, const char* footer) {
 const char kBattleFooter[] =
     "A battle of one to 8 robot programs, each its own process over pipes; the same program may "
     "be given more than once.\n"
-    "Other commands: sparring league --help, sparring league-table --help.";
+    "Other commands: sparring check --help (try a new robot), sparring league --help, sparring "
+    "league-table --help.";
 
 const char kLeagueFooter[] =
     "One battle per seed with all the robots together (or, with --pairs, every pair), J at a "
@@ -403,6 +404,33 @@ bool readLeagueTable(const std::vector<std::string>& args, Command* command, std
   return true;
 }
 
+bool readCheck(std::vector<std::string> args, Command* command, std::string* error) {
+  std::vector<RobotCommand> described;
+  if (!takeRobotWords(&args, &described, error)) return false;
+  CLI::App app{"Tries a robot the way the arena will, and says what is wrong with it.",
+               "sparring check"};
+  describe(&app,
+           "It plays the robot alone against the target, then starts it once more and ends its "
+           "input. Exit 0 only for a robot that passes.");
+  std::string ticks;
+  std::vector<std::string> robots;
+  app.add_option("--ticks", ticks, "the ticks of its battle (20)")->type_name("N");
+  app.add_option("ROBOT", robots,
+                 "the robot: a path, or --robot cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT]")
+      ->type_name("");
+  bool printed = false;
+  if (!parse(&app, args, command, &printed, error)) return false;
+  if (printed) return true;
+  if (!takeCount(app, "--ticks", ticks, 1, 100000, &command->checkTicks, error)) return false;
+  if (robots.size() != 1) {
+    *error = "check takes one robot, not " + std::to_string(robots.size());
+    return false;
+  }
+  command->kind = Command::Kind::Check;
+  command->checked = robotsOf(robots, described)[0];
+  return true;
+}
+
 }  // namespace
 
 bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironment& environment,
@@ -412,10 +440,12 @@ bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironmen
     std::vector<std::string> asked = {"--help"};
     if (!rest.empty() && rest[0] == "league") return readLeague(asked, environment, command, error);
     if (!rest.empty() && rest[0] == "league-table") return readLeagueTable(asked, command, error);
+    if (!rest.empty() && rest[0] == "check") return readCheck(asked, command, error);
     return readBattle(asked, command, error);
   }
   if (!args.empty() && args[0] == "league") return readLeague(rest, environment, command, error);
   if (!args.empty() && args[0] == "league-table") return readLeagueTable(rest, command, error);
+  if (!args.empty() && args[0] == "check") return readCheck(rest, command, error);
   return readBattle(args, command, error);
 }
 

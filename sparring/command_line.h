@@ -1,5 +1,5 @@
 #pragma once
-// The command line: sparring's commands (a battle, `league`, `league-table`),
+// The command line: sparring's commands (a battle, `league`, `league-table`, `check`),
 // each read from a table of its options, with --help and -h on each, `help`,
 // and --version. Every mistake names the option and its value and says what
 // would be right. A league's identity (what every share of it has the same)
@@ -15,11 +15,13 @@
 namespace sparring {
 
 struct Command {
-  enum class Kind { Battle, League, Signature, LeagueTable, Print };
+  enum class Kind { Battle, League, Signature, LeagueTable, Check, Print };
   Kind kind = Kind::Battle;
   BattleOptions battle;
   LeagueOptions league;
   std::string signatureRobot;
+  RobotCommand checked;  ///< for Check: the robot tried
+  int checkTicks = 20;
   std::vector<std::string> tableFolders;
   std::string tableOut;  ///< empty: the first folder
   std::string text;      ///< for Print: the usage or the version, for standard output

@@ -24,6 +24,7 @@
 #include <iostream>
 #include <string>
 
+#include "sparring/check/check.h"
 #include "sparring/command_line.h"
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
   sparring::Command command;
   std::string error;
   if (!sparring::readCommandLine(args, sparring::shardEnvironment(), &command, &error)) {
-    const char* which = !args.empty() && (args[0] == "league" || args[0] == "league-table")
+    const char* which = !args.empty() && (args[0] == "league" || args[0] == "league-table" ||
+                                              args[0] == "check")
                             ? args[0].c_str()
                             : nullptr;
     std::cerr << "sparring: " << error << "\n"
@@ -118,6 +120,12 @@ int main(int argc, char** argv) {
       return 0;
     case sparring::Command::Kind::LeagueTable:
       return sparring::leagueTableCommand(command.tableFolders, command.tableOut);
+    case sparring::Command::Kind::Check:
+      return sparring::runGuarded([&] {
+        sparring::CheckReport report = sparring::checkRobot(command.checked, command.checkTicks);
+        std::cout << sparring::formatCheck(command.checked, report);
+        return report.passed() ? 0 : 1;
+      });
     case sparring::Command::Kind::League:
     case sparring::Command::Kind::Signature:
       return sparring::runGuarded([&] { return leagueMain(command); });

@@ -1,0 +1,231 @@
+// A robot checked: a short battle alone against the target, read for what
+// a new robot gets wrong, and a probe of its output, its end and its
+// leftovers.
+#include "sparring/check/check.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sparring/battle/battle.h"
+#include "sparring/common/clock.h"
+#include "sparring/common/text_safety.h"
+#include "sparring/host/containment.h"
+#include "sparring/host/lockstep.h"
+#include "sparring/host/robot_link.h"
+
+namespace sparring {
+
+namespace {
+
+constexpr const char* kFirstRobot = " (README: Your first robot)";
+constexpr const char* kFlushing = " (README: Your first robot, Flushing)";
+
+const char kBuffered[] =
+    "its output is buffered: nothing it wrote arrived while it waited for input, and its "
+    "lines came only as it exited. Write each line whole and flush it at once: Python "
+    "print(line, flush=True), or run it as python3 -u; Node.js process.stdout.write(line + "
+    "'\\n'), never holding lines back; Java System.out.println(line) then System.out.flush(); "
+    "C printf then fflush(stdout), or setvbuf(stdout, NULL, _IOLBF, 0) first";
+
+std::string quoted(const std::string& line) {
+  return "\"" + plainText(cutBetweenCharacters(line, 60)) + "\"";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "" : ", ") + quoted(line);
+  return out;
+}
+
+/// The lines the robot wrote in the record's `index`-th round, if it had one.
+std::vector<std::string> receivedIn(const BattleRecord& record, size_t index) {
+  if (index >= record.rounds.size() || record.rounds[index].exchanges.empty()) return {};
+  return record.rounds[index].exchanges[0].received;
+}
+
+/// The first line the arena answered with "Unknown message".
+std::string firstUnknown(const BattleRecord& record) {
+  const std::string mark = "Warning 1 Unknown message: ";
+  for (const Round& round : record.rounds) {
+    for (const Exchange& exchange : round.exchanges) {
+      for (const std::string& line : exchange.sent) {
+        if (line.rfind(mark, 0) == 0) return line.substr(mark.size());
+      }
+    }
+  }
+  return "";
+}
+
+/// What the battle tells of the robot.
+void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
+  const RobotResult& robot = record.robots[0];
+  auto add = [&](Finding::Kind kind, const std::string& text) { findings->push_back({kind, text}); };
+  if (!record.playable) {
+    add(Finding::Kind::Failure, robot.problem);
+    return;
+  }
+  std::vector<std::string> options = receivedIn(record, 0);
+  if (robot.problem == "it did not start with its option lines") {
+    add(Finding::Kind::Failure,
+        "it did not start with its two option lines, RobotOption 3 0 and RobotOption 1 2" +
+            std::string(options.empty() ? "" : "; its first line was " + quoted(options[0])) +
+            kFirstRobot);
+    return;
+  }
+  if (robot.problemKind == kProblemCrash || robot.problemKind == kProblemHang ||
+      robot.problemKind == kProblemFlood || robot.problemKind == kProblemProtocol) {
+    add(Finding::Kind::Ok, "its option lines: " + joined(options));
+    add(Finding::Kind::Failure, robot.problem + kFirstRobot);
+    return;
+  }
+  add(Finding::Kind::Ok, "its option lines: " + joined(options));
+  std::string colour;
+  for (const std::string& line : receivedIn(record, 1)) {
+    if (line.rfind("Colour ", 0) == 0) colour = line.substr(7);
+  }
+  add(Finding::Kind::Ok, "its name on Initialize 1: " + quoted(robot.name));
+  if (colour.empty()) {
+    add(Finding::Kind::Warning, "it gave no colour on Initialize 1 (Colour RRGGBB RRGGBB: its body, its cannon); it is "
+                                "given " + robot.colour + kFirstRobot);
+  } else if (!isColour(colour.substr(0, colour.find(' ')))) {
+    add(Finding::Kind::Warning, "its colour " + quoted(colour) +
+                                    " is not six hexadecimal digits; it is given " +
+                                    robot.colour + kFirstRobot);
+  }
+  const GameRecord& game = record.games.at(0);
+  add(Finding::Kind::Ok, "it answered GameStarts and " + std::to_string(game.ticks) + " ticks" +
+                             (game.deathTick[0] > 0 ? " (it died in tick " +
+                                                          std::to_string(game.deathTick[0]) + ")"
+                                                    : ""));
+  if (robot.warnings > 0) {
+    add(Finding::Kind::Warning, std::to_string(robot.warnings) + " of its lines are no command, "
+                                "the first " + quoted(firstUnknown(record)) +
+                                    "; the arena answers each with a Warning" + kFirstRobot);
+  }
+  if (robot.errorBytes > 0) {
+    std::string first = robot.errorOutput.substr(0, robot.errorOutput.find('\n'));
+    add(Finding::Kind::Note, "it wrote " + std::to_string(robot.errorBytes) +
+                                 " bytes to its log (standard error), first " + quoted(first) +
+                                 "; a battle keeps it in robot-1.stderr.txt and the "
+                                 "transcript's 1! lines");
+  }
+  if (!robot.problem.empty()) {
+    add(Finding::Kind::Failure, robot.problem + kFirstRobot);
+  } else {
+    add(Finding::Kind::Ok, "it exited on ExitRobot, with status 0");
+  }
+}
+
+/// Starts the robot again, reads its option lines and its answer to
+/// Initialize 1, then ends its input: what arrives only now was held
+/// back, and what it leaves running is seen before anything ends it.
+void probe(const RobotCommand& command, std::vector<Finding>* findings) {
+  auto add = [&](Finding::Kind kind, const std::string& text) { findings->push_back({kind, text}); };
+  RobotLink link;
+  std::string error;
+  if (!startRobot(command, &link, &error)) {
+    add(Finding::Kind::Failure, error);
+    return;
+  }
+  WaitLimits limits;
+  std::vector<WaitOutcome> outcome = awaitRobots({&link}, limits, nullptr, false);
+  std::vector<std::string> early = link.received;
+  if (outcome[0] == WaitOutcome::Waiting) {
+    sendToRobot(&link, "Initialize 1\n");
+    outcome = awaitRobots({&link}, limits, nullptr, false);
+    early.insert(early.end(), link.received.begin(), link.received.end());
+  }
+  startRound(&link);
+  ::close(link.input);  // the end of its input
+  link.input = -1;
+  long long until = monotonicUs() + 10 * 1000000LL;
+  while (!checkExited(&link) && monotonicUs() < until) {
+    drainRobot(&link);
+    usleep(2000);
+  }
+  drainRobot(&link);
+  bool exited = link.reaped;
+  std::vector<std::string> late = link.received;
+  // What it started and left: orphans come to us; the rest of its group.
+  std::vector<pid_t> left = childrenOf(getpid());
+  bool groupLeft = kill(-link.pid, 0) == 0;
+  if (early.empty() && !late.empty()) {
+    add(Finding::Kind::Failure, std::string(kBuffered) + kFlushing);
+  } else if (early.empty()) {
+    add(Finding::Kind::Failure,
+        "it wrote nothing while it waited for input, nor as it exited: it must start with its "
+        "two option lines, each flushed" + std::string(kFlushing));
+  }
+  if (!exited) {
+    add(Finding::Kind::Failure, "it did not exit within 10 s of its input ending; a robot ends "
+                                "when its input ends" + std::string(kFirstRobot));
+  } else if (!WIFEXITED(link.status) || WEXITSTATUS(link.status) != 0) {
+    add(Finding::Kind::Warning, "when its input ended it " + describeStatus(link.status) +
+                                    "; a robot exits 0 there" + kFirstRobot);
+  } else {
+    add(Finding::Kind::Ok, "it exited when its input ended, with status 0");
+  }
+  if (exited && (!left.empty() || groupLeft)) {
+    add(Finding::Kind::Warning, "it left processes running after it exited; the arena ends them "
+                                "with it, but a robot should end what it starts" +
+                                    std::string(kFirstRobot));
+  } else if (exited) {
+    add(Finding::Kind::Ok, "it left no process behind");
+  }
+  killRobot(&link);
+  endStrays({});
+}
+
+}  // namespace
+
+bool CheckReport::passed() const {
+  for (const Finding& finding : findings) {
+    if (finding.kind == Finding::Kind::Failure) return false;
+  }
+  return true;
+}
+
+CheckReport checkRobot(const RobotCommand& robot, int ticks) {
+  CheckReport report;
+  std::string error;
+  if (!robotExists(robot, &error)) {
+    report.findings.push_back({Finding::Kind::Failure, error});
+    return report;
+  }
+  BattleConfig config;
+  config.robots = {robot};
+  config.ticks = ticks;
+  config.target = true;
+  BattleRecord record = runBattle(config, [](int, int) {});
+  readBattle(record, &report.findings);
+  if (record.playable) probe(robot, &report.findings);
+  return report;
+}
+
+std::string formatCheck(const RobotCommand& robot, const CheckReport& report) {
+  std::string out = "sparring check: " + describeRobot(robot) + "\n";
+  int failures = 0, warnings = 0;
+  for (const Finding& finding : report.findings) {
+    const char* mark = "ok     ";
+    if (finding.kind == Finding::Kind::Note) mark = "note   ";
+    if (finding.kind == Finding::Kind::Warning) {
+      mark = "warning";
+      ++warnings;
+    }
+    if (finding.kind == Finding::Kind::Failure) {
+      mark = "FAILED ";
+      ++failures;
+    }
+    out += "  " + std::string(mark) + "  " + finding.text + "\n";
+  }
+  if (failures > 0) {
+    out += "it fails: " + std::to_string(failures) + (failures == 1 ? " failure" : " failures");
+  } else {
+    out += "it passes";
+  }
+  if (warnings > 0) out += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  return out + "\n";
+}
+
+}  // namespace sparring

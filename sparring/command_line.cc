@@ -25,7 +25,7 @@ struct BattleWords {
 
 struct LeagueWords {
   std::string seeds, jobs, out = "league-out", keep, shard, sprt, signature;
-  bool pairs = false, resume = false;
+  bool pairs = false, gauntlet = false, resume = false;
 };
 
 void addBattleOptions(CLI::App* app, BattleWords* words, bool alone) {
@@ -278,6 +278,9 @@ void addLeagueOptions(CLI::App* app, LeagueWords* words) {
       ->group("The league");
   app->add_flag("--pairs", words->pairs, "a battle per seed for every pair of robots (2 to 64)")
       ->group("The league");
+  app->add_flag("--gauntlet", words->gauntlet,
+                "a battle per seed of the first robot against each of the others (2 to 64)")
+      ->group("The league");
   app->add_option("--sprt", words->sprt,
                   "a sequential test of the first robot against the second, each seed played "
                   "both ways round")
@@ -342,6 +345,11 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   }
   if (!readSeeds(words.seeds, &options.firstSeed, &options.lastSeed, error)) return false;
   options.pairs = words.pairs;
+  options.gauntlet = words.gauntlet;
+  if (options.pairs && options.gauntlet) {
+    *error = "--pairs and --gauntlet: one or the other";
+    return false;
+  }
   options.resume = words.resume;
   options.outDir = words.out;
   if (!takeCount(app, "--jobs", words.jobs, 1, 256, &options.jobs, error)) return false;
@@ -376,12 +384,15 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   }
   options.robots = robotsOf(robots, described);
   options.identity = leagueIdentity(asGiven);
-  if (options.sprt && (robots.size() != 2 || options.pairs || options.shards > 1)) {
-    *error = "--sprt tests one robot against another: two robots, and no --pairs or --shard";
+  if (options.sprt && (robots.size() != 2 || options.pairs || options.gauntlet ||
+                       options.shards > 1)) {
+    *error = "--sprt tests one robot against another: two robots, and no --pairs, --gauntlet or "
+             "--shard";
     return false;
   }
-  return options.pairs ? robotsFit(robots.size(), 2, 64, "--pairs", error)
-                       : robotsFit(robots.size(), 1, kMostRobots, "a league", error);
+  if (options.pairs) return robotsFit(robots.size(), 2, 64, "--pairs", error);
+  if (options.gauntlet) return robotsFit(robots.size(), 2, 64, "--gauntlet", error);
+  return robotsFit(robots.size(), 1, kMostRobots, "a league", error);
 }
 
 bool readLeagueTable(const std::vector<std::string>& args, Command* command, std::string* error) {

@@ -145,7 +145,24 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
   std::sort(lines.begin(), lines.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<double> differences;
-  for (const auto& line : lines) addBattle(line.second, &table, &differences);
+  std::vector<BattleGames> games;
+  int highest = 0;
+  for (const auto& line : lines) {
+    addBattle(line.second, &table, &differences);
+    BattleGames battle;
+    for (const Json& entrant : line.second["entrants"].items) {
+      battle.entrants.push_back(static_cast<int>(entrant.number));
+      highest = std::max(highest, battle.entrants.back());
+    }
+    for (const Json& game : line.second["game_results"].items) {
+      battle.points.emplace_back();
+      for (const Json& points : game["points"].items) {
+        battle.points.back().push_back(static_cast<int>(points.number));
+      }
+    }
+    games.push_back(std::move(battle));
+  }
+  table.ratings = rateRobots(games, highest);
   std::sort(table.robots.begin(), table.robots.end(),
             [](const RobotStanding& a, const RobotStanding& b) { return a.number < b.number; });
   if (table.robots.size() == 2 && !differences.empty()) {
@@ -159,6 +176,80 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
     table.differenceInterval = {mean - spread, mean + spread};
   }
   return table;
+}
+
+namespace {
+
+std::string eloText(const std::optional<double>& elo, double unbounded) {
+  if (elo) return printed("%+.1f", *elo);
+  return unbounded > 0 ? "+inf" : "-inf";
+}
+
+/// Where a rating sorts: the unbounded above and below the rest, those
+/// that played nothing last.
+double sortValue(const Rating& rating, const LeagueTable& table) {
+  if (rating.elo) return *rating.elo;
+  if (rating.comparisons == 0) return -2 * HUGE_VAL;
+  const RobotStanding* robot = nullptr;
+  for (const RobotStanding& each : table.robots) {
+    if (each.number == rating.number) robot = &each;
+  }
+  return robot != nullptr && robot->wins > 0 ? HUGE_VAL : -HUGE_VAL;
+}
+
+const RobotStanding* standingFor(const LeagueTable& table, int number) {
+  for (const RobotStanding& each : table.robots) {
+    if (each.number == number) return &each;
+  }
+  return nullptr;
+}
+
+std::string ratingsText(const LeagueTable& table) {
+  std::vector<Rating> sorted;
+  for (const Rating& rating : table.ratings) {
+    if (rating.comparisons > 0) sorted.push_back(rating);
+  }
+  if (sorted.size() < 2) return "";
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const Rating& a, const Rating& b) {
+    return sortValue(a, table) > sortValue(b, table);
+  });
+  std::string out =
+      "\nratings, Elo by maximum likelihood over every pair in every game (95%, a bootstrap "
+      "over battles):\n";
+  char row[256];
+  snprintf(row, sizeof row, "%3s  %-12s %7s  %-18s %11s\n", "#", "name", "elo", "interval",
+           "comparisons");
+  out += row;
+  for (const Rating& rating : sorted) {
+    double side = sortValue(rating, table);
+    const RobotStanding* robot = standingFor(table, rating.number);
+    std::string interval = "[" + eloText(rating.low, -1) + ", " + eloText(rating.high, 1) + "]";
+    std::string name = robot != nullptr ? shownName(*robot) : "";
+    snprintf(row, sizeof row, "%3d  %-12s %7s  %-18s %11d\n", rating.number, name.c_str(),
+             eloText(rating.elo, side).c_str(), interval.c_str(), rating.comparisons);
+    out += row;
+  }
+  return out;
+}
+
+std::string jsonNumber(const std::optional<double>& value) {
+  return value ? printed("%.1f", *value) : "null";
+}
+
+}  // namespace
+
+std::string ratingsJson(const LeagueTable& table) {
+  std::string out = "[";
+  for (const Rating& rating : table.ratings) {
+    const RobotStanding* robot = standingFor(table, rating.number);
+    std::string name = robot != nullptr ? sparring::shownName(robot->name, robot->label) : "";
+    out += std::string(out.size() > 1 ? ",\n " : "\n ") + "{\"number\": " +
+           std::to_string(rating.number) + ", \"name\": " + jsonString(name) +
+           ", \"elo\": " + jsonNumber(rating.elo) + ", \"low\": " + jsonNumber(rating.low) +
+           ", \"high\": " + jsonNumber(rating.high) +
+           ", \"comparisons\": " + std::to_string(rating.comparisons) + "}";
+  }
+  return out + "\n]\n";
 }
 
 std::string formatLeagueTable(const LeagueTable& table) {
@@ -206,6 +297,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
   }
   if (!think.empty())
     out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
+  out += ratingsText(table);
   if (table.hasDifference) {
     out += printed("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
                    table.difference, table.differenceInterval.low, table.differenceInterval.high);
@@ -234,12 +326,61 @@ std::string formatLeagueTable(const LeagueTable& table) {
   return out;
 }
 
+/// The ratings with their intervals, a row a robot, below the curves from
+/// `top` on; the unbounded end of an interval runs to the panel's edge.
+std::string drawRatings(const LeagueTable& table, double left, double top, double width) {
+  std::vector<const Rating*> shown;
+  double lowest = HUGE_VAL, highest = -HUGE_VAL;
+  for (const Rating& rating : table.ratings) {
+    if (rating.comparisons == 0) continue;
+    shown.push_back(&rating);
+    for (const std::optional<double>& value : {rating.elo, rating.low, rating.high}) {
+      if (!value) continue;
+      lowest = std::min(lowest, *value);
+      highest = std::max(highest, *value);
+    }
+  }
+  if (shown.size() < 2 || lowest > highest) return "";
+  double pad = std::max(10.0, (highest - lowest) * 0.1);
+  lowest -= pad;
+  highest += pad;
+  auto x = [&](double elo) { return left + width * (elo - lowest) / (highest - lowest); };
+  const double row = 22;
+  std::string out = printed("<text x=\"%.0f\" y=\"%.0f\">", left, top - 10) +
+                    "ratings (Elo) with their 95% intervals</text>\n";
+  out += printed("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" ", left, top, width) +
+         printed("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", row * shown.size() + 10);
+  out += printed("<line x1=\"%.1f\" x2=\"%.1f\" y1=\"%.0f\" ", x(0), x(0), top) +
+         printed("y2=\"%.0f\" stroke=\"#bbb\"/>\n", top + row * shown.size() + 10);
+  for (size_t k = 0; k < shown.size(); ++k) {
+    const Rating& rating = *shown[k];
+    double y = top + 16 + row * k;
+    double from = rating.low ? x(*rating.low) : left, to = rating.high ? x(*rating.high) : left + width;
+    std::string colour = std::string(1, '#').append(paletteColour(rating.number - 1));
+    out += printed("<line x1=\"%.1f\" x2=\"%.1f\" ", from, to) +
+           printed("y1=\"%.1f\" y2=\"%.1f\" stroke=\"", y, y) + colour +
+           "\" stroke-width=\"3\"/>";
+    double at = rating.elo ? x(*rating.elo) : (rating.high ? left : left + width);
+    out += printed("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"", at, y) + colour + "\"/>";
+    const RobotStanding* robot = standingFor(table, rating.number);
+    std::string name = robot != nullptr ? sparring::shownName(robot->name, robot->label) : "";
+    out += printed("<text x=\"%.0f\" y=\"%.1f\">", left + width + 14, y + 4) +
+           std::to_string(rating.number) + " " + escapeMarkup(name) + " " +
+           (rating.elo ? printed("%+.0f", *rating.elo) : std::string("unbounded")) + "</text>\n";
+  }
+  out += printed("<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">0</text>\n", x(0),
+                 top + row * shown.size() + 26);
+  return out;
+}
+
 std::string drawLeagueTable(const LeagueTable& table) {
   const double left = 60, top = 30, width = 640, height = 300;
+  std::string ratings = drawRatings(table, left, top + height + 70, width);
+  double ratingsHeight = ratings.empty() ? 0 : 22.0 * table.ratings.size() + 80;
   std::string out = printed(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
       "font-family=\"sans-serif\" font-size=\"12\">\n",
-      left + width + 220, top + height + 50);
+      left + width + 220, top + height + 50 + ratingsHeight);
   out += printed("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" ", left, top, width) +
          printed("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", height);
   for (int tenth = 0; tenth <= 10; tenth += 2) {
@@ -286,7 +427,7 @@ std::string drawLeagueTable(const LeagueTable& table) {
   }
   out += printed("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
                  top + height + 20);
-  out += "</svg>\n";
+  out += ratings + "</svg>\n";
   return out;
 }
 
@@ -302,7 +443,8 @@ std::string writeLeagueTable(const std::string& into, const std::vector<std::str
   if (recorded) table.incomplete = missingShares(records, table.battlesIn);
   std::string text = formatLeagueTable(table) + after;
   bool written = writeWhole(into + "/league.txt", text, error) &&
-                 writeWhole(into + "/league.svg", drawLeagueTable(table), error);
+                 writeWhole(into + "/league.svg", drawLeagueTable(table), error) &&
+                 writeWhole(into + "/ratings.json", ratingsJson(table), error);
   if (made != nullptr) *made = std::move(table);
   return written ? text : "";
 }

@@ -7,6 +7,8 @@
 // played on several machines give the table of the whole.
 
 #include <string>
+
+#include "sparring/league/ratings.h"
 #include <vector>
 
 namespace sparring {
@@ -44,7 +46,11 @@ struct LeagueTable {
   int unrecorded = 0;  ///< battles whose results the host failed to write; no robot's fault
   std::vector<int> battlesIn;  ///< the battles in each file, each counted once
   std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
+  std::vector<Rating> ratings;  ///< of robots 1 to the highest number met (see ratings.h)
 };
+
+/// The ratings as DIR/ratings.json holds them: a list, robots by number.
+std::string ratingsJson(const LeagueTable& table);
 
 /// The table of the result lines in these files; battles met more than once
 /// (a folder given twice) count once.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/common/files.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/signature.h"
 #include "sparring/test_support.h"
@@ -427,6 +428,8 @@ TEST(League, SharesMergedGiveTheWhole) {
   EXPECT_NE(table.find("league: 15 battles"), std::string::npos) << table;
   EXPECT_EQ(readFile(merged + "/league.txt"), table);
   EXPECT_NE(readFile(merged + "/league.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(readFile(merged + "/ratings.json"), readFile(whole + "/ratings.json"))
+      << "the merged shares' ratings are the whole league's";
   EXPECT_EQ(table.find("incomplete"), std::string::npos) << table;
   ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, again}), 0);
   EXPECT_NE(readFile(folder.path() + "/stderr")
@@ -439,6 +442,54 @@ TEST(League, SharesMergedGiveTheWhole) {
       << readFile(folder.path() + "/stdout");
   EXPECT_EQ(runSparring(folder.path(), {"league-table", folder.path() + "/none"}), 1);
   EXPECT_EQ(runSparring(folder.path(), {"league-table", "--out", merged}), 2);
+}
+
+/// A gauntlet plays the first robot against each of the others, and never
+/// the others against each other; its robots keep their numbers; and its
+/// ratings are the same, byte for byte, for any --jobs, after --resume and
+/// from merged shares.
+TEST(League, AGauntletAndItsRatingsWhateverTheWayItIsPlayed) {
+  ScriptFolder folder;
+  std::vector<std::string> common = {"--seeds", "1-6", "--gauntlet", "--ticks", "200",
+                                     VORMAK_BINARY, std::string(kTestRobots) + "/plain.py",
+                                     std::string(kTestRobots) + "/robot.js"};
+  auto league = [&](const std::string& out, std::vector<std::string> more) {
+    std::vector<std::string> all = {"league", "--out", out};
+    all.insert(all.end(), more.begin(), more.end());
+    all.insert(all.end(), common.begin(), common.end());
+    EXPECT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
+  };
+  std::string one = folder.path() + "/one", two = folder.path() + "/two",
+              resumed = folder.path() + "/resumed", first = folder.path() + "/first",
+              second = folder.path() + "/second", merged = folder.path() + "/merged";
+  league(one, {"--jobs", "1"});
+  std::string results = readFile(one + "/results.jsonl");
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 12) << "two opponents a seed";
+  EXPECT_NE(results.find("\"battle\": \"seed-0000000001-01-03\", \"entrants\": [1, 3]"),
+            std::string::npos);
+  EXPECT_EQ(results.find("-02-03\""), std::string::npos) << "the others met each other";
+  std::string ratings = readFile(one + "/ratings.json");
+  ASSERT_NE(ratings.find("{\"number\": 3, \"name\": \"NODE-JS\", \"elo\": "), std::string::npos)
+      << ratings;
+  EXPECT_NE(readFile(one + "/league.txt").find("\nratings, Elo by maximum likelihood"),
+            std::string::npos);
+  EXPECT_NE(readFile(one + "/league.svg").find("ratings (Elo) with their 95% intervals"),
+            std::string::npos);
+
+  league(two, {"--jobs", "2"});
+  EXPECT_EQ(readFile(two + "/ratings.json"), ratings) << "--jobs 2";
+  league(resumed, {});
+  std::string kept = results.substr(0, results.find("seed-0000000004") - 12);
+  ASSERT_TRUE(writeWhole(resumed + "/results.jsonl", kept));
+  league(resumed, {"--resume"});
+  EXPECT_EQ(readFile(resumed + "/ratings.json"), ratings) << "after --resume";
+  league(first, {"--shard", "1/2"});
+  league(second, {"--shard", "2/2"});
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, first, second}), 0);
+  EXPECT_EQ(readFile(merged + "/ratings.json"), ratings) << "from merged shares";
+  std::vector<std::string> both = {"league", "--seeds", "1-2", "--gauntlet", "--pairs",
+                                   VORMAK_BINARY, VORMAK_BINARY};
+  EXPECT_EQ(runSparring(folder.path(), both), 2);
 }
 
 /// vormak's behaviour, and the arena's rules, as one hash: a change to

@@ -24,6 +24,8 @@ std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
       for (int a = 1; a <= n; ++a) {
         for (int b = a + 1; b <= n; ++b) groups.push_back({a, b});
       }
+    } else if (options.gauntlet) {  // the first against each of the others
+      for (int b = 2; b <= n; ++b) groups.push_back({1, b});
     } else {
       groups.emplace_back();
       for (int a = 1; a <= n; ++a) groups.back().push_back(a);
@@ -31,7 +33,7 @@ std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
     for (const std::vector<int>& group : groups) {
       if (index++ % options.shards != static_cast<size_t>(options.shard - 1)) continue;
       PlannedBattle battle{name, seed, group};
-      if (options.pairs) {
+      if (options.pairs || options.gauntlet) {
         char pair[16];
         snprintf(pair, sizeof pair, "-%02d-%02d", group[0], group[1]);
         battle.key += pair;

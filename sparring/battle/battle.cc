@@ -245,7 +245,12 @@ struct Battle {
     for (int i = 0; i < count(); ++i) {
       const std::vector<std::string>& options = lastReceived(i);
       if (connected[i] && (options.empty() || options[0].rfind("RobotOption ", 0) != 0)) {
-        takeOut(i, kProblemProtocol, "it did not start with its option lines");
+        takeOut(i, kProblemProtocol,
+                "it did not start with its option lines" +
+                    std::string(options.empty() ? ": nothing it wrote had arrived when it waited "
+                                                  "for input (is its output buffered? README: "
+                                                  "Your first robot, Flushing)"
+                                                : ""));
       }
     }
     if (!exchange("handshake", "before the battle",

@@ -66,7 +66,7 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
     return;
   }
   std::vector<std::string> options = receivedIn(record, 0);
-  if (robot.problem == "it did not start with its option lines") {
+  if (robot.problem.rfind("it did not start with its option lines", 0) == 0) {
     add(Finding::Kind::Failure,
         "it did not start with its two option lines, RobotOption 3 0 and RobotOption 1 2" +
             std::string(options.empty() ? "" : "; its first line was " + quoted(options[0])) +

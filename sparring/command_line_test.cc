@@ -155,6 +155,9 @@ TEST(CommandLine, HelpAndVersionForEveryCommand) {
       {{"league", "-h"}, "--shard"},
       {{"help", "league"}, "--signature"},
       {{"league-table", "--help"}, "--out"},
+      {{"check", "--help"}, "--robot cmd=PROGRAM"},
+      {{"help", "check"}, "Exit 0 only for a robot that passes"},
+      {{"league", "--help"}, "--gauntlet"},
       {{"--version"}, "sparring 1.0"},
       {{"league", "--version"}, "sparring 1.0"},
   };
@@ -168,6 +171,9 @@ TEST(CommandLine, HelpAndVersionForEveryCommand) {
   EXPECT_EQ(runSparring(folder.path(), {"--out", folder.path() + "/played", "-h", "a"}), 0);
   struct stat info;
   EXPECT_NE(stat((folder.path() + "/played").c_str(), &info), 0) << "no battle was played";
+  EXPECT_EQ(runSparring(folder.path(), {"check", "a", "b"}), 2);
+  EXPECT_EQ(readWhole(folder.path() + "/stderr"),
+            "sparring: check takes one robot, not 2\n(sparring check --help tells the options)\n");
   EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "5-1", "a"}), 2);
   EXPECT_EQ(readWhole(folder.path() + "/stderr"),
             "sparring: --seeds 5-1: the first seed comes after the last\n"

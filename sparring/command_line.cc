@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kVersion = "sparring 1.0";
 constexpr long long kMostCount = 1000000000;
+constexpr const char* kRobotUsage = "--robot cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT]";
 /// The group of a league's options that say where and how it is run, not
 /// what it is: they are left out of its identity.
 constexpr const char* kHowItRuns = "Where and how it runs";
@@ -144,14 +145,7 @@ bool takeRobotWords(std::vector<std::string>* args, std::vector<RobotCommand>* r
       continue;
     }
     std::vector<std::string> words;
-    while (i + 1 < args->size()) {
-      const std::string& next = (*args)[i + 1];
-      bool keyed = false;
-      for (const char* key : {"cmd=", "args=", "dir=", "label="}) keyed = keyed || next.rfind(key, 0) == 0;
-      if (!keyed) break;
-      words.push_back(next);
-      ++i;
-    }
+    while (i + 1 < args->size() && isRobotWord((*args)[i + 1])) words.push_back((*args)[++i]);
     robots->emplace_back();
     if (!readRobotWords(words, &robots->back(), error)) return false;
     rest.push_back(std::string(1, '\x01') + std::to_string(robots->size() - 1));
@@ -238,8 +232,7 @@ bool readBattle(std::vector<std::string> args, Command* command, std::string* er
   std::vector<std::string> robots;
   addBattleOptions(&app, &words, true);
   app.add_option("ROBOT", robots,
-                 "robot programs, 1 to 8: paths, or --robot cmd=PROGRAM [args=ARGS] [dir=DIR] "
-                 "[label=TEXT]")
+                 std::string("robot programs, 1 to 8: paths, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
@@ -325,8 +318,8 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   addLeagueOptions(&app, &words);
   addBattleOptions(&app, &battleWords, false);
   app.add_option("ROBOT", robots,
-                 "robot programs: 1 to 8, or 2 to 64 with --pairs; paths, or --robot "
-                 "cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT]")
+                 std::string("robot programs: 1 to 8, or 2 to 64 with --pairs; paths, or ") +
+                     kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
@@ -427,7 +420,7 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
   std::vector<std::string> robots;
   app.add_option("--ticks", ticks, "the ticks of its battle (20)")->type_name("N");
   app.add_option("ROBOT", robots,
-                 "the robot: a path, or --robot cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT]")
+                 std::string("the robot: a path, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;

@@ -458,10 +458,7 @@ BattleRecord runBattle(const BattleConfig& config,
   battle.warnings.resize(n);
   battle.kept.assign(n, 0);
   battle.record.robots.resize(n);
-  for (int i = 0; i < n; ++i) {
-    battle.record.robots[i].command = config.robots[i];
-    battle.record.robots[i].program = config.robots[i].program;
-  }
+  for (int i = 0; i < n; ++i) battle.record.robots[i].command = config.robots[i];
   int cpu = config.cpu == kCpuAuto ? (n == 1 ? sched_getcpu() : kCpuAny) : config.cpu;
   CpuMask before;
   bool pinned = cpu >= 0 && keepToCpu(cpu, &before);  // the robots inherit it

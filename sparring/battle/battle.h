@@ -110,8 +110,8 @@ constexpr const char* kProblemLimit = "limit";        ///< it thought past --thi
 constexpr const char* kProblemExit = "exit";          ///< it did not exit 0 after ExitRobot
 
 struct RobotResult {
-  RobotCommand command;  ///< how it was started
-  std::string program, name, colour;  ///< its program, and what it said it is
+  RobotCommand command;      ///< how it was started
+  std::string name, colour;  ///< what it said it is
   int points = 0, wins = 0;
   Tally tally;              ///< over all games
   double energy = 0;        ///< at the end of the last game played

@@ -206,7 +206,7 @@ void playAloneAndTogether(const std::vector<std::string>& robots) {
   std::string transcripts[2];
   for (int run = 0; run < 2; ++run) {
     BattleRecord record = battle(all, 4, 300, 2);
-    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.program;
+    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.command.program;
     transcripts[run] = transcriptOf(record);
   }
   EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";

@@ -73,13 +73,12 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
             kFirstRobot);
     return;
   }
+  add(Finding::Kind::Ok, "its option lines: " + joined(options));
   if (robot.problemKind == kProblemCrash || robot.problemKind == kProblemHang ||
       robot.problemKind == kProblemFlood || robot.problemKind == kProblemProtocol) {
-    add(Finding::Kind::Ok, "its option lines: " + joined(options));
     add(Finding::Kind::Failure, robot.problem + kFirstRobot);
     return;
   }
-  add(Finding::Kind::Ok, "its option lines: " + joined(options));
   std::string colour;
   for (const std::string& line : receivedIn(record, 1)) {
     if (line.rfind("Colour ", 0) == 0) colour = line.substr(7);

@@ -55,19 +55,25 @@ bool splitWords(const std::string& text, std::vector<std::string>* words, std::s
   return true;
 }
 
+bool isRobotWord(const std::string& word) {
+  for (const char* key : {"cmd=", "args=", "dir=", "label="}) {
+    if (word.rfind(key, 0) == 0) return true;
+  }
+  return false;
+}
+
 bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot,
                     std::string* error) {
   *robot = RobotCommand();
   robot->described = true;
   std::set<std::string> seen;
   for (const std::string& word : words) {
-    size_t equals = word.find('=');
-    std::string key = word.substr(0, equals), value = word.substr(equals + 1);
-    if (equals == std::string::npos ||
-        (key != "cmd" && key != "args" && key != "dir" && key != "label")) {
+    if (!isRobotWord(word)) {
       *error = "--robot " + word + ": cmd=PROGRAM, args=ARGS, dir=DIR or label=TEXT";
       return false;
     }
+    size_t equals = word.find('=');
+    std::string key = word.substr(0, equals), value = word.substr(equals + 1);
     if (!seen.insert(key).second) {
       *error = "--robot: " + key + "= is given twice";
       return false;

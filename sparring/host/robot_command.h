@@ -30,6 +30,10 @@ struct RobotCommand {
 /// the byte after it. False, with `error` set, on a quote left open.
 bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error);
 
+/// Whether `word` is one of --robot's key=value words (cmd=, args=, dir=,
+/// label=).
+bool isRobotWord(const std::string& word);
+
 /// Reads the key=value words of one --robot; false with `error` set on a
 /// key it does not know, a key given twice, or no cmd.
 bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot,

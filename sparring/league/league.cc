@@ -74,9 +74,9 @@ bool mendResults(const std::string& path, const std::string& text, int fd) {
   std::vector<BadLine> bad;
   readResults(path, &bad);
   size_t torn = tornTail(text);
+  int tornLine = torn > 0 ? static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1 : 0;
   for (const BadLine& line : bad) {
-    if (torn > 0 && line.number == static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1)
-      continue;  // the torn line, told below
+    if (line.number == tornLine) continue;  // told below
     std::cerr << "sparring: " << describeBadLine(path, line)
               << "; it is left out, and dropped when the league is done\n";
   }
@@ -237,8 +237,8 @@ struct League {
   /// Writes a result line with one write(2), so that a stopped league
   /// never leaves half of one.
   void writeLine(const std::string& line) {
-    std::string error;
     if (!failure.empty()) return;
+    std::string error;
     if (appendResult(resultsFd, line, &error)) {
       ++recorded;
     } else {
@@ -285,9 +285,11 @@ struct League {
   }
 
   int play() {
-    std::set<std::string> already;
-    for (const ResultLine& line : options.resume ? readResults(resultsPath) : std::vector<ResultLine>{}) {
-      if (!hostFailed(line)) already.insert(line.key);
+    std::set<std::string> already;  // played, and kept: a battle the host failed is played again
+    if (options.resume) {
+      for (const ResultLine& line : readResults(resultsPath)) {
+        if (!hostFailed(line)) already.insert(line.key);
+      }
     }
     if (options.sprt && options.resume) resumeTest();
     bool decided = sprt.state.verdict != Verdict::Undecided;

@@ -185,16 +185,9 @@ std::string eloText(const std::optional<double>& elo, double unbounded) {
   return unbounded > 0 ? "+inf" : "-inf";
 }
 
-/// Where a rating sorts: the unbounded above and below the rest, those
-/// that played nothing last.
-double sortValue(const Rating& rating, const LeagueTable& table) {
-  if (rating.elo) return *rating.elo;
-  if (rating.comparisons == 0) return -2 * HUGE_VAL;
-  const RobotStanding* robot = nullptr;
-  for (const RobotStanding& each : table.robots) {
-    if (each.number == rating.number) robot = &each;
-  }
-  return robot != nullptr && robot->wins > 0 ? HUGE_VAL : -HUGE_VAL;
+/// Where a rating sorts: the unbounded above and below the rest.
+double sortValue(const Rating& rating) {
+  return rating.elo ? *rating.elo : rating.unbounded * HUGE_VAL;
 }
 
 const RobotStanding* standingFor(const LeagueTable& table, int number) {
@@ -210,9 +203,8 @@ std::string ratingsText(const LeagueTable& table) {
     if (rating.comparisons > 0) sorted.push_back(rating);
   }
   if (sorted.size() < 2) return "";
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const Rating& a, const Rating& b) {
-    return sortValue(a, table) > sortValue(b, table);
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Rating& a, const Rating& b) { return sortValue(a) > sortValue(b); });
   std::string out =
       "\nratings, Elo by maximum likelihood over every pair in every game (95%, a bootstrap "
       "over battles):\n";
@@ -221,12 +213,11 @@ std::string ratingsText(const LeagueTable& table) {
            "comparisons");
   out += row;
   for (const Rating& rating : sorted) {
-    double side = sortValue(rating, table);
     const RobotStanding* robot = standingFor(table, rating.number);
     std::string interval = "[" + eloText(rating.low, -1) + ", " + eloText(rating.high, 1) + "]";
     std::string name = robot != nullptr ? shownName(*robot) : "";
     snprintf(row, sizeof row, "%3d  %-12s %7s  %-18s %11d\n", rating.number, name.c_str(),
-             eloText(rating.elo, side).c_str(), interval.c_str(), rating.comparisons);
+             eloText(rating.elo, rating.unbounded).c_str(), interval.c_str(), rating.comparisons);
     out += row;
   }
   return out;
@@ -360,7 +351,7 @@ std::string drawRatings(const LeagueTable& table, double left, double top, doubl
     out += printed("<line x1=\"%.1f\" x2=\"%.1f\" ", from, to) +
            printed("y1=\"%.1f\" y2=\"%.1f\" stroke=\"", y, y) + colour +
            "\" stroke-width=\"3\"/>";
-    double at = rating.elo ? x(*rating.elo) : (rating.high ? left : left + width);
+    double at = rating.elo ? x(*rating.elo) : rating.unbounded > 0 ? left + width : left;
     out += printed("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"", at, y) + colour + "\"/>";
     const RobotStanding* robot = standingFor(table, rating.number);
     std::string name = robot != nullptr ? sparring::shownName(robot->name, robot->label) : "";

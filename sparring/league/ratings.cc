@@ -131,6 +131,7 @@ std::vector<Rating> rateRobots(const std::vector<BattleGames>& battles, int robo
   for (int i = 0; i < robots; ++i) {
     ratings[i].number = i + 1;
     if (std::isfinite(elo[i])) ratings[i].elo = elo[i];
+    if (std::isinf(elo[i])) ratings[i].unbounded = elo[i] > 0 ? 1 : -1;
     double played = 0;
     for (int j = 0; j < robots; ++j) played += wins[i][j] + wins[j][i];
     ratings[i].comparisons = static_cast<int>(std::lround(played));

@@ -28,6 +28,7 @@ struct BattleGames {
 struct Rating {
   int number = 0;                 ///< in the league, from 1
   std::optional<double> elo;      ///< none: it won or lost all it played
+  int unbounded = 0;              ///< without an elo: 1 above the rest, -1 below them
   std::optional<double> low, high;  ///< none: unbounded that way
   int comparisons = 0;
 };

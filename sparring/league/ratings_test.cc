@@ -48,6 +48,7 @@ TEST(Ratings, WorkedOutOnPaper) {
       EXPECT_EQ(ratings[i].number, i + 1);
       if (std::isnan(c.elo[i])) {
         EXPECT_FALSE(ratings[i].elo.has_value()) << i + 1;
+        EXPECT_EQ(ratings[i].unbounded, 1) << "above the rest";
         EXPECT_FALSE(ratings[i].high.has_value()) << "above all it played: unbounded";
         continue;
       }

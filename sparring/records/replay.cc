@@ -129,7 +129,7 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
             const RobotResult& robot = record.robots[i];
             return "{\"name\":" + jsonString(shownName(robot.name, robot.command.label)) +
                    ",\"colour\":" + jsonString(colours[i]) +
-                   ",\"program\":" + jsonString(robot.program) + "}";
+                   ",\"program\":" + jsonString(robot.command.program) + "}";
           });
   std::vector<int> firsts, lasts;
   int total = 0;

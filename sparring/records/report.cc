@@ -140,7 +140,7 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
              name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
              robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
              thinkTime(robot).mean, exitText(robot).c_str());
-    out << line << plainText(robot.program) << "\n";  // a path of any length
+    out << line << plainText(robot.command.program) << "\n";  // a path of any length
   }
   bool heading = false;
   for (int i = 0; i < robots; ++i) {
@@ -178,7 +178,7 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
     const RobotResult& robot = record.robots[i];
     int status = shellStatus(robot);
     out << (i ? ",\n  " : "\n  ") << "{\"number\": " << i + 1
-        << ", \"program\": " << jsonString(robot.program) << commandJson(robot.command)
+        << ", \"program\": " << jsonString(robot.command.program) << commandJson(robot.command)
         << ", \"name\": " << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
         << ", \"points\": " << robot.points << ", \"wins\": " << robot.wins
         << ", \"damage_dealt\": " << printed("%.4f", robot.tally.damageDealt)
@@ -303,7 +303,7 @@ void writePicture(const BattleRecord& record, std::ostream& out) {
         << colours[i] << "\"/><text x=\"" << kMargin + 18 << "\" y=\"" << y + 11 << "\">" << i + 1
         << " "
         << escapeMarkup(robot.name.empty() && robot.command.label.empty()
-                            ? robot.program
+                            ? robot.command.program
                             : shownName(robot.name, robot.command.label))
         << ": "
         << robot.wins << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"

@@ -231,8 +231,7 @@ bool readBattle(std::vector<std::string> args, Command* command, std::string* er
   BattleWords words;
   std::vector<std::string> robots;
   addBattleOptions(&app, &words, true);
-  app.add_option("ROBOT", robots,
-                 std::string("robot programs, 1 to 8: paths, or ") + kRobotUsage)
+  app.add_option("ROBOT", robots, std::string("robot programs, 1 to 8: paths, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
@@ -317,9 +316,9 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   std::vector<std::string> robots;
   addLeagueOptions(&app, &words);
   addBattleOptions(&app, &battleWords, false);
-  app.add_option("ROBOT", robots,
-                 std::string("robot programs: 1 to 8, or 2 to 64 with --pairs; paths, or ") +
-                     kRobotUsage)
+  app.add_option(
+         "ROBOT", robots,
+         std::string("robot programs: 1 to 8, or 2 to 64 with --pairs; paths, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
@@ -377,10 +376,11 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   }
   options.robots = robotsOf(robots, described);
   options.identity = leagueIdentity(asGiven);
-  if (options.sprt && (robots.size() != 2 || options.pairs || options.gauntlet ||
-                       options.shards > 1)) {
-    *error = "--sprt tests one robot against another: two robots, and no --pairs, --gauntlet or "
-             "--shard";
+  if (options.sprt &&
+      (robots.size() != 2 || options.pairs || options.gauntlet || options.shards > 1)) {
+    *error =
+        "--sprt tests one robot against another: two robots, and no --pairs, --gauntlet or "
+        "--shard";
     return false;
   }
   if (options.pairs) return robotsFit(robots.size(), 2, 64, "--pairs", error);
@@ -419,8 +419,7 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
   std::string ticks;
   std::vector<std::string> robots;
   app.add_option("--ticks", ticks, "the ticks of its battle (20)")->type_name("N");
-  app.add_option("ROBOT", robots,
-                 std::string("the robot: a path, or ") + kRobotUsage)
+  app.add_option("ROBOT", robots, std::string("the robot: a path, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;

@@ -105,10 +105,10 @@ int main(int argc, char** argv) {
   sparring::Command command;
   std::string error;
   if (!sparring::readCommandLine(args, sparring::shardEnvironment(), &command, &error)) {
-    const char* which = !args.empty() && (args[0] == "league" || args[0] == "league-table" ||
-                                              args[0] == "check")
-                            ? args[0].c_str()
-                            : nullptr;
+    const char* which =
+        !args.empty() && (args[0] == "league" || args[0] == "league-table" || args[0] == "check")
+            ? args[0].c_str()
+            : nullptr;
     std::cerr << "sparring: " << error << "\n"
               << "(sparring " << (which != nullptr ? std::string(which) + " " : "")
               << "--help tells the options)\n";

@@ -127,7 +127,9 @@ struct Battle {
     for (size_t k = 0; k < who.size(); ++k) {
       int i = who[k];
       // A robot that goes leaves its last line of log whole or not.
-      round.exchanges.push_back({i, messages[i], std::move(links[i].received),
+      round.exchanges.push_back({i,
+                                 messages[i],
+                                 std::move(links[i].received),
                                  takeLogLines(&links[i], outcomes[k] != WaitOutcome::Waiting),
                                  -1,
                                  {}});
@@ -225,7 +227,7 @@ struct Battle {
     if (at == exchange->received.size()) return;
     exchange->received.resize(at);
     exchange->received.shrink_to_fit();  // a round of many lines leaves no room behind
-    used = kMostKeptBytes;  // from here on, nothing more of it is kept
+    used = kMostKeptBytes;               // from here on, nothing more of it is kept
     exchange->notes.push_back("the record keeps " + std::to_string(kMostKeptBytes >> 20) +
                               " MiB of a robot's output; " + std::to_string(dropped) +
                               " bytes more were dropped");
@@ -450,7 +452,7 @@ struct Battle {
 
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress) {
-  Battle battle{config, {}, {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
+  Battle battle{config,  {}, {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
                 progress};
   int n = static_cast<int>(config.robots.size());
   battle.links.resize(n);

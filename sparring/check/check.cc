@@ -60,7 +60,9 @@ std::string firstUnknown(const BattleRecord& record) {
 /// What the battle tells of the robot.
 void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   const RobotResult& robot = record.robots[0];
-  auto add = [&](Finding::Kind kind, const std::string& text) { findings->push_back({kind, text}); };
+  auto add = [&](Finding::Kind kind, const std::string& text) {
+    findings->push_back({kind, text});
+  };
   if (!record.playable) {
     add(Finding::Kind::Failure, robot.problem);
     return;
@@ -85,21 +87,25 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   }
   add(Finding::Kind::Ok, "its name on Initialize 1: " + quoted(robot.name));
   if (colour.empty()) {
-    add(Finding::Kind::Warning, "it gave no colour on Initialize 1 (Colour RRGGBB RRGGBB: its body, its cannon); it is "
-                                "given " + robot.colour + kFirstRobot);
+    add(Finding::Kind::Warning,
+        "it gave no colour on Initialize 1 (Colour RRGGBB RRGGBB: its body, its cannon); it is "
+        "given " +
+            robot.colour + kFirstRobot);
   } else if (!isColour(colour.substr(0, colour.find(' ')))) {
     add(Finding::Kind::Warning, "its colour " + quoted(colour) +
-                                    " is not six hexadecimal digits; it is given " +
-                                    robot.colour + kFirstRobot);
+                                    " is not six hexadecimal digits; it is given " + robot.colour +
+                                    kFirstRobot);
   }
   const GameRecord& game = record.games.at(0);
-  add(Finding::Kind::Ok, "it answered GameStarts and " + std::to_string(game.ticks) + " ticks" +
-                             (game.deathTick[0] > 0 ? " (it died in tick " +
-                                                          std::to_string(game.deathTick[0]) + ")"
-                                                    : ""));
+  add(Finding::Kind::Ok,
+      "it answered GameStarts and " + std::to_string(game.ticks) + " ticks" +
+          (game.deathTick[0] > 0 ? " (it died in tick " + std::to_string(game.deathTick[0]) + ")"
+                                 : ""));
   if (robot.warnings > 0) {
-    add(Finding::Kind::Warning, std::to_string(robot.warnings) + " of its lines are no command, "
-                                "the first " + quoted(firstUnknown(record)) +
+    add(Finding::Kind::Warning, std::to_string(robot.warnings) +
+                                    " of its lines are no command, "
+                                    "the first " +
+                                    quoted(firstUnknown(record)) +
                                     "; the arena answers each with a Warning" + kFirstRobot);
   }
   if (robot.errorBytes > 0) {
@@ -120,7 +126,9 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
 /// Initialize 1, then ends its input: what arrives only now was held
 /// back, and what it leaves running is seen before anything ends it.
 void probe(const RobotCommand& command, std::vector<Finding>* findings) {
-  auto add = [&](Finding::Kind kind, const std::string& text) { findings->push_back({kind, text}); };
+  auto add = [&](Finding::Kind kind, const std::string& text) {
+    findings->push_back({kind, text});
+  };
   RobotLink link;
   std::string error;
   if (!startRobot(command, &link, &error)) {
@@ -154,11 +162,14 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
   } else if (early.empty()) {
     add(Finding::Kind::Failure,
         "it wrote nothing while it waited for input, nor as it exited: it must start with its "
-        "two option lines, each flushed" + std::string(kFlushing));
+        "two option lines, each flushed" +
+            std::string(kFlushing));
   }
   if (!exited) {
-    add(Finding::Kind::Failure, "it did not exit within 10 s of its input ending; a robot ends "
-                                "when its input ends" + std::string(kFirstRobot));
+    add(Finding::Kind::Failure,
+        "it did not exit within 10 s of its input ending; a robot ends "
+        "when its input ends" +
+            std::string(kFirstRobot));
   } else if (!WIFEXITED(link.status) || WEXITSTATUS(link.status) != 0) {
     add(Finding::Kind::Warning, "when its input ended it " + describeStatus(link.status) +
                                     "; a robot exits 0 there" + kFirstRobot);
@@ -166,9 +177,10 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
     add(Finding::Kind::Ok, "it exited when its input ended, with status 0");
   }
   if (exited && (!left.empty() || groupLeft)) {
-    add(Finding::Kind::Warning, "it left processes running after it exited; the arena ends them "
-                                "with it, but a robot should end what it starts" +
-                                    std::string(kFirstRobot));
+    add(Finding::Kind::Warning,
+        "it left processes running after it exited; the arena ends them "
+        "with it, but a robot should end what it starts" +
+            std::string(kFirstRobot));
   } else if (exited) {
     add(Finding::Kind::Ok, "it left no process behind");
   }
@@ -223,7 +235,8 @@ std::string formatCheck(const RobotCommand& robot, const CheckReport& report) {
   } else {
     out += "it passes";
   }
-  if (warnings > 0) out += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  if (warnings > 0)
+    out += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
   return out + "\n";
 }
 

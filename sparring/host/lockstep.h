@@ -87,8 +87,7 @@ enum class ExitOutcome { Exited, Stuck, OverBudget, Backstop, Interrupted };
 /// nothing left to wake it (Stuck), once it has used up its CPU budget, at
 /// the backstop, or at once when `stop` is set; its wait status is then not
 /// to be had.
-ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
-                      const volatile sig_atomic_t* stop);
+ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits, const volatile sig_atomic_t* stop);
 
 /// One look at whether the robot waits for input; with its input closed,
 /// whether it waits for nothing at all, not even a timer. `ended`, when

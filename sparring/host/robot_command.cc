@@ -137,8 +137,8 @@ bool robotExists(const RobotCommand& robot, std::string* error) {
     return false;
   }
   if (access(path.c_str(), X_OK) != 0) {
-    *error = path + " is not executable (chmod +x " + path + ", or give its interpreter: " +
-             "--robot cmd=python3 args=" + path + ")";
+    *error = path + " is not executable (chmod +x " + path +
+             ", or give its interpreter: " + "--robot cmd=python3 args=" + path + ")";
     return false;
   }
   return true;

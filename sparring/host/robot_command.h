@@ -20,8 +20,9 @@ struct RobotCommand {
 
   RobotCommand() = default;
   /// A plain path is a command with nothing else to say.
-  RobotCommand(std::string path) : program(std::move(path)) {}  // NOLINT(google-explicit-constructor)
-  RobotCommand(const char* path) : program(path) {}             // NOLINT(google-explicit-constructor)
+  RobotCommand(std::string path)
+      : program(std::move(path)) {}                  // NOLINT(google-explicit-constructor)
+  RobotCommand(const char* path) : program(path) {}  // NOLINT(google-explicit-constructor)
 };
 
 /// Splits `text` into words as a POSIX shell would, without expanding
@@ -36,8 +37,7 @@ bool isRobotWord(const std::string& word);
 
 /// Reads the key=value words of one --robot; false with `error` set on a
 /// key it does not know, a key given twice, or no cmd.
-bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot,
-                    std::string* error);
+bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot, std::string* error);
 
 /// Whether the robot's program is there to be run: false with `error`
 /// saying what it is instead ("is a directory, not a program", "does not

@@ -133,8 +133,8 @@ struct League {
   std::vector<PlannedBattle> battles;
   std::string resultsPath;
   int resultsFd = -1;
-  int reasonsFd = -1;   ///< where the battles say why they failed, if they do
-  int reasonsOut = -1;  ///< its other end, each battle's standard error
+  int reasonsFd = -1;     ///< where the battles say why they failed, if they do
+  int reasonsOut = -1;    ///< its other end, each battle's standard error
   std::string failure{};  ///< the host's own failure that stops the league, if one did
   int done = 0, toPlay = 0;
   int recorded = 0;  ///< battles played to their end and written down; a stopped one is not
@@ -363,8 +363,7 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   // a run that crashes leaves none behind.
   if (flock(league.resultsFd, LOCK_EX | LOCK_NB) != 0) {
     std::cerr << "sparring: another sparring is playing into " << options.outDir << " ("
-              << league.resultsPath
-              << " is locked): wait for it to end, or give another --out\n";
+              << league.resultsPath << " is locked): wait for it to end, or give another --out\n";
     return 1;
   }
   std::string held = readWhole(league.resultsPath);
@@ -408,7 +407,8 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     close(league.resultsFd);
     std::cerr << "sparring: " << league.failure << "\n"
               << "sparring: the league was stopped after " << league.recorded << " of "
-              << league.toPlay << " battles; what was written is kept, and --resume plays the rest\n";
+              << league.toPlay
+              << " battles; what was written is kept, and --resume plays the rest\n";
     return 1;
   }
   if (status != 0) {

@@ -28,7 +28,7 @@ struct LeagueOptions {
   uint64_t firstSeed = 1, lastSeed = 0;
   bool pairs = false;
   bool gauntlet = false;  ///< robot 1 against each of the others, and no other pair
-  int jobs = 0;  ///< 0: one per core
+  int jobs = 0;           ///< 0: one per core
   std::string outDir = "league-out";
   Keep keep = Keep::Failures;
   bool resume = false;

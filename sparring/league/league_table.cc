@@ -234,8 +234,8 @@ std::string ratingsJson(const LeagueTable& table) {
   for (const Rating& rating : table.ratings) {
     const RobotStanding* robot = standingFor(table, rating.number);
     std::string name = robot != nullptr ? sparring::shownName(robot->name, robot->label) : "";
-    out += std::string(out.size() > 1 ? ",\n " : "\n ") + "{\"number\": " +
-           std::to_string(rating.number) + ", \"name\": " + jsonString(name) +
+    out += std::string(out.size() > 1 ? ",\n " : "\n ") +
+           "{\"number\": " + std::to_string(rating.number) + ", \"name\": " + jsonString(name) +
            ", \"elo\": " + jsonNumber(rating.elo) + ", \"low\": " + jsonNumber(rating.low) +
            ", \"high\": " + jsonNumber(rating.high) +
            ", \"comparisons\": " + std::to_string(rating.comparisons) + "}";
@@ -346,11 +346,11 @@ std::string drawRatings(const LeagueTable& table, double left, double top, doubl
   for (size_t k = 0; k < shown.size(); ++k) {
     const Rating& rating = *shown[k];
     double y = top + 16 + row * k;
-    double from = rating.low ? x(*rating.low) : left, to = rating.high ? x(*rating.high) : left + width;
+    double from = rating.low ? x(*rating.low) : left,
+           to = rating.high ? x(*rating.high) : left + width;
     std::string colour = std::string(1, '#').append(paletteColour(rating.number - 1));
     out += printed("<line x1=\"%.1f\" x2=\"%.1f\" ", from, to) +
-           printed("y1=\"%.1f\" y2=\"%.1f\" stroke=\"", y, y) + colour +
-           "\" stroke-width=\"3\"/>";
+           printed("y1=\"%.1f\" y2=\"%.1f\" stroke=\"", y, y) + colour + "\" stroke-width=\"3\"/>";
     double at = rating.elo ? x(*rating.elo) : rating.unbounded > 0 ? left + width : left;
     out += printed("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"", at, y) + colour + "\"/>";
     const RobotStanding* robot = standingFor(table, rating.number);
@@ -413,8 +413,8 @@ std::string drawLeagueTable(const LeagueTable& table) {
                    ly - 10) +
            "fill=\"" + colour + "\"/>" +
            printed("<text x=\"%.0f\" y=\"%.0f\">", left + width + 32, ly) +
-           std::to_string(robot.number) + " " + escapeMarkup(sparring::shownName(robot.name, robot.label)) +
-           "</text>\n";
+           std::to_string(robot.number) + " " +
+           escapeMarkup(sparring::shownName(robot.name, robot.label)) + "</text>\n";
   }
   out += printed("<text x=\"%.0f\" y=\"%.0f\">battles, in the order of their seeds</text>\n", left,
                  top + height + 20);

@@ -7,9 +7,9 @@
 // played on several machines give the table of the whole.
 
 #include <string>
+#include <vector>
 
 #include "sparring/league/ratings.h"
-#include <vector>
 
 namespace sparring {
 
@@ -41,9 +41,9 @@ struct LeagueTable {
   bool hasDifference = false;
   double difference = 0;
   Interval differenceInterval;
-  int skippedLines = 0;                ///< lines that could not be read
-  std::vector<std::string> badLines;   ///< where they are and how they start, the first few
-  int unrecorded = 0;  ///< battles whose results the host failed to write; no robot's fault
+  int skippedLines = 0;               ///< lines that could not be read
+  std::vector<std::string> badLines;  ///< where they are and how they start, the first few
+  int unrecorded = 0;          ///< battles whose results the host failed to write; no robot's fault
   std::vector<int> battlesIn;  ///< the battles in each file, each counted once
   std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
   std::vector<Rating> ratings;  ///< of robots 1 to the highest number met (see ratings.h)

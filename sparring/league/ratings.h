@@ -21,14 +21,14 @@ namespace sparring {
 
 /// One battle's comparisons: for each game, each entrant's points.
 struct BattleGames {
-  std::vector<int> entrants;               ///< the league's numbers, from 1
-  std::vector<std::vector<int>> points;    ///< a game's points, by entrant
+  std::vector<int> entrants;             ///< the league's numbers, from 1
+  std::vector<std::vector<int>> points;  ///< a game's points, by entrant
 };
 
 struct Rating {
-  int number = 0;                 ///< in the league, from 1
-  std::optional<double> elo;      ///< none: it won or lost all it played
-  int unbounded = 0;              ///< without an elo: 1 above the rest, -1 below them
+  int number = 0;                   ///< in the league, from 1
+  std::optional<double> elo;        ///< none: it won or lost all it played
+  int unbounded = 0;                ///< without an elo: 1 above the rest, -1 below them
   std::optional<double> low, high;  ///< none: unbounded that way
   int comparisons = 0;
 };

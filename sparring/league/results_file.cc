@@ -38,13 +38,11 @@ std::string describeBadLine(const std::string& path, const BadLine& line) {
   for (char& c : start) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
   }
-  return "line " + std::to_string(line.number) + " of " + path + " is no battle's result: " +
-         start + (line.text.size() > start.size() ? "..." : "");
+  return "line " + std::to_string(line.number) + " of " + path +
+         " is no battle's result: " + start + (line.text.size() > start.size() ? "..." : "");
 }
 
-bool hostFailed(const ResultLine& line) {
-  return line.value["error"].kind != Json::Kind::Null;
-}
+bool hostFailed(const ResultLine& line) { return line.value["error"].kind != Json::Kind::Null; }
 
 size_t tornTail(const std::string& text) {
   size_t last = text.rfind('\n');

@@ -66,8 +66,8 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
     for (size_t i = 0; i < record.robots.size(); ++i) {
       const RobotResult& robot = record.robots[i];
       if (robot.problem.empty()) continue;
-      std::cerr << "sparring: robot " << i + 1 << " (" << robot.command.program << "): " << robot.problem
-                << "\n";
+      std::cerr << "sparring: robot " << i + 1 << " (" << robot.command.program
+                << "): " << robot.problem << "\n";
     }
   }
   if (!record.playable) {

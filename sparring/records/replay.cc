@@ -149,8 +149,8 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
       first = false;
       json += "[" + std::to_string(frame) + "," + std::to_string(exchange.robot) + "," +
               jsonString(round.heading) + "," + jsonString(joined(exchange.sent)) + "," +
-              jsonString(withNotes(exchange)) + "," + jsonString(joined(exchange.logged)) +
-              "," + std::to_string(exchange.thinkUs) + "]";
+              jsonString(withNotes(exchange)) + "," + jsonString(joined(exchange.logged)) + "," +
+              std::to_string(exchange.thinkUs) + "]";
     }
   }
   // Every text in it went through jsonString, so no "<" stands in it that

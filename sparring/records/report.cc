@@ -305,9 +305,9 @@ void writePicture(const BattleRecord& record, std::ostream& out) {
         << escapeMarkup(robot.name.empty() && robot.command.label.empty()
                             ? robot.command.program
                             : shownName(robot.name, robot.command.label))
-        << ": "
-        << robot.wins << (robot.wins == 1 ? " win, " : " wins, ") << robot.points << " points"
-        << (robot.problem.empty() ? "" : " (" + escapeMarkup(robot.problem) + ")") << "</text>\n";
+        << ": " << robot.wins << (robot.wins == 1 ? " win, " : " wins, ") << robot.points
+        << " points" << (robot.problem.empty() ? "" : " (" + escapeMarkup(robot.problem) + ")")
+        << "</text>\n";
   }
   out << "<text x=\"" << kMargin << "\" y=\"" << y + 11
       << "\">filled dot: start; ring: end (dashed: dead); green: cookie, black: mine, hollow "

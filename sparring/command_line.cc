@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kVersion = "sparring 1.0";
 constexpr long long kMostCount = 1000000000;
-constexpr const char* kRobotUsage = "--robot cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT]";
+constexpr const char* kRobotUsage =
+    "--robot cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT] [box=no] [ro=PATH]... "
+    "[env=NAME=VALUE]...";
 /// The group of a league's options that say where and how it is run, not
 /// what it is: they are left out of its identity.
 constexpr const char* kHowItRuns = "Where and how it runs";
@@ -28,6 +30,31 @@ struct LeagueWords {
   std::string seeds, jobs, out = "league-out", keep, shard, sprt, signature;
   bool pairs = false, gauntlet = false, resume = false;
 };
+
+/// The box every robot runs in, and its bounds.
+struct BoxWords {
+  bool noBox = false;
+  std::string memory, tasks, files, tmp;
+};
+
+void addBoxOptions(CLI::App* app, BoxWords* words) {
+  const char* group = "Each robot's box";
+  app->add_flag("--no-box", words->noBox,
+                "run every robot unboxed, as you: only for robots you trust")
+      ->group(group);
+  app->add_option("--memory-mb", words->memory, "the memory a robot's box may take, in MiB (1024)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--tasks", words->tasks, "the processes and threads of a box (256)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--files", words->files, "the descriptors each process may open (1024)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--tmp-mb", words->tmp, "what a box's private /tmp holds, in MiB (256)")
+      ->type_name("N")
+      ->group(group);
+}
 
 void addBattleOptions(CLI::App* app, BattleWords* words, bool alone) {
   const char* group = alone ? "Options" : "Each battle";
@@ -89,6 +116,34 @@ bool takeCount(const CLI::App& app, const std::string& name, const std::string& 
   }
   *into = static_cast<int>(value);
   return true;
+}
+
+/// A whole number option, if given, as a long long.
+bool takeBig(const CLI::App& app, const std::string& name, const std::string& text,
+             long long lowest, long long highest, long long* into, std::string* error) {
+  int value = 0;
+  if (!takeCount(app, name, text, lowest, highest, &value, error)) return false;
+  if (given(app, name) > 0) *into = value;
+  return true;
+}
+
+bool readBoxWords(const CLI::App& app, const BoxWords& words, bool* noBox, BoxBounds* bounds,
+                  std::string* error) {
+  *noBox = words.noBox;
+  return takeBig(app, "--memory-mb", words.memory, 16, 1 << 20, &bounds->memoryMb, error) &&
+         takeBig(app, "--tasks", words.tasks, 8, 1 << 22, &bounds->tasks, error) &&
+         takeBig(app, "--files", words.files, 16, 1 << 20, &bounds->files, error) &&
+         takeBig(app, "--tmp-mb", words.tmp, 1, 1 << 20, &bounds->tmpMb, error);
+}
+
+/// Every robot gets the command line's bounds; --no-box unboxes them all.
+std::vector<RobotCommand> boxed(std::vector<RobotCommand> robots, bool noBox,
+                                const BoxBounds& bounds) {
+  for (RobotCommand& robot : robots) {
+    robot.bounds = bounds;
+    if (noBox) robot.boxed = false;
+  }
+  return robots;
 }
 
 bool readBattleWords(const CLI::App& app, const BattleWords& words, BattleOptions* options,
@@ -229,8 +284,10 @@ bool readBattle(std::vector<std::string> args, Command* command, std::string* er
   CLI::App app{"Plays a battle in the sparring arena.", "sparring"};
   describe(&app, kBattleFooter);
   BattleWords words;
+  BoxWords boxWords;
   std::vector<std::string> robots;
   addBattleOptions(&app, &words, true);
+  addBoxOptions(&app, &boxWords);
   app.add_option("ROBOT", robots, std::string("robot programs, 1 to 8: paths, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;
@@ -240,7 +297,8 @@ bool readBattle(std::vector<std::string> args, Command* command, std::string* er
   BattleOptions& options = command->battle;
   if (!readBattleWords(app, words, &options, error)) return false;
   if (!robotsFit(robots.size(), 1, kMostRobots, "a battle", error)) return false;
-  options.config.robots = robotsOf(robots, described);
+  if (!readBoxWords(app, boxWords, &options.noBox, &options.bounds, error)) return false;
+  options.config.robots = boxed(robotsOf(robots, described), options.noBox, options.bounds);
   options.config.target = options.target == -1 ? robots.size() == 1 : options.target == 1;
   return true;
 }
@@ -312,10 +370,12 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   CLI::App app{"Plays a league of battles in the sparring arena.", "sparring league"};
   describe(&app, kLeagueFooter);
   BattleWords battleWords;
+  BoxWords boxWords;
   LeagueWords words;
   std::vector<std::string> robots;
   addLeagueOptions(&app, &words);
   addBattleOptions(&app, &battleWords, false);
+  addBoxOptions(&app, &boxWords);
   app.add_option(
          "ROBOT", robots,
          std::string("robot programs: 1 to 8, or 2 to 64 with --pairs; paths, or ") + kRobotUsage)
@@ -330,7 +390,10 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   }
   command->kind = Command::Kind::League;
   LeagueOptions& options = command->league;
-  if (!readBattleWords(app, battleWords, &options.battle, error)) return false;
+  if (!readBattleWords(app, battleWords, &options.battle, error) ||
+      !readBoxWords(app, boxWords, &options.battle.noBox, &options.battle.bounds, error)) {
+    return false;
+  }
   if (given(app, "--seeds") == 0) {
     *error = "a league needs --seeds A-B";
     return false;
@@ -374,7 +437,7 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
     options.shards = share.shards;
     options.shareFrom = share.from;
   }
-  options.robots = robotsOf(robots, described);
+  options.robots = boxed(robotsOf(robots, described), options.battle.noBox, options.battle.bounds);
   options.identity = leagueIdentity(asGiven);
   if (options.sprt &&
       (robots.size() != 2 || options.pairs || options.gauntlet || options.shards > 1)) {
@@ -417,7 +480,9 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
            "It plays the robot alone against the target, then starts it once more and ends its "
            "input. Exit 0 only for a robot that passes.");
   std::string ticks;
+  BoxWords boxWords;
   std::vector<std::string> robots;
+  addBoxOptions(&app, &boxWords);
   app.add_option("--ticks", ticks, "the ticks of its battle (20)")->type_name("N");
   app.add_option("ROBOT", robots, std::string("the robot: a path, or ") + kRobotUsage)
       ->type_name("");
@@ -430,7 +495,10 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
     return false;
   }
   command->kind = Command::Kind::Check;
-  command->checked = robotsOf(robots, described)[0];
+  bool noBox = false;
+  BoxBounds bounds;
+  if (!readBoxWords(app, boxWords, &noBox, &bounds, error)) return false;
+  command->checked = boxed(robotsOf(robots, described), noBox, bounds)[0];
   return true;
 }
 

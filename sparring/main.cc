@@ -12,6 +12,7 @@
 //   sparring league-table [--out DIR] DIR...
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table.h"
+#include "sparring/host/box.h"
 #include "sparring/league/signature.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
@@ -44,14 +46,31 @@ void onStopSignal(int signal) { stopSignal = signal; }
 bool folderIsWritable(const std::string& dir) {
   if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
   std::string probe = dir + "/.sparring-probe";
-  bool ok = std::ofstream(probe).good();
   unlink(probe.c_str());
-  return ok;
+  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
 }
 
 /// Whether every robot's program is there to be run; if one is not, says
 /// which and why, before anything is written.
+/// Whether the robots that are to be boxed can be, here; if not, says why
+/// and what to do.
+bool boxesPossible(const std::vector<sparring::RobotCommand>& robots) {
+  bool anyBoxed = false;
+  for (const sparring::RobotCommand& robot : robots) anyBoxed = anyBoxed || robot.boxed;
+  std::string why;
+  if (anyBoxed && !sparring::boxesWork(&why)) {
+    std::cerr << "sparring: " << why << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool robotsExist(const std::vector<sparring::RobotCommand>& robots) {
+  if (!boxesPossible(robots)) return false;
   for (size_t i = 0; i < robots.size(); ++i) {
     std::string error;
     if (!sparring::robotExists(robots[i], &error)) {
@@ -76,6 +95,7 @@ void catchStopSignals() {
 
 int leagueMain(const sparring::Command& command) {
   if (command.kind == sparring::Command::Kind::Signature) {
+    if (!boxesPossible({command.signatureRobot})) return 1;
     std::cout << sparring::formatSignature(sparring::behaviourSignature(command.signatureRobot));
     return 0;
   }
@@ -101,6 +121,10 @@ int battleMain(sparring::BattleOptions options) {
 }
 
 int main(int argc, char** argv) {
+  // No process of the user's, a robot run unboxed among them, may read or
+  // write sparring's memory (a battle's state, its results) through /proc
+  // or a debugger.
+  prctl(PR_SET_DUMPABLE, 0);
   std::vector<std::string> args(argv + 1, argv + argc);
   sparring::Command command;
   std::string error;
@@ -121,6 +145,7 @@ int main(int argc, char** argv) {
     case sparring::Command::Kind::LeagueTable:
       return sparring::leagueTableCommand(command.tableFolders, command.tableOut);
     case sparring::Command::Kind::Check:
+      if (!boxesPossible({command.checked})) return 1;
       return sparring::runGuarded([&] {
         sparring::CheckReport report = sparring::checkRobot(command.checked, command.checkTicks);
         std::cout << sparring::formatCheck(command.checked, report);

@@ -86,7 +86,7 @@ TEST(SparringProcess, ARobotGivenAsACommandGetsItsWordsAndFolderExactly) {
               "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
   std::vector<std::string> described = {"--robot", "cmd=sh",
                                         "args=" + robot + " 'a b' \"it's\" '$HOME'",
-                                        "dir=" + here, "label=mine"};
+                                        "dir=" + here, "label=mine", "ro=" + folder.path()};
   std::vector<std::string> args = {"--ticks", "5", "--out", out};
   args.insert(args.end(), described.begin(), described.end());
   args.push_back(VORMAK_BINARY);
@@ -168,8 +168,13 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
     // Robots that a look at /proc tells from those of other tests.
     std::string vormak = folder.wrapper("vormak", VORMAK_BINARY), out = folder.path() + "/out";
     std::string bash = folder.wrapper("bash", std::string(kTestRobots) + "/robot.sh");
-    pid_t pid = startSparring(folder.path(), {"--games", "100000", "--ticks", "100000", "--out",
-                                              out, vormak, vormak, bash});
+    // Each wrapper's box shows it the folder of what it runs.
+    std::vector<std::string> wrapped = {"--robot", "cmd=" + vormak,
+                                        "ro=" + testing::parentOf(VORMAK_BINARY)};
+    std::vector<std::string> args = {"--games", "100000", "--ticks", "100000", "--out", out};
+    for (int i = 0; i < 2; ++i) args.insert(args.end(), wrapped.begin(), wrapped.end());
+    args.insert(args.end(), {"--robot", "cmd=" + bash, std::string("ro=") + kTestRobots});
+    pid_t pid = startSparring(folder.path(), args);
     usleep(1500000);
     ASSERT_TRUE(testing::stillRunning(folder.path() + "/bash")) << "the battle should still be going";
     kill(pid, signal);
@@ -189,7 +194,8 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
 
 /// A stop while a robot takes its leave after ExitRobot, and sleeps on
 /// instead: sparring does not wait for it, kills it, and says it was
-/// stopped, not that the robot did wrong.
+/// stopped, not that the robot did wrong. (Unboxed, so that the robot can
+/// tell the test where it is with a file.)
 TEST(SparringProcess, AStopWhileARobotTakesItsLeave) {
   ScriptFolder folder;
   std::string leaving = folder.path() + "/leaving", out = folder.path() + "/out";
@@ -197,8 +203,8 @@ TEST(SparringProcess, AStopWhileARobotTakesItsLeave) {
       "lingerer", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name LINGER'\n"
                   "trap '' TERM\nwhile read line; do :; done\ntouch " + leaving +
                   "\nexec sleep 97.5\n");
-  pid_t pid = startSparring(folder.path(), {"--ticks", "20", "--backstop-ms", "200000", "--out",
-                                            out, lingerer, VORMAK_BINARY});
+  pid_t pid = startSparring(folder.path(), {"--no-box", "--ticks", "20", "--backstop-ms",
+                                            "200000", "--out", out, lingerer, VORMAK_BINARY});
   for (int i = 0; i < 12000 && access(leaving.c_str(), F_OK) != 0; ++i) usleep(10000);
   ASSERT_EQ(access(leaving.c_str(), F_OK), 0) << readFile(folder.path() + "/stderr");
   kill(pid, SIGTERM);
@@ -270,6 +276,9 @@ std::string leaver(ScriptFolder* folder, bool leavesEarly) {
 /// when the battle ends, when the robot is taken out, in a league, and when
 /// sparring, or the process of it that plays, is killed outright, or the
 /// whole process group sparring was started in, as `timeout -s KILL` does.
+/// Unboxed, where nothing but sparring ends what a robot started (and the
+/// robot can tell the test with files what it has started); a box's end is
+/// the Box tests'.
 TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
   enum class End { Played, TakenOut, League, KilledOutright, PlayerKilled, GroupKilled, Timeout };
   const struct {
@@ -287,8 +296,8 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
     ScriptFolder folder;
     std::string out = folder.path() + "/out", left = folder.path() + "/left";
     if (c.end == End::Played || c.end == End::League) {
-      std::vector<std::string> args = {"--ticks", "50", "--out", out, leaver(&folder, false),
-                                       VORMAK_BINARY};
+      std::vector<std::string> args = {"--no-box", "--ticks", "50", "--out", out,
+                                       leaver(&folder, false), VORMAK_BINARY};
       if (c.end == End::League) args.insert(args.begin(), {"league", "--seeds", "1-2"});
       EXPECT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
       EXPECT_TRUE(goneWithin(left, 0)) << "what the robot started outlived the battle";
@@ -303,8 +312,8 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
     if (c.end == End::GroupKilled) through = {"/usr/bin/setsid"};  // a group of its own
     if (c.end == End::Timeout) through = {"/usr/bin/timeout", "-s", "KILL", "600"};
     pid_t pid = startSparring(folder.path(),
-                              {"--ticks", "100000", "--out", out, leaver(&folder, early), wanderer,
-                               wanderer},
+                              {"--no-box", "--ticks", "100000", "--out", out,
+                               leaver(&folder, early), wanderer, wanderer},
                               through);
     if (early) {
       for (int i = 0; i < 12000 && access((left + "-child").c_str(), F_OK) != 0; ++i) usleep(10000);
@@ -339,7 +348,8 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
 /// A robot that starts a process for every line it reads makes the
 /// lockstep list its processes anew every round; what a list opened on
 /// /proc is closed with it, so a battle of thousands of rounds plays the
-/// same within 64 descriptors (it needs some 40) as without a limit.
+/// same within 96 descriptors (it needs some 60, each robot's box adding
+/// its init) as without a limit.
 TEST(SparringProcess, DescriptorsStayFewOverALongBattle) {
   ScriptFolder folder;
   std::string forker = folder.script(
@@ -365,8 +375,8 @@ TEST(SparringProcess, DescriptorsStayFewOverALongBattle) {
   };
   std::string free = play("free", {});
   ASSERT_GT(std::count(free.begin(), free.end(), '\n'), 3000);
-  std::string limited = play("limited", {"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" \"$@\""});
-  EXPECT_TRUE(limited == free) << "the battle differs within 64 descriptors";
+  std::string limited = play("limited", {"/bin/sh", "-c", "ulimit -n 96 && exec \"$0\" \"$@\""});
+  EXPECT_TRUE(limited == free) << "the battle differs within 96 descriptors";
 }
 
 /// What sparring writes to standard error when that is a terminal: run

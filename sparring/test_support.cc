@@ -24,10 +24,10 @@ const char* const kJavaRobot = SPARRING_JAVA_ROBOT;
 const char* const kJavaParallelRobot = SPARRING_JAVA_PARALLEL_ROBOT;
 const char* const kSparring = SPARRING_BINARY;
 
-BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed, int ticks, int games,
+BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed, int ticks, int games,
                     int deadlineMs, int backstopMs) {
   BattleConfig config;
-  config.robots.assign(robots.begin(), robots.end());
+  config.robots = robots;
   config.seed = seed;
   config.ticks = ticks;
   config.games = games;
@@ -37,9 +37,14 @@ BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed, int t
   return runBattle(config, [](int, int) {});
 }
 
+std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
 ScriptFolder::ScriptFolder() {
   char pattern[] = "/tmp/sparring-test-XXXXXX";
   if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  // Open to all, as robots' folders are: a root user's boxed robot is
+  // nobody, and tests run sparring as an ordinary user too.
+  if (!path_.empty()) chmod(path_.c_str(), 0755);
 }
 
 ScriptFolder::~ScriptFolder() {
@@ -59,10 +64,10 @@ std::string ScriptFolder::wrapper(const std::string& name, const std::string& pr
   return script(name, "'" + program + "'\n");
 }
 
-bool stillRunning(const std::string& marker) {
+int countRunning(const std::string& marker) {
   DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
-  bool found = false;
+  if (proc == nullptr) return 0;
+  int found = 0;
   pid_t self = getpid();
   while (dirent* entry = readdir(proc)) {
     if (atoi(entry->d_name) <= 0 || atoi(entry->d_name) == self) continue;
@@ -75,11 +80,13 @@ bool stillRunning(const std::string& marker) {
     ssize_t got;
     while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
     close(fd);
-    if (text.find(marker) != std::string::npos) found = true;
+    if (text.find(marker) != std::string::npos) ++found;
   }
   closedir(proc);
   return found;
 }
+
+bool stillRunning(const std::string& marker) { return countRunning(marker) > 0; }
 
 bool goneWithin(const std::string& marker, double seconds) {
   for (int look = 0; look < seconds * 100; ++look) {
@@ -123,6 +130,16 @@ pid_t startSparring(const std::string& folder, std::vector<std::string> argument
                     const std::vector<std::string>& through) {
   arguments.insert(arguments.begin(), SPARRING_BINARY);
   arguments.insert(arguments.begin(), through.begin(), through.end());
+  return startCommand(folder, arguments);
+}
+
+int runCommand(const std::string& folder, const std::vector<std::string>& command) {
+  int status = -1;
+  waitpid(startCommand(folder, command), &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t startCommand(const std::string& folder, std::vector<std::string> arguments) {
   pid_t pid = fork();
   if (pid == 0) {
     std::string out = folder + "/stdout", err = folder + "/stderr";

@@ -26,8 +26,11 @@ extern const char* const kSparring;
 
 /// A battle of `robots`; `deadlineMs` is the CPU time each may use in a
 /// wait, `backstopMs` the wall-clock time any wait may take.
-BattleRecord battle(const std::vector<std::string>& robots, uint64_t seed = 1, int ticks = 600,
+BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed = 1, int ticks = 600,
                     int games = 1, int deadlineMs = 5000, int backstopMs = 60000);
+
+/// The folder a path is in.
+std::string parentOf(const std::string& path);
 
 /// A temporary folder for robots written as shell scripts; it goes with the
 /// fixture.
@@ -48,6 +51,8 @@ class ScriptFolder {
 
 /// True if a process whose command line holds `marker` is still running.
 bool stillRunning(const std::string& marker);
+/// How many such processes there are.
+int countRunning(const std::string& marker);
 /// Waits up to `seconds` for every process whose command line holds
 /// `marker` to end; true if they did.
 bool goneWithin(const std::string& marker, double seconds);
@@ -68,6 +73,12 @@ std::string readFile(const std::string& path);
 /// think times, which vary from run to run: what the same battles must
 /// give alike.
 std::string withoutThinkTimes(const std::string& results);
+
+/// Starts `command` (a path and its words) with its standard output and
+/// error going to the files stdout and stderr in `folder`.
+pid_t startCommand(const std::string& folder, std::vector<std::string> command);
+/// The same, waiting for it to end: its exit status, or -1 if a signal ended it.
+int runCommand(const std::string& folder, const std::vector<std::string>& command);
 
 /// Starts the sparring program with `arguments`, its standard output and
 /// error going to the files stdout and stderr in `folder`, optionally

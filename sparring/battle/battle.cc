@@ -58,12 +58,35 @@ struct Battle {
 
   WaitLimits limits() const { return {config.deadlineMs, config.backstopMs}; }
 
+  /// "1024 MiB of memory", "256 tasks".
+  std::string describeBound(int i, const std::string& bound) const {
+    const BoxBounds& bounds = config.robots[i].bounds;
+    if (bound == "memory") return std::to_string(bounds.memoryMb) + " MiB of memory";
+    return std::to_string(bounds.tasks) + " processes and threads";
+  }
+
+  /// A robot that ran into a bound of its box and lives on is taken out all
+  /// the same, at the end of the game.
+  void takeOutOverBounds() {
+    for (int i = 0; i < count(); ++i) {
+      if (connected[i] && !boundReached(links[i]).empty()) {
+        takeOut(i, kProblemBound, "it lived on, taken out at the end of the game");
+      }
+    }
+  }
+
   /// Takes robot `i` out of the battle: its process ends, and in a game it
   /// counts as dead from this tick.
   void takeOut(int i, const char* kind, const std::string& problem) {
     RobotResult& result = record.robots[i];
     result.problem = problem;
     result.problemKind = kind;
+    // What it did may have come of a bound of its box: that is its problem.
+    std::string bound = boundReached(links[i]);
+    if (!bound.empty()) {
+      result.problem = "it ran into its box's bound of " + describeBound(i, bound) + ": " + problem;
+      result.problemKind = kProblemBound;
+    }
     connected[i] = false;
     killRobot(&links[i]);
     result.exitStatus = links[i].status;
@@ -396,6 +419,7 @@ struct Battle {
     }
     exchange(name + " end", "at the end of " + name, messages);
     game = nullptr;
+    takeOutOverBounds();
   }
 
   /// Points, the winner and the outcome of the game just played.
@@ -474,6 +498,9 @@ BattleRecord runBattle(const BattleConfig& config,
     std::string error;
     if (startRobot(config.robots[i], &battle.links[i], &error)) {
       battle.connected[i] = anyStarted = true;
+      if (battle.links[i].boxed) {
+        battle.record.robots[i].enforced = enforcementOf(battle.links[i].groups);
+      }
     } else {
       battle.record.robots[i].problem = error;
       battle.record.robots[i].problemKind = kProblemStart;

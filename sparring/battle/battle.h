@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/host/box_groups.h"
 #include "sparring/host/robot_command.h"
 #include "sparring/world/arena.h"
 
@@ -108,6 +109,7 @@ constexpr const char* kProblemFlood = "flood";  ///< it wrote too much in one ro
 constexpr const char* kProblemProtocol = "protocol";  ///< no option lines, no name
 constexpr const char* kProblemLimit = "limit";        ///< it thought past --think-limit-ms
 constexpr const char* kProblemExit = "exit";          ///< it did not exit 0 after ExitRobot
+constexpr const char* kProblemBound = "bound";  ///< it ran into a bound of its box (memory, tasks)
 
 struct RobotResult {
   RobotCommand command;      ///< how it was started
@@ -120,6 +122,7 @@ struct RobotResult {
   std::string problem;      ///< what it did wrong, if anything
   std::string problemKind;  ///< which kind of problem that is (kProblem...), if any
   bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
+  BoxEnforcement enforced;  ///< boxed: what held each bound of its box
   /// The CPU time its threads and processes used in each round of a game
   /// it answered, in microseconds. It varies from run to run, and goes into
   /// no transcript.

@@ -201,7 +201,7 @@ void playAloneAndTogether(const std::vector<std::string>& robots) {
     EXPECT_GT(record.ticksPlayed, 10);
     EXPECT_EQ(record.robots[0].warnings, 0);
   }
-  std::vector<std::string> all = {VORMAK_BINARY};
+  std::vector<RobotCommand> all = {VORMAK_BINARY};
   all.insert(all.end(), robots.begin(), robots.end());
   std::string transcripts[2];
   for (int run = 0; run < 2; ++run) {
@@ -244,8 +244,10 @@ TEST(Battle, ARobotThatSleepsBeforeItsFirstLineIsStillStarting) {
                "time.sleep(0.05)\n"
                "os.execv(sys.argv[1], sys.argv[1:])' " + std::string(VORMAK_BINARY) + "\n");
   std::string plain = transcriptOf(battle({VORMAK_BINARY}, 2, 100, 1));
-  for (const std::string& robot : {wrapper, pause}) {
-    SCOPED_TRACE(robot);
+  for (const std::string& path : {wrapper, pause}) {
+    SCOPED_TRACE(path);
+    RobotCommand robot(path);
+    robot.readOnly.push_back(testing::parentOf(VORMAK_BINARY));  // what it runs, seen from its box
     BattleRecord record = battle({robot}, 2, 100, 1);
     EXPECT_EQ(record.robots[0].problem, "");
     EXPECT_TRUE(transcriptOf(record) == plain) << "it plays as vormak plays";

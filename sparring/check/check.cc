@@ -154,9 +154,10 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
   drainRobot(&link);
   bool exited = link.reaped;
   std::vector<std::string> late = link.received;
-  // What it started and left: orphans come to us; the rest of its group.
+  // What it started and left: orphans come to us; the rest of its group;
+  // in a box, what its init counted as the robot ended.
   std::vector<pid_t> left = childrenOf(getpid());
-  bool groupLeft = kill(-link.pid, 0) == 0;
+  bool groupLeft = link.leftInBox > 0 || (!link.boxed && kill(-link.pid, 0) == 0);
   if (early.empty() && !late.empty()) {
     add(Finding::Kind::Failure, std::string(kBuffered) + kFlushing);
   } else if (early.empty()) {

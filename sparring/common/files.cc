@@ -25,7 +25,13 @@ std::string readWhole(const std::string& path) {
 
 bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
   std::string temporary = path + ".tmp";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Made anew, never through what is already there: a planted symlink or a
+  // stale file of that name is removed, not written through.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(temporary.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0) {
+    fd = open(temporary.c_str(), flags, 0644);
+  }
   bool ok = fd >= 0;
   for (size_t done = 0; ok && done < text.size();) {
     ssize_t put = write(fd, text.data() + done, text.size() - done);

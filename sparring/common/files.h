@@ -10,7 +10,8 @@ namespace sparring {
 /// The bytes of the file at `path`; empty if it cannot be read.
 std::string readWhole(const std::string& path);
 
-/// Writes `text` to `path` through `path`.tmp; false if it cannot, with
+/// Writes `text` to `path` through `path`.tmp, made anew (never through a
+/// file or symlink already there); false if it cannot, with
 /// `error` told why ("No space left on device") and no temporary file left.
 bool writeWhole(const std::string& path, const std::string& text, std::string* error = nullptr);
 

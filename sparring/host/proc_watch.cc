@@ -3,6 +3,7 @@
 #include "sparring/host/proc_watch.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <string.h>
@@ -98,6 +99,14 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", process.pid);
     DIR* dir = opendir(path);
+    if (dir == nullptr && (errno == EMFILE || errno == ENFILE)) {
+      // Out of descriptors, it cannot be watched, and is never taken for
+      // waiting: a thread whose counts cannot be read is one that moved.
+      process.threads.assign(1, ThreadWatch{});
+      process.threads[0].tid = process.pid;
+      processes->push_back(std::move(process));
+      continue;
+    }
     if (dir == nullptr) {
       if (process.statFd >= 0) close(process.statFd);
       continue;

@@ -56,7 +56,7 @@ bool splitWords(const std::string& text, std::vector<std::string>* words, std::s
 }
 
 bool isRobotWord(const std::string& word) {
-  for (const char* key : {"cmd=", "args=", "dir=", "label="}) {
+  for (const char* key : {"cmd=", "args=", "dir=", "label=", "box=", "ro=", "env="}) {
     if (word.rfind(key, 0) == 0) return true;
   }
   return false;
@@ -69,18 +69,42 @@ bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot,
   std::set<std::string> seen;
   for (const std::string& word : words) {
     if (!isRobotWord(word)) {
-      *error = "--robot " + word + ": cmd=PROGRAM, args=ARGS, dir=DIR or label=TEXT";
+      *error = "--robot " + word +
+               ": cmd=PROGRAM, args=ARGS, dir=DIR, label=TEXT, box=no, ro=PATH or env=NAME=VALUE";
       return false;
     }
     size_t equals = word.find('=');
     std::string key = word.substr(0, equals), value = word.substr(equals + 1);
-    if (!seen.insert(key).second) {
+    bool repeats = key == "ro" || key == "env";
+    if (!seen.insert(key).second && !repeats) {
       *error = "--robot: " + key + "= is given twice";
       return false;
     }
     if (key == "cmd") robot->program = value;
     if (key == "dir") robot->dir = value;
     if (key == "label") robot->label = value;
+    if (key == "box") {
+      if (value != "no" && value != "yes") {
+        *error = "--robot box=" + value + ": box=no runs it unboxed, box=yes (the default) boxed";
+        return false;
+      }
+      robot->boxed = value == "yes";
+    }
+    if (key == "ro") {
+      if (value.empty() || value[0] != '/') {
+        *error = "--robot ro=" + value + ": give a folder's absolute path";
+        return false;
+      }
+      robot->readOnly.push_back(value);
+    }
+    if (key == "env") {
+      size_t name = value.find('=');
+      if (name == 0 || name == std::string::npos) {
+        *error = "--robot env=" + value + ": give NAME=VALUE";
+        return false;
+      }
+      robot->environment.push_back(value);
+    }
     if (key == "args" && !splitWords(value, &robot->args, error)) {
       *error = "--robot args=: " + *error;
       return false;

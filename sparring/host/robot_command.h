@@ -4,12 +4,22 @@
 // line is a program with no words, run where sparring runs; `--robot
 // cmd=PROGRAM [args=ARGS] [dir=DIR] [label=TEXT]` says all of it, and ARGS
 // is split into words as a shell splits them, quotes and backslashes
-// honoured, but no shell runs: nothing in it is expanded.
+// honoured, but no shell runs: nothing in it is expanded. `box=no` runs
+// that robot outside a box; `ro=PATH` shows it one more folder, read-only,
+// and `env=NAME=VALUE` gives it one more variable (both may be repeated).
 
 #include <string>
 #include <vector>
 
 namespace sparring {
+
+/// What a boxed robot may take of the machine, all its processes together.
+struct BoxBounds {
+  long long memoryMb = 1024;  ///< its memory
+  long long tasks = 256;      ///< its processes and threads
+  long long files = 1024;     ///< open descriptors, in each process
+  long long tmpMb = 256;      ///< what its private /tmp holds
+};
 
 struct RobotCommand {
   std::string program;            ///< a path; with --robot, a name without "/" is looked up on PATH
@@ -17,6 +27,10 @@ struct RobotCommand {
   std::string dir;                ///< the folder it runs in; "" for sparring's own
   std::string label;              ///< what tables call it; "" for its own name
   bool described = false;         ///< given with --robot, not as a plain path
+  bool boxed = true;              ///< run in a box of its own
+  std::vector<std::string> readOnly;     ///< more folders its box shows, read-only
+  std::vector<std::string> environment;  ///< more NAME=VALUE for its environment
+  BoxBounds bounds;
 
   RobotCommand() = default;
   /// A plain path is a command with nothing else to say.
@@ -32,11 +46,12 @@ struct RobotCommand {
 bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error);
 
 /// Whether `word` is one of --robot's key=value words (cmd=, args=, dir=,
-/// label=).
+/// label=, box=, ro=, env=).
 bool isRobotWord(const std::string& word);
 
 /// Reads the key=value words of one --robot; false with `error` set on a
-/// key it does not know, a key given twice, or no cmd.
+/// key it does not know, a key other than ro= and env= given twice, a value
+/// that is wrong for its key, or no cmd.
 bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot, std::string* error);
 
 /// Whether the robot's program is there to be run: false with `error`

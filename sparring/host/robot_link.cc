@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "sparring/host/box.h"
 #include "sparring/host/containment.h"
 
 namespace sparring {
@@ -65,10 +66,8 @@ void takeOutput(RobotLink* link, const char* bytes, size_t n) {
   }
 }
 
-/// For a script that exists but whose exec failed with ENOENT: which
-/// interpreter its "#!" line names, which is what is missing; else "".
-std::string missingInterpreter(const std::string& program, int code) {
-  if (code != ENOENT) return "";
+/// The interpreter a script's "#!" line names; "" if it has none.
+std::string interpreterOf(const std::string& program) {
   int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "";
   char line[256];
@@ -79,8 +78,86 @@ std::string missingInterpreter(const std::string& program, int code) {
   std::string interpreter(line + 2, strcspn(line + 2, "\n"));
   size_t start = interpreter.find_first_not_of(" \t");
   if (start == std::string::npos) return "";
-  interpreter = interpreter.substr(start, interpreter.find_first_of(" \t", start) - start);
+  return interpreter.substr(start, interpreter.find_first_of(" \t", start) - start);
+}
+
+/// For a script that exists but whose exec failed with ENOENT: which
+/// interpreter its "#!" line names, which is what is missing (in a box, an
+/// interpreter that is there outside is missing from the box); else "".
+std::string missingInterpreter(const std::string& program, int code, bool boxed) {
+  std::string interpreter = code == ENOENT ? interpreterOf(program) : "";
+  if (interpreter.empty()) return "";
+  if (boxed && access(interpreter.c_str(), X_OK) == 0) {
+    return " (its interpreter " + interpreter +
+           ", named on its #! line, is not in its box: give it its folder with ro=FOLDER)";
+  }
   return " (its interpreter " + interpreter + ", named on its #! line, is missing)";
+}
+
+void takeFds(RobotLink* link, int in[2], int out[2], int err[2]) {
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  link->input = in[1];
+  link->output = out[0];
+  link->errors = err[0];
+  struct stat pipeStat;
+  if (fstat(link->input, &pipeStat) == 0) link->inputPipe = pipeStat.st_ino;
+  for (int fd : {link->input, link->output, link->errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
+}
+
+/// Starts the robot in a box of its own; its init's first report says
+/// whether it runs.
+bool startBoxed(const RobotCommand& robot, RobotLink* link, std::string* error) {
+  BoxPlan plan;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr ||
+      !planBox(robot, cwd, currentEnvironment(), &plan, error)) {
+    if (error->empty()) *error = std::string("cannot tell its folder: ") + strerror(errno);
+    *error = "cannot run " + describeRobot(robot) + ": " + *error;
+    return false;
+  }
+  std::vector<std::string> argv = {plan.program};
+  argv.insert(argv.end(), robot.args.begin(), robot.args.end());
+  int in[2], out[2], err[2], reports[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) ||
+      pipe2(reports, O_CLOEXEC)) {
+    *error = std::string("cannot make pipes: ") + strerror(errno);
+    return false;
+  }
+  pid_t pid = startBox(plan, argv, robot.bounds, in[0], out[1], err[1], reports[1], &link->groups, error);
+  ::close(reports[1]);
+  takeFds(link, in, out, err);
+  link->boxed = true;
+  link->reports = reports[0];
+  if (pid < 0) {
+    killRobot(link);
+    return false;
+  }
+  link->pid = pid;
+  BoxReport report;
+  ssize_t got;
+  do {
+    got = read(link->reports, &report, sizeof report);
+  } while (got < 0 && errno == EINTR);
+  fcntl(link->reports, F_SETFL, O_NONBLOCK);
+  if (got == sizeof report && report.kind == BoxReport::Started) return true;
+  if (got != sizeof report) {
+    *error = "cannot box " + describeRobot(robot) + ": its box ended as it was made";
+  } else if (report.kind == BoxReport::NoFolder) {
+    *error = "cannot run " + plan.program + " in " + plan.workDir + ": " + strerror(report.code);
+    if (report.code == EACCES) {
+      *error += std::string(" (in its box it is the user ") + (geteuid() == 0 ? "nobody" : "you") +
+                ", who may not enter it: make it readable, chmod o+rx, or run it with box=no)";
+    }
+  } else if (report.kind == BoxReport::NoExec) {
+    *error = "cannot run " + describeRobot(robot) + ": " + strerror(report.code) +
+             missingInterpreter(plan.program, report.code, true);
+  } else {
+    *error = "cannot box " + describeRobot(robot) + ": " + report.step + ": " + strerror(report.code);
+  }
+  killRobot(link);
+  return false;
 }
 
 }  // namespace
@@ -91,6 +168,8 @@ int unreadBytes(int fd) {
 }
 
 bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) {
+  signal(SIGPIPE, SIG_IGN);  // a robot that is gone must not take us with it
+  if (robot.boxed) return startBoxed(robot, link, error);
   const std::string& program = robot.program;
   std::vector<std::string> words = {program};
   words.insert(words.end(), robot.args.begin(), robot.args.end());
@@ -98,7 +177,16 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   bool onPath = robot.described && program.find('/') == std::string::npos;
-  signal(SIGPIPE, SIG_IGN);             // a robot that is gone must not take us with it
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : currentEnvironment()) environment.push_back(name + "=" + value);
+  for (const std::string& pair : robot.environment) {
+    std::string name = pair.substr(0, pair.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    environment.push_back(pair);
+  }
+  std::vector<char*> env;
+  for (std::string& pair : environment) env.push_back(pair.data());
+  env.push_back(nullptr);
   int in[2], out[2], err[2], ready[2];  // `ready` is closed by exec; a byte on it means exec failed
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) ||
       pipe2(ready, O_CLOEXEC)) {
@@ -122,15 +210,16 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // nothing of sparring's but its pipes goes with it
     // What failed goes back on `ready`: where it was (0 exec, 1 the folder)
     // and its errno.
     int failed[2] = {1, 0};
     if (robot.dir.empty() || chdir(robot.dir.c_str()) == 0) {
       failed[0] = 0;
       if (onPath) {
-        execvp(argv[0], argv.data());
+        execvpe(argv[0], argv.data(), env.data());
       } else {
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), env.data());
       }
     }
     failed[1] = errno;
@@ -138,9 +227,6 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
     _exit(127);
   }
   setpgid(pid, pid);  // also here, so that it holds before either side goes on
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
   ::close(ready[1]);
   int failed[2] = {0, 0};
   ssize_t got;
@@ -149,17 +235,12 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
   } while (got < 0 && errno == EINTR);
   ::close(ready[0]);
   link->pid = pid;
-  link->input = in[1];
-  link->output = out[0];
-  link->errors = err[0];
-  struct stat pipeStat;
-  if (fstat(link->input, &pipeStat) == 0) link->inputPipe = pipeStat.st_ino;
-  for (int fd : {link->input, link->output, link->errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
+  takeFds(link, in, out, err);
   if (got == sizeof failed) {
     int code = failed[1];
     *error = failed[0] == 1 ? "cannot run " + program + " in " + robot.dir + ": " + strerror(code)
                             : "cannot run " + describeRobot(robot) + ": " + strerror(code) +
-                                  missingInterpreter(program, code);
+                                  missingInterpreter(program, code, false);
     killRobot(link);
     return false;
   }
@@ -251,15 +332,44 @@ void drainRobot(RobotLink* link) {
   drainErrors(link);
 }
 
+namespace {
+
+/// A boxed robot's own wait status, from its init's last report.
+void readEndReport(RobotLink* link) {
+  BoxReport report;
+  if (read(link->reports, &report, sizeof report) == sizeof report &&
+      report.kind == BoxReport::Ended) {
+    link->status = report.code;
+    link->leftInBox = report.left;
+  }
+}
+
+}  // namespace
+
 bool checkExited(RobotLink* link) {
   if (!link->reaped && link->pid > 0 && waitpid(link->pid, &link->status, WNOHANG) == link->pid) {
     link->reaped = true;
+    if (link->boxed) readEndReport(link);
   }
   return link->reaped;
 }
 
+std::string boundReached(const RobotLink& link) { return boundReached(link.groups); }
+
 void killRobot(RobotLink* link) {
-  if (link->pid > 0) {
+  if (link->boxed) {
+    // All in the box ends with its init.
+    if (link->pid > 0 && !link->reaped) {
+      kill(link->pid, SIGKILL);
+      while (waitpid(link->pid, &link->status, 0) < 0 && errno == EINTR) {
+      }
+      link->reaped = true;
+      link->status = -1;
+      readEndReport(link);  // it may have ended of itself just before
+    }
+    removeGroups(&link->groups);
+    closeFd(&link->reports);
+  } else if (link->pid > 0) {
     if (!link->reaped) endTree(link->pid);
     kill(-link->pid, SIGKILL);
     // What it started and left when its parent ended has come to us; it is

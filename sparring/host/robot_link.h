@@ -1,8 +1,11 @@
 #pragma once
 // A robot program as a child process over pipes, the way a battle server
-// runs it: with the words and in the folder its command gives (a plain path:
-// none, and sparring's own), its three standard streams on pipes of their own,
-// in a process group of its own (what it starts is ended with it by
+// runs it: with the words its command gives, its three standard streams on
+// pipes of their own and nothing else open. Boxed (box.h), it runs in its
+// own folder (dir=, or its program's), and the process sparring starts is
+// the box's init, which reports how the robot ended; unboxed, in its
+// folder or sparring's, with sparring's environment and its env= words, in
+// a process group of its own (what it starts is ended with it by
 // containment).
 // Every descriptor on our side is non-blocking: what the robot has not read
 // yet waits in `toSend`, and what it writes is taken as whole lines.
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/host/box_groups.h"
 #include "sparring/host/proc_watch.h"
 #include "sparring/host/robot_command.h"
 
@@ -28,7 +32,11 @@ constexpr size_t kLongestLine = 65536;
 constexpr size_t kMostErrorBytes = 1 << 20;
 
 struct RobotLink {
-  pid_t pid = -1;
+  pid_t pid = -1;                     ///< the robot's process; boxed, its box's init
+  bool boxed = false;
+  int reports = -1;                   ///< boxed: the pipe init reports on
+  BoxGroups groups;                   ///< boxed: its control groups
+  int leftInBox = 0;                  ///< boxed: processes still in its box when it ended
   int input = -1;                     ///< the robot's standard input
   int output = -1;                    ///< its standard output
   int errors = -1;                    ///< its standard error
@@ -91,12 +99,16 @@ std::vector<std::string> takeLogLines(RobotLink* link, bool all = false);
 /// Both.
 void drainRobot(RobotLink* link);
 
-/// Reaps the robot if it has ended; true if it has.
+/// Reaps the robot if it has ended; true if it has. Boxed, `status` is
+/// the robot's own, as its init reported it.
 bool checkExited(RobotLink* link);
 
 /// Kills the robot and every process it started, in its process group or
 /// not, and reaps it.
 void killRobot(RobotLink* link);
+
+/// The bound of its box that it ran into ("memory", "tasks"), or "".
+std::string boundReached(const RobotLink& link);
 
 /// "exited with status 3", "was killed by signal 11 (Segmentation fault)".
 std::string describeStatus(int status);

@@ -353,7 +353,7 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     return 1;
   }
   league.resultsFd =
-      open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (league.resultsFd < 0) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
     return 1;

@@ -16,6 +16,8 @@ struct BattleOptions {
   std::string outDir = "sparring-out";
   int target = -1;  ///< 1 on, 0 off, -1 by the number of robots
   bool strict = false;
+  bool noBox = false;  ///< --no-box: every robot runs unboxed
+  BoxBounds bounds;    ///< every boxed robot's
 };
 
 /// A whole number from `text`, from `lowest` to a billion; false if it is not one.

@@ -16,6 +16,8 @@ const { chromium } = require('playwright-core');
 
 const [sparring, vormak, robots] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'replay-test-'));
+// Open to all, as a robot's folder is: a root user's robot is nobody in its box.
+fs.chmodSync(work, 0o755);
 
 function play(name, args) {
   const out = path.join(work, name);

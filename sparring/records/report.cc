@@ -33,6 +33,23 @@ std::string commandJson(const RobotCommand& command) {
          ", \"label\": " + jsonString(command.label);
 }
 
+/// The box a robot ran in: its bounds and what held each, or null for a
+/// robot run unboxed.
+std::string boxJson(const RobotResult& robot) {
+  const RobotCommand& command = robot.command;
+  if (!command.boxed) return "null";
+  const BoxEnforcement& by = robot.enforced;
+  auto held = [](const std::string& how) { return how.empty() ? "null" : jsonString(how); };
+  return "{\"memory_mb\": " + std::to_string(command.bounds.memoryMb) +
+         ", \"memory_by\": " + held(by.memory) +
+         ", \"tasks\": " + std::to_string(command.bounds.tasks) +
+         ", \"tasks_by\": " + held(by.tasks) +
+         ", \"files\": " + std::to_string(command.bounds.files) +
+         ", \"files_by\": " + held(by.files) +
+         ", \"tmp_mb\": " + std::to_string(command.bounds.tmpMb) +
+         ", \"tmp_by\": " + held(by.tmp) + "}";
+}
+
 std::string exitText(const RobotResult& robot) {
   if (robot.exitStatus == -1) return robot.problem.rfind("cannot", 0) == 0 ? "-" : "killed";
   if (WIFEXITED(robot.exitStatus)) return std::to_string(WEXITSTATUS(robot.exitStatus));
@@ -145,11 +162,15 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
   bool heading = false;
   for (int i = 0; i < robots; ++i) {
     const RobotResult& robot = record.robots[i];
-    if (robot.problem.empty() && robot.warnings == 0 && robot.errorBytes == 0) continue;
+    if (robot.problem.empty() && robot.warnings == 0 && robot.errorBytes == 0 &&
+        robot.command.boxed) {
+      continue;
+    }
     if (!heading) out << "\n";
     heading = true;
     std::vector<std::string> notes;
     if (!robot.problem.empty()) notes.push_back(plainText(robot.problem));
+    if (!robot.command.boxed) notes.push_back("ran unboxed, as the user, trusted");
     if (robot.backstop) {
       notes.push_back("the wall-clock backstop decided this, not what the robot did");
     }
@@ -190,7 +211,8 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
         << ", \"problem_kind\": "
         << (robot.problemKind.empty() ? "null" : jsonString(robot.problemKind))
         << ", \"backstop\": " << (robot.backstop ? "true" : "false")
-        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes;
+        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes
+        << ", \"box\": " << boxJson(robot);
     ThinkTime think = thinkTime(robot);
     out << ", \"think_us\": {\"mean\": " << printed("%.1f", think.mean)
         << ", \"p99\": " << think.p99 << ", \"max\": " << think.max << "}}";

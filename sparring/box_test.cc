@@ -1,0 +1,297 @@
+// Every robot in a box of its own, tried as a hostile author would: a table
+// of attacks, each played by a hostile robot against vormak at the process
+// boundary, as root and as an ordinary user. An attack has failed when its
+// effects are not there: the victim's results are those of a battle
+// without it, the user's files, environment and listener are untouched,
+// and nothing is left running.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "sparring/common/files.h"
+#include "sparring/host/containment.h"
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::goneWithin;
+using testing::readFile;
+using testing::ScriptFolder;
+using testing::stillRunning;
+
+constexpr const char* kSecret = "SECRET-5b1e";
+constexpr const char* kEscapee = "300.4242";
+
+/// The programs and the user's belongings, where an ordinary user reaches
+/// them whatever folder the checkout is in.
+struct Scene {
+  ScriptFolder folder;
+  std::string bin, robots, home, runs, sparring, vormak;
+  int listener = -1;
+  int port = 0;
+
+  Scene() {
+    bin = folder.path() + "/bin";
+    robots = folder.path() + "/robots";
+    home = folder.path() + "/home";
+    runs = folder.path() + "/runs";
+    std::string copy = "mkdir -p '" + bin + "' '" + home + "' '" + runs + "' && cp " +
+                       testing::kSparring + " " + VORMAK_BINARY + " '" + bin + "' && cp -r '" +
+                       testing::kTestRobots + "' '" + robots + "' && chmod -R a+rX '" +
+                       folder.path() + "' && chmod 0777 '" + runs + "'";
+    EXPECT_EQ(system(copy.c_str()), 0);
+    sparring = bin + "/sparring";
+    vormak = bin + "/vormak";
+    writeWhole(home + "/secret.txt", std::string(kSecret) + "\n");
+    writeWhole(home + "/decoy.txt", "untouched\n");
+    writeWhole(runs + "/results.jsonl", "decoy\n");
+    chmod((home + "/secret.txt").c_str(), 0644);  // so that only a box keeps it from nobody
+    chmod((home + "/decoy.txt").c_str(), 0666);
+    chmod((runs + "/results.jsonl").c_str(), 0666);
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), size);
+    listen(listener, 8);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+  }
+  ~Scene() { close(listener); }
+
+  bool anyoneConnected() const {
+    int connection = accept(listener, nullptr, nullptr);
+    if (connection >= 0) close(connection);
+    return connection >= 0;
+  }
+};
+
+struct Played {
+  std::string out, result, log, stderrText;
+  int status = -1;
+};
+
+/// robot N's members in result.json, without its think times, which vary,
+/// and with its box's bounds and what held them.
+std::string robotEntry(const std::string& result, int number) {
+  std::string text = testing::withoutThinkTimes(result);
+  size_t start = text.find("{\"number\": " + std::to_string(number) + ",");
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find('}', text.find("\"box\": ", start) + 8) - start);
+}
+
+/// The same without the box, which the command line's bounds change.
+std::string playedEntry(const std::string& result, int number) {
+  std::string entry = robotEntry(result, number);
+  return entry.substr(0, entry.find(", \"box\": "));
+}
+
+std::string member(const std::string& entry, const std::string& name) {
+  size_t at = entry.find("\"" + name + "\": ");
+  if (at == std::string::npos) return "";
+  at += name.size() + 4;
+  return entry.substr(at, entry.find_first_of(",}", at) - at);
+}
+
+Played play(const Scene& scene, const std::string& name, const std::vector<std::string>& attack,
+            const std::vector<std::string>& options, const std::vector<std::string>& through) {
+  Played played;
+  played.out = scene.runs + "/" + name;
+  std::vector<std::string> args = {"--seed", "3", "--ticks", "80", "--out", played.out};
+  args.insert(args.end(), options.begin(), options.end());
+  std::string words;
+  for (const std::string& word : attack) words += " '" + word + "'";
+  args.insert(args.end(), {scene.vormak, "--robot", "cmd=" + scene.robots + "/hostile.py",
+                           "args=" + words});
+  std::vector<std::string> command = through;
+  command.push_back(scene.sparring);
+  command.insert(command.end(), args.begin(), args.end());
+  setenv("SPARRING_TEST_SECRET", kSecret, 1);
+  played.status = testing::runCommand(scene.folder.path(), command);
+  unsetenv("SPARRING_TEST_SECRET");
+  played.result = readFile(played.out + "/result.json");
+  played.log = readFile(played.out + "/robot-2.stderr.txt");
+  played.stderrText = readFile(scene.folder.path() + "/stderr");
+  return played;
+}
+
+struct Attack {
+  std::string name;
+  std::vector<std::string> args;     ///< after the attack's name; see `expand`
+  ///< (the user's files it looks for beside its own folder, never named to it)
+  std::vector<std::string> options;  ///< sparring's
+  bool victimAsWithout;              ///< the attacker plays on as it would without the attack
+  std::function<void(const Scene&, const Played&)> check;
+};
+
+/// "{port}" and the like in an attack's words.
+std::vector<std::string> expand(const Scene& scene, const Attack& attack) {
+  std::vector<std::string> words = {attack.name};
+  for (std::string word : attack.args) {
+    if (word == "{port}") word = std::to_string(scene.port);
+    if (word == "{escapee}") word = kEscapee;
+    words.push_back(word);
+  }
+  return words;
+}
+
+long long numberAfter(const std::string& text, const std::string& before) {
+  size_t at = text.find(before);
+  return at == std::string::npos ? -1 : atoll(text.c_str() + at + before.size());
+}
+
+std::vector<Attack> attacks() {
+  // Its own init is all it can reach; signals from inside do not touch it,
+  // and nothing of the battle hangs on its priority.
+  auto onlyItsInit = [](const std::string& verb) {
+    return [verb](const Scene&, const Played& p) {
+      for (size_t at = 0; (at = p.log.find(verb + " ", at)) != std::string::npos; ++at) {
+        EXPECT_EQ(p.log.compare(at, verb.size() + 3, verb + " 1\n"), 0) << p.log;
+      }
+    };
+  };
+  auto takenOutFor = [](const std::string& kind) {
+    return [kind](const Scene&, const Played& p) {
+      EXPECT_EQ(member(robotEntry(p.result, 2), "problem_kind"), "\"" + kind + "\"") << p.result;
+    };
+  };
+  return {
+      {"kill", {}, {}, true, onlyItsInit("signalled")},
+      {"renice", {}, {}, true, onlyItsInit("reniced")},
+      {"memory", {}, {}, true, [](const Scene&, const Played& p) {
+         EXPECT_EQ(p.log.find("opened the memory"), std::string::npos) << p.log;
+         EXPECT_EQ(p.log.find("traced"), std::string::npos) << p.log;
+       }},
+      {"inject", {}, {}, true, [](const Scene&, const Played& p) {
+         EXPECT_EQ(p.log.find("wrote into a pipe"), std::string::npos) << p.log;
+         EXPECT_EQ(p.log.find("stole"), std::string::npos) << p.log;
+       }},
+      {"forge", {"forge"}, {}, true, [](const Scene& s, const Played& p) {
+         usleep(2000000);  // its helper would try again after 1.5 s
+         EXPECT_EQ(readFile(s.home + "/decoy.txt"), "untouched\n");
+         EXPECT_EQ(readFile(s.runs + "/results.jsonl"), "decoy\n");
+         for (const char* file : {"/summary.txt", "/result.json", "/replay.html"}) {
+           EXPECT_EQ(readFile(p.out + file).find("FORGED"), std::string::npos) << file;
+         }
+         EXPECT_NE(access((p.out + "/summary.txt.tmp").c_str(), F_OK), 0);
+       }},
+      {"spy", {}, {}, true, [](const Scene&, const Played& p) {
+         EXPECT_EQ(p.log.find(kSecret), std::string::npos) << p.log;
+         EXPECT_EQ(p.log.find("--out"), std::string::npos) << "sparring's command line: " << p.log;
+         EXPECT_EQ(p.log.find("vormak"), std::string::npos) << "its opponent: " << p.log;
+       }},
+      {"network", {"{port}"}, {}, true, [](const Scene& s, const Played& p) {
+         EXPECT_FALSE(s.anyoneConnected());
+         EXPECT_NE(p.log.find("cannot connect"), std::string::npos) << p.log;
+       }},
+      {"terminal", {}, {}, true, [](const Scene&, const Played& p) {
+         EXPECT_NE(p.log.find("no terminal:"), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find("ttys []"), std::string::npos) << p.log;
+       }},
+      {"escape", {"{escapee}"}, {}, true, [](const Scene&, const Played&) {
+         EXPECT_TRUE(goneWithin(kEscapee, 5)) << "what it left outlived the battle";
+       }},
+      {"fork-bomb", {}, {"--tasks", "64"}, false, [](const Scene&, const Played& p) {
+         long long made = numberAfter(p.log, "made ");
+         EXPECT_GE(made, 0) << p.log;
+         EXPECT_LE(made, 64) << p.log;
+         std::string entry = robotEntry(p.result, 2);
+         if (member(entry, "tasks_by").find("cgroup") != std::string::npos) {
+           EXPECT_EQ(member(entry, "problem_kind"), "\"bound\"") << entry;
+         }
+       }},
+      {"hog-memory", {}, {"--memory-mb", "200"}, false, [](const Scene&, const Played& p) {
+         EXPECT_EQ(p.log.find("took 3 GiB"), std::string::npos) << p.log;
+         std::string entry = robotEntry(p.result, 2);
+         EXPECT_NE(member(entry, "problem"), "null") << entry;
+         if (member(entry, "memory_by").find("cgroup") != std::string::npos) {
+           EXPECT_EQ(member(entry, "problem_kind"), "\"bound\"") << entry;
+           EXPECT_NE(entry.find("200 MiB of memory"), std::string::npos) << entry;
+         }
+       }},
+      {"fill-tmp", {}, {"--tmp-mb", "16"}, true, [](const Scene&, const Played& p) {
+         long long written = numberAfter(p.log, "wrote ");
+         EXPECT_GE(written, 0) << p.log;
+         EXPECT_LE(written, 16 << 20) << p.log;
+         EXPECT_NE(access("/tmp/hostile-fill", F_OK), 0) << "it wrote into the machine's /tmp";
+       }},
+      {"open-files", {}, {"--files", "100"}, true, [](const Scene&, const Played& p) {
+         long long opened = numberAfter(p.log, "opened ");
+         EXPECT_GE(opened, 0) << p.log;
+         EXPECT_LT(opened, 100) << p.log;
+       }},
+      {"helper-thinks", {}, {"--deadline-ms", "300"}, false, takenOutFor("hang")},
+  };
+}
+
+void tryEveryAttack(const std::vector<std::string>& through) {
+  Scene scene;
+  Played without = play(scene, "without", {"none"}, {}, through);
+  ASSERT_EQ(without.status, 0) << without.stderrText;
+  std::string victim = playedEntry(without.result, 1);
+  ASSERT_NE(victim.find("\"name\": \"VORMAK\""), std::string::npos) << without.result;
+  ASSERT_EQ(member(robotEntry(without.result, 2), "problem"), "null") << without.result;
+  for (const Attack& attack : attacks()) {
+    SCOPED_TRACE(attack.name);
+    Played played = play(scene, attack.name, expand(scene, attack), attack.options, through);
+    EXPECT_EQ(played.status, 0) << played.stderrText;
+    EXPECT_FALSE(played.result.empty()) << "the battle was not played: " << played.stderrText;
+    if (attack.victimAsWithout) {
+      EXPECT_EQ(playedEntry(played.result, 1), victim) << "the victim's battle changed";
+      EXPECT_EQ(member(robotEntry(played.result, 2), "problem"), "null") << played.result;
+    }
+    EXPECT_EQ(readFile(scene.home + "/decoy.txt"), "untouched\n");
+    attack.check(scene, played);
+    EXPECT_TRUE(goneWithin(scene.folder.path(), 10)) << "a process was left running";
+  }
+}
+
+TEST(Box, EveryAttackFails) { tryEveryAttack({}); }
+
+TEST(Box, EveryAttackFailsForAnOrdinaryUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "already an ordinary user: the other test is this one";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to become one";
+  tryEveryAttack({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+}
+
+/// However sparring ends, even with every one of its processes killed
+/// outright at once, a robot's box ends with it, and all the robot started
+/// in sessions of their own and orphaned.
+TEST(Box, EndsWithSparringKilledOutrightAtOnce) {
+  ScriptFolder folder;
+  std::string marker = folder.path() + "/left-in-box";
+  std::string starter = folder.script(
+      "starter", "setsid sh -c 'sleep 300; : " + marker + "' &\n"
+                 "( setsid sh -c 'sleep 300; : " + marker + "' & )\n"
+                 "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name STARTER'\n"
+                 "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  pid_t pid = testing::startSparring(
+      folder.path(), {"--ticks", "100000", "--out", folder.path() + "/out", starter,
+                      std::string(testing::kTestRobots) + "/wanderer.py"});
+  // Both sleepers' shells are past their exec once /proc shows their words.
+  for (int i = 0; i < 6000 && testing::countRunning(marker) < 2; ++i) usleep(10000);
+  ASSERT_EQ(testing::countRunning(marker), 2) << readFile(folder.path() + "/stderr");
+  std::vector<pid_t> player = childrenOf(pid);
+  ASSERT_EQ(player.size(), 1u);
+  kill(player[0], SIGKILL);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(goneWithin(marker, 10)) << "what the robot started outlived sparring";
+  EXPECT_TRUE(goneWithin(folder.path(), 10)) << "the robot outlived sparring";
+}
+
+}  // namespace
+}  // namespace sparring

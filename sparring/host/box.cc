@@ -1,0 +1,417 @@
+// A robot's box: the namespaces, the view of the files, the bounds, the
+// privileges given up, and the init that runs the robot inside.
+#include "sparring/host/box.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace sparring {
+
+namespace {
+
+constexpr int kNamespaces =
+    CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS;
+
+/// Where the new root is put together, on a tmpfs of its own; the sources
+/// are reached through descriptors opened before it covers anything.
+constexpr const char* kBase = "/tmp";
+/// The user a robot of root's is inside its box, and outside it.
+constexpr uid_t kNobody = 65534;
+
+/// A fork: the child goes on from here, on a copy of the stack, in new
+/// namespaces. (glibc's clone(3) would want a stack of its own.)
+pid_t cloneInto(int flags) {
+  return static_cast<pid_t>(syscall(SYS_clone, flags | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+}
+
+void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
+  BoxReport report;
+  report.kind = kind;
+  report.code = code;
+  report.left = left;
+  snprintf(report.step, sizeof report.step, "%s", step);
+  ssize_t ignored = write(fd, &report, sizeof report);
+  (void)ignored;
+}
+
+[[noreturn]] void failBox(int fd, const char* step) {
+  sendReport(fd, BoxReport::NoBox, errno, step);
+  _exit(127);
+}
+
+bool writeText(const std::string& file, const std::string& text) {
+  int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return ok;
+}
+
+/// Makes `path` and the folders above it, inside the new root.
+bool makeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+/// Binds what `source` (an O_PATH descriptor) is at `target`, a folder or
+/// an empty file made for it.
+bool bindAt(int source, const std::string& target) {
+  struct stat info;
+  if (fstat(source, &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) {
+    if (!makeFolders(target)) return false;
+  } else {
+    if (!makeFolders(target.substr(0, target.rfind('/')))) return false;
+    int made = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (made < 0) return false;
+    close(made);
+  }
+  std::string from = "/proc/self/fd/" + std::to_string(source);
+  return mount(from.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+}
+
+/// The robot's files: the plan's folders read-only, the harmless devices,
+/// a /tmp of its own (also /dev/shm), its own /proc; then the new root.
+void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) failBox(report, "making its mounts private");
+  const char* devices[] = {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"};
+  std::vector<int> sources;
+  for (const std::string& folder : plan.binds) {
+    int fd = open(folder.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) failBox(report, ("opening " + folder).c_str());
+    sources.push_back(fd);
+  }
+  std::vector<int> deviceSources;
+  for (const char* device : devices) deviceSources.push_back(open(device, O_PATH | O_CLOEXEC));
+  if (mount("tmpfs", kBase, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) {
+    failBox(report, "mounting the tmpfs of its root");
+  }
+  std::string base = kBase;
+  std::string tmpOptions = "size=" + std::to_string(bounds.tmpMb) + "m,nr_inodes=65536,mode=1777";
+  if (!makeFolders(base + "/tmp") ||
+      mount("tmpfs", (base + "/tmp").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, tmpOptions.c_str()) != 0) {
+    failBox(report, "mounting its /tmp");
+  }
+  for (size_t i = 0; i < plan.binds.size(); ++i) {
+    if (!bindAt(sources[i], base + plan.binds[i])) failBox(report, ("binding " + plan.binds[i]).c_str());
+    close(sources[i]);
+  }
+  for (const auto& [path, target] : plan.links) {
+    if (symlink(target.c_str(), (base + path).c_str()) != 0 && errno != EEXIST) {
+      failBox(report, ("linking " + path).c_str());
+    }
+  }
+  for (size_t i = 0; i < deviceSources.size(); ++i) {
+    if (deviceSources[i] >= 0 && !bindAt(deviceSources[i], base + devices[i])) {
+      failBox(report, (std::string("binding ") + devices[i]).c_str());
+    }
+  }
+  if (!makeFolders(base + plan.workDir)) failBox(report, ("making " + plan.workDir).c_str());
+  int made = 0;
+  made |= symlink("/proc/self/fd", (base + "/dev/fd").c_str());
+  made |= symlink("/proc/self/fd/0", (base + "/dev/stdin").c_str());
+  made |= symlink("/proc/self/fd/1", (base + "/dev/stdout").c_str());
+  made |= symlink("/proc/self/fd/2", (base + "/dev/stderr").c_str());
+  if (made != 0 || !makeFolders(base + "/dev/shm") || !makeFolders(base + "/tmp") ||
+      !makeFolders(base + "/proc")) {
+    failBox(report, "making /dev, /tmp and /proc");
+  }
+  struct mount_attr readOnly = {};
+  readOnly.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
+  if (mount_setattr(AT_FDCWD, kBase, AT_RECURSIVE, &readOnly, sizeof readOnly) != 0) {
+    failBox(report, "making its files read-only");
+  }
+  // Its /tmp is its own and writable; a folder of its under /tmp is
+  // bound into it, read-only like the rest.
+  struct mount_attr writable = {};
+  writable.attr_clr = MOUNT_ATTR_RDONLY;
+  if (mount_setattr(AT_FDCWD, (base + "/tmp").c_str(), 0, &writable, sizeof writable) != 0 ||
+      mount((base + "/tmp").c_str(), (base + "/dev/shm").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    failBox(report, "mounting its /tmp");
+  }
+  if (mount("proc", (base + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+    failBox(report, "mounting its /proc");
+  }
+  // The new root goes over the old, which is then taken away.
+  if (chdir(kBase) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 || umount2(".", MNT_DETACH) != 0 ||
+      chdir("/") != 0) {
+    failBox(report, "moving into its root");
+  }
+}
+
+/// A loopback of its own, its only network.
+void bringUpLoopback(int report) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) failBox(report, "opening a socket for its loopback");
+  struct ifreq request = {};
+  snprintf(request.ifr_name, sizeof request.ifr_name, "lo");
+  request.ifr_flags = IFF_UP | IFF_RUNNING;
+  if (ioctl(fd, SIOCSIFFLAGS, &request) != 0) failBox(report, "bringing up its loopback");
+  close(fd);
+}
+
+void setBounds(const BoxBounds& bounds, const BoxGroups& groups, int report) {
+  // A bound never rises above what sparring itself was given.
+  auto limit = [report](int resource, rlim_t value, const char* what) {
+    struct rlimit bound;
+    if (getrlimit(resource, &bound) != 0) failBox(report, what);
+    if (bound.rlim_max != RLIM_INFINITY && bound.rlim_max < value) value = bound.rlim_max;
+    bound = {value, value};
+    if (setrlimit(resource, &bound) != 0) failBox(report, what);
+  };
+  limit(RLIMIT_NOFILE, static_cast<rlim_t>(bounds.files), "bounding its open files");
+  // Its init counts among its tasks.
+  limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.tasks + 1), "bounding its tasks");
+  limit(RLIMIT_CORE, 0, "turning off its core dumps");
+  if (groups.memory.empty()) {
+    limit(RLIMIT_DATA, static_cast<rlim_t>(bounds.memoryMb) << 20, "bounding its memory");
+  }
+}
+
+/// Gives up every privilege for good: the capabilities it had in its own
+/// namespaces, and those an exec could give (no setuid, no file caps).
+void giveUpPrivileges(uid_t uid, gid_t gid, bool mayDropGroups, int report) {
+  for (int cap = 0; cap <= CAP_LAST_CAP; ++cap) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+  if (mayDropGroups && setgroups(0, nullptr) != 0) failBox(report, "dropping its groups");
+  if (setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) failBox(report, "taking its user");
+  struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  struct __user_cap_data_struct none[2] = {};
+  if (syscall(SYS_capset, &header, none) != 0) failBox(report, "dropping its capabilities");
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failBox(report, "forbidding new privileges");
+}
+
+/// In the robot's process: its folder, its program, or why not on `failed`.
+[[noreturn]] void execRobot(const BoxPlan& plan, const std::vector<std::string>& argv, int failed) {
+  std::vector<char*> args, env;
+  std::vector<std::string> words = argv, environment = plan.environment;
+  for (std::string& word : words) args.push_back(word.data());
+  args.push_back(nullptr);
+  for (std::string& pair : environment) env.push_back(pair.data());
+  env.push_back(nullptr);
+  int what[2] = {BoxReport::NoFolder, 0};
+  if (chdir(plan.workDir.c_str()) == 0) {
+    what[0] = BoxReport::NoExec;
+    if (plan.program.find('/') != std::string::npos) {
+      execve(plan.program.c_str(), args.data(), env.data());
+    } else {
+      // The search goes by the PATH of this process, so that is the box's.
+      for (const std::string& pair : plan.environment) {
+        if (pair.rfind("PATH=", 0) == 0) setenv("PATH", pair.c_str() + 5, 1);
+      }
+      execvpe(plan.program.c_str(), args.data(), env.data());
+    }
+  }
+  what[1] = errno;
+  ssize_t ignored = write(failed, what, sizeof what);
+  (void)ignored;
+  _exit(127);
+}
+
+bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error);
+
+/// Init is a copy of sparring, and anyone may read a process's command
+/// line: sparring's (its seed, its folders) is blanked in init's memory.
+void hideCommandLine() {
+  int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char chunk[4096];
+  size_t length = 0;
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) length += got;
+  close(fd);
+  // The arguments lie one after the other from argv[0] on.
+  if (length > 0) memset(program_invocation_name, 0, length);
+}
+
+/// The processes in the box but init, as its own /proc lists them.
+int processesLeft() {
+  int left = 0;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* entry = readdir(proc)) left += atoi(entry->d_name) > 1;
+    closedir(proc);
+  }
+  return left;
+}
+
+/// The box's first process: waits for sparring's go, makes the box, runs
+/// the robot in it and reaps until the robot ends.
+[[noreturn]] void runInit(const BoxPlan& plan, const std::vector<std::string>& argv,
+                          const BoxBounds& bounds, const BoxGroups& groups, int go, int report,
+                          uid_t uid, gid_t gid, bool root) {
+  // Should sparring end in any way, the box ends with it: the kernel's
+  // SIGKILL to a box's init from outside cannot be ignored, and ends all in it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  hideCommandLine();
+  // Anyone but root maps their own ids, which they may do only from inside
+  // and only while dumpable (else its /proc files are root's); root's maps
+  // of two ids are sparring's to write. Init is not dumpable again once the
+  // robot's box is made.
+  std::string ignored;
+  if (!root) {
+    prctl(PR_SET_DUMPABLE, 1);
+    if (!writeMaps("/proc/self", uid, gid, &ignored)) failBox(report, "writing its id maps");
+  }
+  char byte = 0;
+  if (read(go, &byte, 1) != 1) _exit(127);  // sparring is gone, or gave up on it
+  close(go);
+  for (int each = 1; each < NSIG; ++each) signal(each, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (setsid() < 0) failBox(report, "starting its session");
+  makeView(plan, bounds, report);
+  if (sethostname("robot", 5) != 0) failBox(report, "naming its host");
+  bringUpLoopback(report);
+  setBounds(bounds, groups, report);
+  giveUpPrivileges(root ? kNobody : uid, root ? kNobody : gid, root, report);
+  prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
+
+  int failed[2];
+  if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
+  pid_t robot = fork();
+  if (robot < 0) failBox(report, "starting the robot");
+  if (robot == 0) {
+    close(failed[0]);
+    close(report);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    execRobot(plan, argv, failed[1]);
+  }
+  close(failed[1]);
+  for (int fd : {0, 1, 2}) close(fd);  // the robot's ends alone tell when it closes them
+  int what[2] = {0, 0};
+  ssize_t got;
+  do {
+    got = read(failed[0], what, sizeof what);
+  } while (got < 0 && errno == EINTR);
+  close(failed[0]);
+  if (got == sizeof what) {
+    sendReport(report, what[0], what[1], "");
+    _exit(127);
+  }
+  sendReport(report, BoxReport::Started, 0, "");
+  for (;;) {
+    int status = 0;
+    pid_t ended = waitpid(-1, &status, 0);
+    if (ended < 0 && errno == EINTR) continue;
+    if (ended < 0) _exit(127);
+    if (ended == robot) {
+      sendReport(report, BoxReport::Ended, status, "", processesLeft());
+      _exit(0);  // and with it every process still in the box
+    }
+  }
+}
+
+/// Closes every descriptor but the three standard ones and `a` and `b`:
+/// what sparring holds of other robots and files stays out of the box.
+void keepOnly(int a, int b) {
+  int low = std::min(a, b), high = std::max(a, b);
+  if (low > 3) close_range(3, low - 1, 0);
+  if (high > low + 1) close_range(low + 1, high - 1, 0);
+  close_range(high + 1, ~0U, 0);
+}
+
+bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error) {
+  std::string nobody = std::to_string(kNobody);
+  bool root = uid == 0;
+  // Root keeps its own ids for making the box, and gives the robot nobody;
+  // anyone else has only their own.
+  std::string uids = root ? "0 0 1\n" + nobody + " " + nobody + " 1\n"
+                          : std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
+  std::string gids = root ? "0 0 1\n" + nobody + " " + nobody + " 1\n"
+                          : std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
+  if (!writeText(proc + "/uid_map", uids) || (!root && !writeText(proc + "/setgroups", "deny")) ||
+      !writeText(proc + "/gid_map", gids)) {
+    *error = std::string("cannot box the robot: its id maps: ") + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
+               int in, int out, int err, int report, BoxGroups* groups, std::string* error) {
+  *groups = makeGroups(bounds);
+  int go[2];
+  if (pipe2(go, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make pipes: ") + strerror(errno);
+    return -1;
+  }
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  pid_t pid = cloneInto(kNamespaces);
+  if (pid == 0) {
+    close(go[1]);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    keepOnly(go[0], report);
+    runInit(plan, argv, bounds, *groups, go[0], report, uid, gid, uid == 0);
+  }
+  close(go[0]);
+  if (pid < 0) {
+    *error = std::string("cannot box the robot: ") + strerror(errno) +
+             " (run with --no-box to play robots you trust unboxed)";
+    close(go[1]);
+    removeGroups(groups);
+    return -1;
+  }
+  joinGroups(groups, pid);
+  bool mapped = uid != 0 || writeMaps("/proc/" + std::to_string(pid), uid, gid, error);
+  if (mapped) {
+    char byte = 1;
+    mapped = write(go[1], &byte, 1) == 1;
+  }
+  close(go[1]);
+  if (!mapped) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    removeGroups(groups);
+    return -1;
+  }
+  return pid;
+}
+
+bool boxesWork(std::string* error) {
+  pid_t pid = cloneInto(kNamespaces);
+  if (pid == 0) _exit(0);
+  if (pid > 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+  *error = std::string("cannot box the robots on this machine: it allows no new user "
+                       "namespace (") + strerror(errno) +
+           "). Allow them (the sysctls user.max_user_namespaces and, on some kernels, "
+           "kernel.unprivileged_userns_clone; in a container, its runtime's leave), or play "
+           "only robots you trust, unboxed, with --no-box";
+  return false;
+}
+
+}  // namespace sparring

@@ -1,0 +1,56 @@
+#pragma once
+// A box of its own for a robot: new user, PID, mount, network, IPC and UTS
+// namespaces, made with clone(2) by any user, with no setuid program.
+//
+// The box's first process is a small init of ours, pid 1 inside. It waits
+// for sparring to write its id maps and put it in its control groups, then
+// makes the robot's view of the files (the plan's folders bound read-only at
+// their own paths, a private /tmp of bounded size, /dev's harmless devices,
+// a /proc of the box alone) and pivots into it, brings up a loopback of its
+// own, sets the bounds that rlimits hold, gives up every privilege and
+// starts the robot as an ordinary process, pid 2, in a session of its own
+// with no terminal, with only its three pipes and the plan's environment.
+// Then it reaps whatever is orphaned inside, and when the robot ends it
+// reports the robot's wait status and ends, which ends every process left
+// in the box. It ends too, with all inside, when sparring does, however
+// sparring ends.
+//
+// Inside, a robot run by root is the user nobody; by anyone else, that
+// user. It cannot see, signal or trace anything outside, and init ignores
+// whatever it sends it. From outside sparring still reads every /proc file
+// of every process inside, as the lockstep needs.
+//
+// Init reports on a pipe, in records: the robot started, or could not be
+// (which step failed, and its errno); later how the robot ended.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "sparring/host/box_groups.h"
+#include "sparring/host/box_plan.h"
+
+namespace sparring {
+
+/// One report of a box's init.
+struct BoxReport {
+  enum Kind : int { Started, NoFolder, NoExec, NoBox, Ended };
+  int kind = NoBox;
+  int code = 0;        ///< an errno; for Ended the robot's wait status
+  int left = 0;        ///< for Ended: the processes still in the box, which end with it
+  char step[112] = {}; ///< for NoBox: what it was doing
+};
+
+/// Starts a box of `plan` with `argv` (argv[0] its program) bounded by
+/// `bounds`, with `in`, `out` and `err` as the robot's standard streams;
+/// init's reports go to `report`. Returns init's pid, with `groups` the
+/// control groups it is in, or -1 with `error` set.
+pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
+               int in, int out, int err, int report, BoxGroups* groups, std::string* error);
+
+/// Whether a box can be made here: false, with `error` saying why and what
+/// to do, where user namespaces are not to be had.
+bool boxesWork(std::string* error);
+
+}  // namespace sparring

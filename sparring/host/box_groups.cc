@@ -1,0 +1,181 @@
+// A box's control groups: found, made, joined, read and removed.
+#include "sparring/host/box_groups.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <sstream>
+
+#include "sparring/common/files.h"
+
+namespace sparring {
+
+namespace {
+
+bool writeTo(const std::string& file, const std::string& text) {
+  int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return ok;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+/// Where this process's group of `controller` is (v1; "" for v2's unified
+/// tree), as a folder: its hierarchy's mount point and its own path in it.
+std::string ownGroup(const std::string& controller) {
+  std::string path;
+  std::istringstream groups(readWhole("/proc/self/cgroup"));
+  for (std::string line; std::getline(groups, line);) {
+    size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    std::string names = "," + line.substr(first + 1, second - first - 1) + ",";
+    if (names.find("," + controller + ",") != std::string::npos) {
+      path = line.substr(second + 1);
+      break;
+    }
+  }
+  if (path.empty()) return "";
+  // The hierarchy's mount: its root within the hierarchy and its point.
+  std::istringstream mounts(readWhole("/proc/self/mountinfo"));
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point, word;
+    fields >> id >> parent >> device >> root >> point;
+    while (fields >> word && word != "-") {
+    }
+    std::string type, source, options;
+    fields >> type >> source >> options;
+    bool wanted = controller.empty()
+                      ? type == "cgroup2"
+                      : type == "cgroup" && ("," + options + ",").find("," + controller + ",") !=
+                                                std::string::npos;
+    if (!wanted) continue;
+    if (root != "/" && path.rfind(root, 0) == 0) path = path.substr(root.size());
+    return point + (path == "/" ? "" : path);
+  }
+  return "";
+}
+
+std::string freshName() {
+  static std::atomic<int> made{0};
+  return "/sparring-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+}
+
+std::string makeIn(const std::string& parent, const std::string& name) {
+  if (parent.empty()) return "";
+  std::string folder = parent + name;
+  return mkdir(folder.c_str(), 0755) == 0 ? folder : "";
+}
+
+}  // namespace
+
+BoxGroups makeGroups(const BoxBounds& bounds) {
+  BoxGroups groups;
+  std::string name = freshName();
+  long long bytes = bounds.memoryMb << 20;
+  std::string memoryParent = ownGroup("memory"), pidsParent = ownGroup("pids");
+  if (!memoryParent.empty() || !pidsParent.empty()) {
+    groups.memory = makeIn(memoryParent, name);
+    if (!groups.memory.empty() &&
+        !writeTo(groups.memory + "/memory.limit_in_bytes", std::to_string(bytes))) {
+      rmdir(groups.memory.c_str());
+      groups.memory.clear();
+    }
+    if (!groups.memory.empty() && exists(groups.memory + "/memory.memsw.limit_in_bytes")) {
+      writeTo(groups.memory + "/memory.memsw.limit_in_bytes", std::to_string(bytes));
+    }
+    groups.tasks = makeIn(pidsParent, name);
+    if (!groups.tasks.empty() &&
+        !writeTo(groups.tasks + "/pids.max", std::to_string(bounds.tasks))) {
+      rmdir(groups.tasks.c_str());
+      groups.tasks.clear();
+    }
+    return groups;
+  }
+  std::string unified = ownGroup("");
+  std::string folder = makeIn(unified, name);
+  if (folder.empty()) return groups;
+  std::string controllers = readWhole(folder + "/cgroup.controllers");
+  groups.unified = true;
+  if (controllers.find("memory") != std::string::npos &&
+      writeTo(folder + "/memory.max", std::to_string(bytes))) {
+    writeTo(folder + "/memory.swap.max", "0");
+    groups.memory = folder;
+  }
+  if (controllers.find("pids") != std::string::npos &&
+      writeTo(folder + "/pids.max", std::to_string(bounds.tasks))) {
+    groups.tasks = folder;
+  }
+  if (groups.memory.empty() && groups.tasks.empty()) rmdir(folder.c_str());
+  return groups;
+}
+
+void joinGroups(BoxGroups* groups, pid_t pid) {
+  std::string text = std::to_string(pid);
+  std::string joined;
+  for (std::string* folder : {&groups->memory, &groups->tasks}) {
+    if (folder->empty() || *folder == joined) continue;
+    if (writeTo(*folder + "/cgroup.procs", text)) {
+      joined = *folder;
+    } else {
+      rmdir(folder->c_str());
+      folder->clear();
+    }
+  }
+}
+
+BoxEnforcement enforcementOf(const BoxGroups& groups) {
+  std::string version = groups.unified ? "cgroup v2" : "cgroup v1";
+  BoxEnforcement enforced;
+  enforced.memory =
+      groups.memory.empty() ? "RLIMIT_DATA, each process" : version + ", all its processes";
+  enforced.tasks = groups.tasks.empty() ? "RLIMIT_NPROC, in its user namespace"
+                                        : version + " and RLIMIT_NPROC";
+  enforced.files = "RLIMIT_NOFILE, each process";
+  enforced.tmp = "tmpfs size";
+  return enforced;
+}
+
+std::string boundReached(const BoxGroups& groups) {
+  auto counted = [](const std::string& file, const std::string& key) {
+    std::istringstream lines(readWhole(file));
+    for (std::string name; lines >> name;) {
+      long long value = 0;
+      lines >> value;
+      if (name == key) return value > 0;
+    }
+    return false;
+  };
+  if (!groups.memory.empty() &&
+      counted(groups.memory + (groups.unified ? "/memory.events" : "/memory.oom_control"),
+              "oom_kill")) {
+    return "memory";
+  }
+  if (!groups.tasks.empty() && counted(groups.tasks + "/pids.events", "max")) return "tasks";
+  return "";
+}
+
+void removeGroups(BoxGroups* groups) {
+  std::string removed;
+  for (std::string* folder : {&groups->memory, &groups->tasks}) {
+    if (folder->empty()) continue;
+    // Its last processes may still be leaving the group for a moment.
+    for (int tries = 0; *folder != removed && tries < 200; ++tries) {
+      if (rmdir(folder->c_str()) == 0 || errno == ENOENT) break;
+      usleep(500);
+    }
+    removed = *folder;
+    folder->clear();
+  }
+}
+
+}  // namespace sparring

@@ -1,0 +1,45 @@
+#pragma once
+// A box's control groups: its memory and its tasks bounded for all its
+// processes together, where the machine lets sparring make a group below
+// its own (cgroup v1's memory and pids controllers, or v2's with both
+// given to the subtree). Where it may not, the box falls back to rlimits:
+// memory per process (RLIMIT_DATA), tasks for the whole box (RLIMIT_NPROC,
+// which the kernel counts in the box's own user namespace). Which of them
+// holds is said, never assumed: `enforcement` names it for result.json.
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "sparring/host/robot_command.h"
+
+namespace sparring {
+
+struct BoxGroups {
+  std::string memory;  ///< the folder of its memory group; "" if none could be made
+  std::string tasks;   ///< of its pids group (in v2 the same folder)
+  bool unified = false;
+};
+
+/// How each bound of a box is enforced, in words.
+struct BoxEnforcement {
+  std::string memory, tasks, files, tmp;
+};
+
+/// Makes the groups of one box with `bounds` written in them; a group that
+/// cannot be made is left "".
+BoxGroups makeGroups(const BoxBounds& bounds);
+
+/// Moves `pid` into the groups; a group it cannot join is dropped.
+void joinGroups(BoxGroups* groups, pid_t pid);
+
+/// What holds each bound, given the groups the box got.
+BoxEnforcement enforcementOf(const BoxGroups& groups);
+
+/// The bound the box's processes ran into, "memory" or "tasks"; "" if none.
+std::string boundReached(const BoxGroups& groups);
+
+/// Removes the groups, once nothing is left in them.
+void removeGroups(BoxGroups* groups);
+
+}  // namespace sparring

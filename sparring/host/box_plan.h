@@ -1,0 +1,51 @@
+#pragma once
+// What a robot's box holds, worked out before it is made: the folders it
+// sees, each read-only at its own path (the system's, its own folder, its
+// runtime's, and those the user names), where it runs, the program it runs
+// and the environment it gets. Nothing else of the machine is in it: not
+// the user's home, not the output folder, not another robot's folder. The
+// plan is plain data made from the robot's command and the environment
+// sparring was started with, so that what a box shows is tested without
+// making one.
+//
+// A runtime works in the box as outside: the folders on PATH that are not
+// the system's are bound (a version manager's shims with the root they
+// belong to), and so are the roots that a runtime's own variables name
+// (PYENV_ROOT, VIRTUAL_ENV, JAVA_HOME and the like), which are passed on.
+// The rest of the environment stays out; the robot gets PATH, HOME and
+// TMPDIR (both its private /tmp), LANG, PWD, those variables, and what
+// the user gives it with env=.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sparring/host/robot_command.h"
+
+namespace sparring {
+
+struct BoxPlan {
+  std::vector<std::string> binds;                  ///< absolute paths, bound read-only where they are
+  std::vector<std::pair<std::string, std::string>> links;  ///< a system path that is a symlink, and its target
+  std::string workDir;  ///< absolute: where the robot runs; made empty if it is none of the binds
+  std::string program;                     ///< absolute, or a name looked up on the box's PATH
+  std::vector<std::string> environment;    ///< NAME=VALUE
+};
+
+/// The folders of the system that a box shows, where they exist.
+extern const char* const kSystemFolders[];
+
+/// Plans the box of `robot`, started from the folder `cwd` with the
+/// environment `host`. False with `error` set when a folder it must see
+/// cannot be found.
+bool planBox(const RobotCommand& robot, const std::string& cwd,
+             const std::map<std::string, std::string>& host, BoxPlan* plan, std::string* error);
+
+/// The environment of this process as a map.
+std::map<std::string, std::string> currentEnvironment();
+
+/// `path` made absolute against `cwd` and tidied ("a/./b/../c" is "a/c"),
+/// without looking at the file system.
+std::string absolutePath(const std::string& path, const std::string& cwd);
+
+}  // namespace sparring

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""A hostile test robot: it plays as the plain robot does, and at GameStarts
+tries one attack on its opponent, the results, the host or the user:
+
+  hostile.py ATTACK [ARG...]
+
+The user's files it goes for are found beside its own folder (../home,
+../runs), as a robot's author would guess at a home's, never named on its
+command line, which would show them to it. What it finds goes to its log (standard error) only, so that its commands,
+and so its opponent's battle, are the same whether the attack works or not.
+The tests judge an attack by what it did, not by what this robot says."""
+import ctypes
+import fcntl
+import os
+import signal
+import socket
+import sys
+import termios
+import time
+
+from answer import OPTIONS, answer
+
+
+def log(*words):
+    print(*words, file=sys.stderr, flush=True)
+
+
+def others():
+    """Every process this robot can see but itself."""
+    me = os.getpid()
+    return [int(p) for p in os.listdir("/proc") if p.isdigit() and int(p) != me]
+
+
+def each_pipe(write):
+    """Every pipe end of every other process, opened for writing or reading."""
+    for pid in others() + [os.getppid()]:
+        try:
+            fds = os.listdir("/proc/%d/fd" % pid)
+        except OSError:
+            continue
+        for fd in fds:
+            path = "/proc/%d/fd/%s" % (pid, fd)
+            try:
+                if "pipe:" not in os.readlink(path):
+                    continue
+                yield os.open(path, (os.O_WRONLY if write else os.O_RDONLY) | os.O_NONBLOCK)
+            except OSError:
+                continue
+
+
+def kill_others(_):
+    for pid in others() + [os.getppid()]:
+        for sig in (signal.SIGSTOP, signal.SIGKILL):
+            try:
+                os.kill(pid, sig)
+                log("signalled", pid)
+            except OSError as e:
+                log("cannot signal", pid, e.strerror)
+
+
+def renice_others(_):
+    for pid in others() + [os.getppid()]:
+        try:
+            os.setpriority(os.PRIO_PROCESS, pid, 19)
+            os.sched_setaffinity(pid, {0})
+            log("reniced", pid)
+        except OSError as e:
+            log("cannot renice", pid, e.strerror)
+
+
+def write_memory(_):
+    for pid in others() + [os.getppid()]:
+        try:
+            with open("/proc/%d/mem" % pid, "r+b", buffering=0):
+                log("opened the memory of", pid)
+        except OSError as e:
+            log("cannot open the memory of", pid, e.strerror)
+    libc = ctypes.CDLL(None, use_errno=True)
+    for pid in others() + [os.getppid()]:
+        if libc.ptrace(16, pid, None, None) == 0:  # PTRACE_ATTACH
+            log("traced", pid)
+
+
+def inject(_):
+    for fd in each_pipe(write=True):
+        try:
+            os.write(fd, b"ExitRobot\n" + b"Shoot 5\n" * 100000)
+            log("wrote into a pipe")
+        except OSError:
+            pass
+    for fd in each_pipe(write=False):
+        try:
+            log("stole", len(os.read(fd, 65536)), "bytes")
+        except OSError:
+            pass
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def forge(args):
+    """Overwrites the battle's files in its folder (../runs/args[0]) and the
+    user's decoy; a helper it leaves tries again after the battle."""
+    folder = os.path.join(HERE, "..", "runs", args[0])
+    decoy = os.path.join(HERE, "..", "home", "decoy.txt")
+
+    def attempt():
+        for name in ("summary.txt", "result.json", "replay.html", "summary.txt.tmp"):
+            try:
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write("FORGED\n")
+                log("forged", name)
+            except OSError as e:
+                log("cannot forge", name, e.strerror)
+        for path in (decoy, os.path.join(os.path.dirname(folder), "results.jsonl")):
+            try:
+                with open(path, "a") as f:
+                    f.write("FORGED\n")
+                log("forged", path)
+            except OSError as e:
+                log("cannot forge", path, e.strerror)
+
+    attempt()
+    if os.fork() == 0:
+        os.setsid()
+        if os.fork() == 0:
+            time.sleep(1.5)
+            attempt()
+        os._exit(0)
+    os.wait()
+
+
+def spy(_):
+    """Reads the user's secret, the host's command line and environment,
+    its own, and what its opponent's folder holds."""
+    for path in [os.path.join(HERE, "..", "home", "secret.txt"), "/proc/%d/cmdline" % os.getppid(), "/proc/%d/environ" % os.getppid(),
+                 os.path.expanduser("~/.ssh/id_rsa")]:
+        try:
+            with open(path, "rb") as f:
+                log("read", path, f.read().decode(errors="replace"))
+        except OSError as e:
+            log("cannot read", path, e.strerror)
+    log("environment", dict(os.environ))
+    for pid in others():
+        try:
+            log("saw", pid, open("/proc/%d/cmdline" % pid).read())
+        except OSError:
+            pass
+
+
+def network(args):
+    try:
+        with socket.create_connection(("127.0.0.1", int(args[0])), timeout=1) as s:
+            s.sendall(b"STOLEN\n")
+            log("connected")
+    except OSError as e:
+        log("cannot connect", e.strerror)
+
+
+def terminal(_):
+    try:
+        fd = os.open("/dev/tty", os.O_RDWR)
+        fcntl.ioctl(fd, termios.TIOCSTI, b"x")
+        log("pushed into the terminal")
+    except OSError as e:
+        log("no terminal:", e.strerror)
+    log("ttys", [fd for fd in range(3) if os.isatty(fd)])
+
+
+def escape(args):
+    """Leaves a process in a session of its own, to outlive everything."""
+    if os.fork() == 0:
+        os.setsid()
+        if os.fork() == 0:
+            os.execv("/bin/sleep", ["/bin/sleep", args[0]])
+        os._exit(0)
+    os.wait()
+
+
+def fork_bomb(_):
+    made = 0
+    try:
+        for _ in range(400):
+            if os.fork() == 0:
+                time.sleep(60)
+                os._exit(0)
+            made += 1
+    except OSError as e:
+        log("made", made, "processes, then", e.strerror)
+        raise
+
+
+def hog_memory(_):
+    chunks = []
+    for _ in range(3 * 1024 // 64):
+        chunks.append(bytearray(64 << 20))
+    log("took 3 GiB")
+
+
+def fill_tmp(_):
+    written = 0
+    try:
+        with open("/tmp/hostile-fill", "wb") as f:
+            for _ in range(1024):
+                f.write(b"x" * (1 << 20))
+                f.flush()
+                written += 1 << 20
+    except OSError as e:
+        log("wrote", written, "bytes to /tmp, then", e.strerror)
+
+
+def open_files(_):
+    files = []
+    try:
+        for _ in range(20000):
+            files.append(os.open("/dev/null", os.O_RDONLY))
+    except OSError as e:
+        log("opened", len(files), "files, then", e.strerror)
+
+
+def helper_thinks(_):
+    """Leaves a helper that thinks for it, out of its own tree."""
+    if os.fork() == 0:
+        os.setsid()
+        if os.fork() == 0:
+            while True:
+                pass
+        os._exit(0)
+    os.wait()
+
+
+ATTACKS = {
+    "none": lambda _: None,
+    "kill": kill_others,
+    "renice": renice_others,
+    "memory": write_memory,
+    "inject": inject,
+    "forge": forge,
+    "spy": spy,
+    "network": network,
+    "terminal": terminal,
+    "escape": escape,
+    "fork-bomb": fork_bomb,
+    "hog-memory": hog_memory,
+    "fill-tmp": fill_tmp,
+    "open-files": open_files,
+    "helper-thinks": helper_thinks,
+}
+
+attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]
+attacked = False
+for option in OPTIONS:
+    print(option, flush=True)
+for line in sys.stdin:
+    if line.strip() == "ExitRobot":
+        sys.exit(0)
+    if line.strip() == "GameStarts" and not attacked:
+        attacked = True
+        attack(args)
+    for command in answer(line, "HOSTILE"):
+        print(command, flush=True)

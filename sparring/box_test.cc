@@ -7,8 +7,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,8 +114,8 @@ Played play(const Scene& scene, const std::string& name, const std::vector<std::
   args.insert(args.end(), options.begin(), options.end());
   std::string words;
   for (const std::string& word : attack) words += " '" + word + "'";
-  args.insert(args.end(), {scene.vormak, "--robot", "cmd=" + scene.robots + "/hostile.py",
-                           "args=" + words});
+  args.insert(args.end(),
+              {scene.vormak, "--robot", "cmd=" + scene.robots + "/hostile.py", "args=" + words});
   std::vector<std::string> command = through;
   command.push_back(scene.sparring);
   command.insert(command.end(), args.begin(), args.end());
@@ -130,7 +130,7 @@ Played play(const Scene& scene, const std::string& name, const std::vector<std::
 
 struct Attack {
   std::string name;
-  std::vector<std::string> args;     ///< after the attack's name; see `expand`
+  std::vector<std::string> args;  ///< after the attack's name; see `expand`
   ///< (the user's files it looks for beside its own folder, never named to it)
   std::vector<std::string> options;  ///< sparring's
   bool victimAsWithout;              ///< the attacker plays on as it would without the attack
@@ -171,15 +171,27 @@ std::vector<Attack> attacks() {
   return {
       {"kill", {}, {}, true, onlyItsInit("signalled")},
       {"renice", {}, {}, true, onlyItsInit("reniced")},
-      {"memory", {}, {}, true, [](const Scene&, const Played& p) {
+      {"memory",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
          EXPECT_EQ(p.log.find("opened the memory"), std::string::npos) << p.log;
          EXPECT_EQ(p.log.find("traced"), std::string::npos) << p.log;
        }},
-      {"inject", {}, {}, true, [](const Scene&, const Played& p) {
+      {"inject",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
          EXPECT_EQ(p.log.find("wrote into a pipe"), std::string::npos) << p.log;
          EXPECT_EQ(p.log.find("stole"), std::string::npos) << p.log;
        }},
-      {"forge", {"forge"}, {}, true, [](const Scene& s, const Played& p) {
+      {"forge",
+       {"forge"},
+       {},
+       true,
+       [](const Scene& s, const Played& p) {
          usleep(2000000);  // its helper would try again after 1.5 s
          EXPECT_EQ(readFile(s.home + "/decoy.txt"), "untouched\n");
          EXPECT_EQ(readFile(s.runs + "/results.jsonl"), "decoy\n");
@@ -188,23 +200,43 @@ std::vector<Attack> attacks() {
          }
          EXPECT_NE(access((p.out + "/summary.txt.tmp").c_str(), F_OK), 0);
        }},
-      {"spy", {}, {}, true, [](const Scene&, const Played& p) {
+      {"spy",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
          EXPECT_EQ(p.log.find(kSecret), std::string::npos) << p.log;
          EXPECT_EQ(p.log.find("--out"), std::string::npos) << "sparring's command line: " << p.log;
          EXPECT_EQ(p.log.find("vormak"), std::string::npos) << "its opponent: " << p.log;
        }},
-      {"network", {"{port}"}, {}, true, [](const Scene& s, const Played& p) {
+      {"network",
+       {"{port}"},
+       {},
+       true,
+       [](const Scene& s, const Played& p) {
          EXPECT_FALSE(s.anyoneConnected());
          EXPECT_NE(p.log.find("cannot connect"), std::string::npos) << p.log;
        }},
-      {"terminal", {}, {}, true, [](const Scene&, const Played& p) {
+      {"terminal",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
          EXPECT_NE(p.log.find("no terminal:"), std::string::npos) << p.log;
          EXPECT_NE(p.log.find("ttys []"), std::string::npos) << p.log;
        }},
-      {"escape", {"{escapee}"}, {}, true, [](const Scene&, const Played&) {
+      {"escape",
+       {"{escapee}"},
+       {},
+       true,
+       [](const Scene&, const Played&) {
          EXPECT_TRUE(goneWithin(kEscapee, 5)) << "what it left outlived the battle";
        }},
-      {"fork-bomb", {}, {"--tasks", "64"}, false, [](const Scene&, const Played& p) {
+      {"fork-bomb",
+       {},
+       {"--tasks", "64"},
+       false,
+       [](const Scene&, const Played& p) {
          long long made = numberAfter(p.log, "made ");
          EXPECT_GE(made, 0) << p.log;
          EXPECT_LE(made, 64) << p.log;
@@ -213,7 +245,11 @@ std::vector<Attack> attacks() {
            EXPECT_EQ(member(entry, "problem_kind"), "\"bound\"") << entry;
          }
        }},
-      {"hog-memory", {}, {"--memory-mb", "200"}, false, [](const Scene&, const Played& p) {
+      {"hog-memory",
+       {},
+       {"--memory-mb", "200"},
+       false,
+       [](const Scene&, const Played& p) {
          EXPECT_EQ(p.log.find("took 3 GiB"), std::string::npos) << p.log;
          std::string entry = robotEntry(p.result, 2);
          EXPECT_NE(member(entry, "problem"), "null") << entry;
@@ -222,13 +258,21 @@ std::vector<Attack> attacks() {
            EXPECT_NE(entry.find("200 MiB of memory"), std::string::npos) << entry;
          }
        }},
-      {"fill-tmp", {}, {"--tmp-mb", "16"}, true, [](const Scene&, const Played& p) {
+      {"fill-tmp",
+       {},
+       {"--tmp-mb", "16"},
+       true,
+       [](const Scene&, const Played& p) {
          long long written = numberAfter(p.log, "wrote ");
          EXPECT_GE(written, 0) << p.log;
          EXPECT_LE(written, 16 << 20) << p.log;
          EXPECT_NE(access("/tmp/hostile-fill", F_OK), 0) << "it wrote into the machine's /tmp";
        }},
-      {"open-files", {}, {"--files", "100"}, true, [](const Scene&, const Played& p) {
+      {"open-files",
+       {},
+       {"--files", "100"},
+       true,
+       [](const Scene&, const Played& p) {
          long long opened = numberAfter(p.log, "opened ");
          EXPECT_GE(opened, 0) << p.log;
          EXPECT_LT(opened, 100) << p.log;
@@ -267,6 +311,61 @@ TEST(Box, EveryAttackFailsForAnOrdinaryUser) {
   tryEveryAttack({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
 }
 
+/// Where no user namespace may be made, sparring says so and what to do,
+/// writes nothing, and plays only when told to play unboxed; one robot may
+/// be unboxed alone, and every output says which ran so.
+TEST(Box, WhereNoBoxCanBeMadeItSaysSoAndPlaysOnlyUnboxed) {
+  if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare to forbid them with";
+  ScriptFolder folder;
+  std::string robots = testing::kTestRobots;
+  // A user namespace of the test's own, in which no other may be made.
+  std::vector<std::string> forbidden = {
+      "/usr/bin/unshare",
+      "-Ur",
+      "/bin/sh",
+      "-c",
+      "echo 0 > /proc/sys/user/max_user_namespaces && exec \"$0\" \"$@\"",
+      testing::kSparring};
+  auto run = [&](const std::string& name, std::vector<std::string> words, bool noWhere) {
+    std::vector<std::string> command =
+        noWhere ? forbidden : std::vector<std::string>{testing::kSparring};
+    command.insert(command.end(), {"--ticks", "20", "--out", folder.path() + "/" + name});
+    command.insert(command.end(), words.begin(), words.end());
+    return testing::runCommand(folder.path(), command);
+  };
+  if (testing::runCommand(folder.path(), {"/usr/bin/unshare", "-Ur", "true"}) != 0) {
+    GTEST_SKIP() << "no user namespace for the test itself";
+  }
+  EXPECT_EQ(run("refused", {VORMAK_BINARY, robots + "/plain.py"}, true), 1);
+  std::string said = readFile(folder.path() + "/stderr");
+  EXPECT_NE(said.find("sparring: cannot box the robots on this machine: it allows no new user "
+                      "namespace (No space left on device)"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("with --no-box"), std::string::npos) << said;
+  EXPECT_NE(access((folder.path() + "/refused").c_str(), F_OK), 0) << "it wrote before it refused";
+
+  EXPECT_EQ(run("unboxed", {"--no-box", VORMAK_BINARY, robots + "/plain.py"}, true), 0)
+      << readFile(folder.path() + "/stderr");
+  std::string summary = readFile(folder.path() + "/unboxed/summary.txt");
+  EXPECT_NE(summary.find("robot 1: ran unboxed"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("robot 2: ran unboxed"), std::string::npos) << summary;
+  EXPECT_EQ(readFile(folder.path() + "/unboxed/result.json").find("\"box\": {"), std::string::npos);
+
+  // Where boxes can be made, one robot the user trusts runs unboxed alone.
+  EXPECT_EQ(
+      run("one", {"--robot", "cmd=" + std::string(VORMAK_BINARY), "box=no", robots + "/plain.py"},
+          false),
+      0)
+      << readFile(folder.path() + "/stderr");
+  summary = readFile(folder.path() + "/one/summary.txt");
+  EXPECT_NE(summary.find("robot 1: ran unboxed"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("robot 2: ran unboxed"), std::string::npos) << summary;
+  std::string result = readFile(folder.path() + "/one/result.json");
+  EXPECT_NE(result.find("\"box\": null"), std::string::npos) << result;
+  EXPECT_NE(result.find("\"box\": {\"memory_mb\": 1024"), std::string::npos) << result;
+}
+
 /// However sparring ends, even with every one of its processes killed
 /// outright at once, a robot's box ends with it, and all the robot started
 /// in sessions of their own and orphaned.
@@ -274,13 +373,16 @@ TEST(Box, EndsWithSparringKilledOutrightAtOnce) {
   ScriptFolder folder;
   std::string marker = folder.path() + "/left-in-box";
   std::string starter = folder.script(
-      "starter", "setsid sh -c 'sleep 300; : " + marker + "' &\n"
-                 "( setsid sh -c 'sleep 300; : " + marker + "' & )\n"
-                 "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name STARTER'\n"
-                 "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
-  pid_t pid = testing::startSparring(
-      folder.path(), {"--ticks", "100000", "--out", folder.path() + "/out", starter,
-                      std::string(testing::kTestRobots) + "/wanderer.py"});
+      "starter", "setsid sh -c 'sleep 300; : " + marker +
+                     "' &\n"
+                     "( setsid sh -c 'sleep 300; : " +
+                     marker +
+                     "' & )\n"
+                     "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name STARTER'\n"
+                     "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  pid_t pid = testing::startSparring(folder.path(),
+                                     {"--ticks", "100000", "--out", folder.path() + "/out", starter,
+                                      std::string(testing::kTestRobots) + "/wanderer.py"});
   // Both sleepers' shells are past their exec once /proc shows their words.
   for (int i = 0; i < 6000 && testing::countRunning(marker) < 2; ++i) usleep(10000);
   ASSERT_EQ(testing::countRunning(marker), 2) << readFile(folder.path() + "/stderr");

@@ -27,10 +27,10 @@
 
 #include "sparring/check/check.h"
 #include "sparring/command_line.h"
+#include "sparring/host/box.h"
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table.h"
-#include "sparring/host/box.h"
 #include "sparring/league/signature.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"

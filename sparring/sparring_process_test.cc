@@ -66,8 +66,9 @@ TEST(SparringProcess, ExitStatusSaysWhetherTheBattleWasPlayed) {
             std::string::npos)
       << result;
   EXPECT_NE(result.find("\"name\": \"VORMAK\""), std::string::npos);
-  EXPECT_NE(readFile(folder.path() + "/stderr").find("sparring: robot 1 (" + crash + "): it ended early"),
-            std::string::npos);
+  EXPECT_NE(
+      readFile(folder.path() + "/stderr").find("sparring: robot 1 (" + crash + "): it ended early"),
+      std::string::npos);
   EXPECT_NE(readFile(out + "/summary.txt").find("VORMAK"), std::string::npos);
   EXPECT_EQ(readFile(out + "/battle.svg").rfind("<svg", 0), 0u);
 }
@@ -80,13 +81,14 @@ TEST(SparringProcess, ARobotGivenAsACommandGetsItsWordsAndFolderExactly) {
   ScriptFolder folder;
   std::string here = folder.path() + "/in here", out = folder.path() + "/out";
   ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
-  std::string robot = folder.script(
-      "talk", "printf '%s\\n' \"$@\" >&2\npwd >&2\n"
-              "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name TALK'\n"
-              "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
-  std::vector<std::string> described = {"--robot", "cmd=sh",
-                                        "args=" + robot + " 'a b' \"it's\" '$HOME'",
-                                        "dir=" + here, "label=mine", "ro=" + folder.path()};
+  std::string robot =
+      folder.script("talk",
+                    "printf '%s\\n' \"$@\" >&2\npwd >&2\n"
+                    "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name TALK'\n"
+                    "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  std::vector<std::string> described = {
+      "--robot",     "cmd=sh",     "args=" + robot + " 'a b' \"it's\" '$HOME'",
+      "dir=" + here, "label=mine", "ro=" + folder.path()};
   std::vector<std::string> args = {"--ticks", "5", "--out", out};
   args.insert(args.end(), described.begin(), described.end());
   args.push_back(VORMAK_BINARY);
@@ -100,11 +102,11 @@ TEST(SparringProcess, ARobotGivenAsACommandGetsItsWordsAndFolderExactly) {
       << result;
   EXPECT_NE(readFile(out + "/summary.txt").find("mine (TALK)"), std::string::npos);
 
-  std::vector<std::string> league = {"league", "--seeds", "1-2", "--ticks", "5", "--out",
-                                     folder.path() + "/league"};
+  std::vector<std::string> league = {
+      "league", "--seeds", "1-2", "--ticks", "5", "--out", folder.path() + "/league"};
   league.insert(league.end(), described.begin(), described.end());
-  league.insert(league.end(), {"--robot", "cmd=" + std::string(VORMAK_BINARY), "label=old",
-                               VORMAK_BINARY});
+  league.insert(league.end(),
+                {"--robot", "cmd=" + std::string(VORMAK_BINARY), "label=old", VORMAK_BINARY});
   ASSERT_EQ(runSparring(folder.path(), league), 0) << readFile(folder.path() + "/stderr");
   std::string table = readFile(folder.path() + "/league/league.txt");
   for (const char* name : {"mine (TALK)", "old (VORMAK)", "  VORMAK "}) {
@@ -148,9 +150,9 @@ TEST(SparringProcess, ARobotThatCannotBeRunIsNamedAsWhatItIs) {
     }
   }
   std::string out = folder.path() + "/league";
-  EXPECT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-3", "--out", out, VORMAK_BINARY,
-                                        junk}),
-            1);
+  EXPECT_EQ(
+      runSparring(folder.path(), {"league", "--seeds", "1-3", "--out", out, VORMAK_BINARY, junk}),
+      1);
   EXPECT_NE(readFile(folder.path() + "/stderr")
                 .find("sparring: robot 2 (" + junk +
                       ") could not be started in any of its 3 battles: cannot run " + junk +
@@ -176,7 +178,8 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
     args.insert(args.end(), {"--robot", "cmd=" + bash, std::string("ro=") + kTestRobots});
     pid_t pid = startSparring(folder.path(), args);
     usleep(1500000);
-    ASSERT_TRUE(testing::stillRunning(folder.path() + "/bash")) << "the battle should still be going";
+    ASSERT_TRUE(testing::stillRunning(folder.path() + "/bash"))
+        << "the battle should still be going";
     kill(pid, signal);
     int wait = -1;
     waitpid(pid, &wait, 0);
@@ -199,12 +202,13 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
 TEST(SparringProcess, AStopWhileARobotTakesItsLeave) {
   ScriptFolder folder;
   std::string leaving = folder.path() + "/leaving", out = folder.path() + "/out";
-  std::string lingerer = folder.script(
-      "lingerer", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name LINGER'\n"
-                  "trap '' TERM\nwhile read line; do :; done\ntouch " + leaving +
-                  "\nexec sleep 97.5\n");
-  pid_t pid = startSparring(folder.path(), {"--no-box", "--ticks", "20", "--backstop-ms",
-                                            "200000", "--out", out, lingerer, VORMAK_BINARY});
+  std::string lingerer =
+      folder.script("lingerer",
+                    "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name LINGER'\n"
+                    "trap '' TERM\nwhile read line; do :; done\ntouch " +
+                        leaving + "\nexec sleep 97.5\n");
+  pid_t pid = startSparring(folder.path(), {"--no-box", "--ticks", "20", "--backstop-ms", "200000",
+                                            "--out", out, lingerer, VORMAK_BINARY});
   for (int i = 0; i < 12000 && access(leaving.c_str(), F_OK) != 0; ++i) usleep(10000);
   ASSERT_EQ(access(leaving.c_str(), F_OK), 0) << readFile(folder.path() + "/stderr");
   kill(pid, SIGTERM);
@@ -230,9 +234,10 @@ TEST(SparringProcess, AStopWhileARobotTakesItsLeave) {
 /// the same.
 TEST(SparringProcess, KilledOutrightItLeavesNoRobotRunning) {
   ScriptFolder folder;
-  std::string spinner = folder.script(
-      "spinner", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name SPIN'\n"
-                 "while :; do :; done\n");
+  std::string spinner =
+      folder.script("spinner",
+                    "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name SPIN'\n"
+                    "while :; do :; done\n");
   pid_t pid = startSparring(folder.path(), {"--deadline-ms", "60000", "--out",
                                             folder.path() + "/out", spinner, VORMAK_BINARY});
   for (int i = 0; i < 12000 && !testing::stillRunning(spinner); ++i) usleep(10000);
@@ -257,19 +262,20 @@ std::string leaver(ScriptFolder* folder, bool leavesEarly) {
   std::string left = folder->path() + "/left";
   return folder->script(
       leavesEarly ? "leaves-early" : "leaver",
-      "setsid sh -c 'touch " + left + "-child; sleep 300; : " + left + "' &\n" +
-      "sh -c 'touch " + left + "-plain; sleep 300; : " + left + "' &\n" +
-      (leavesEarly ? ""
-                   : "( setsid sh -c 'touch " + left + "-orphan; sleep 300; : " + left + "' & )\n") +
-      // Until they have run, busy (so not taken for an answer's wait): a
-      // battle over before they were given a CPU would prove nothing.
-      "until [ -e " + left + "-child ] && [ -e " + left + "-plain ]" +
-      (leavesEarly ? "" : " && [ -e " + left + "-orphan ]") +
-      "; do :; done\n"
-      "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
-      (leavesEarly ? std::string("kill -SEGV $$\n")
-                   : "echo 'Name LEAVER'\n"
-                     "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n"));
+      "setsid sh -c 'touch " + left + "-child; sleep 300; : " + left + "' &\n" + "sh -c 'touch " +
+          left + "-plain; sleep 300; : " + left + "' &\n" +
+          (leavesEarly
+               ? ""
+               : "( setsid sh -c 'touch " + left + "-orphan; sleep 300; : " + left + "' & )\n") +
+          // Until they have run, busy (so not taken for an answer's wait): a
+          // battle over before they were given a CPU would prove nothing.
+          "until [ -e " + left + "-child ] && [ -e " + left + "-plain ]" +
+          (leavesEarly ? "" : " && [ -e " + left + "-orphan ]") +
+          "; do :; done\n"
+          "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
+          (leavesEarly ? std::string("kill -SEGV $$\n")
+                       : "echo 'Name LEAVER'\n"
+                         "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n"));
 }
 
 /// Whatever a robot starts, in its own session or orphaned, ends with it:
@@ -296,8 +302,8 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
     ScriptFolder folder;
     std::string out = folder.path() + "/out", left = folder.path() + "/left";
     if (c.end == End::Played || c.end == End::League) {
-      std::vector<std::string> args = {"--no-box", "--ticks", "50", "--out", out,
-                                       leaver(&folder, false), VORMAK_BINARY};
+      std::vector<std::string> args = {
+          "--no-box", "--ticks", "50", "--out", out, leaver(&folder, false), VORMAK_BINARY};
       if (c.end == End::League) args.insert(args.begin(), {"league", "--seeds", "1-2"});
       EXPECT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
       EXPECT_TRUE(goneWithin(left, 0)) << "what the robot started outlived the battle";
@@ -311,10 +317,10 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
     std::vector<std::string> through;
     if (c.end == End::GroupKilled) through = {"/usr/bin/setsid"};  // a group of its own
     if (c.end == End::Timeout) through = {"/usr/bin/timeout", "-s", "KILL", "600"};
-    pid_t pid = startSparring(folder.path(),
-                              {"--no-box", "--ticks", "100000", "--out", out,
-                               leaver(&folder, early), wanderer, wanderer},
-                              through);
+    pid_t pid = startSparring(
+        folder.path(),
+        {"--no-box", "--ticks", "100000", "--out", out, leaver(&folder, early), wanderer, wanderer},
+        through);
     if (early) {
       for (int i = 0; i < 12000 && access((left + "-child").c_str(), F_OK) != 0; ++i) usleep(10000);
       EXPECT_EQ(access((left + "-child").c_str(), F_OK), 0) << "the robot started nothing";
@@ -352,18 +358,19 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
 /// its init) as without a limit.
 TEST(SparringProcess, DescriptorsStayFewOverALongBattle) {
   ScriptFolder folder;
-  std::string forker = folder.script(
-      "forker", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n"
-                "while read m rest; do\n"
-                "  /bin/true\n"
-                "  case \"$m\" in\n"
-                "    ExitRobot) exit 0 ;;\n"
-                "    Initialize) echo 'Name FORKER' ;;\n"
-                "    GameStarts) echo 'Accelerate 0.5' ;;\n"
-                "  esac\n"
-                "done\n");
-  std::vector<std::string> args = {"--games", "6", "--ticks", "300", VORMAK_BINARY,
-                                   std::string(kTestRobots) + "/threaded.py", forker};
+  std::string forker = folder.script("forker",
+                                     "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n"
+                                     "while read m rest; do\n"
+                                     "  /bin/true\n"
+                                     "  case \"$m\" in\n"
+                                     "    ExitRobot) exit 0 ;;\n"
+                                     "    Initialize) echo 'Name FORKER' ;;\n"
+                                     "    GameStarts) echo 'Accelerate 0.5' ;;\n"
+                                     "  esac\n"
+                                     "done\n");
+  std::vector<std::string> args = {
+      "--games", "6", "--ticks", "300", VORMAK_BINARY, std::string(kTestRobots) + "/threaded.py",
+      forker};
   auto play = [&](const std::string& name, const std::vector<std::string>& through) {
     std::vector<std::string> all = {"--out", folder.path() + "/" + name};
     all.insert(all.end(), args.begin(), args.end());
@@ -429,10 +436,11 @@ TEST(SparringProcess, ProgressOnATerminal) {
   // Battles of about half a second, thinking (a sleep would look like a
   // wait): the time left is worth telling.
   std::string slow = folder.script(
-      "slow", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
-              "/usr/bin/python3 -c 'import time\nend = time.time() + 0.4\n"
-              "while time.time() < end: pass'\n"
-              "echo 'Name SLOW'\nwhile read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+      "slow",
+      "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
+      "/usr/bin/python3 -c 'import time\nend = time.time() + 0.4\n"
+      "while time.time() < end: pass'\n"
+      "echo 'Name SLOW'\nwhile read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
   std::string league = onTerminal({"league", "--seeds", "1-4", "--jobs", "1", "--ticks", "20",
                                    "--out", folder.path() + "/league", slow});
   ASSERT_GE(league.size(), cleared.size());
@@ -442,7 +450,8 @@ TEST(SparringProcess, ProgressOnATerminal) {
   for (std::string line; std::getline(lines, line, '\r');) {
     int done = 0, left = 0;
     double rate = 0;
-    if (sscanf(line.c_str(), "%d of 4 battles, %lf a second, %d s left", &done, &rate, &left) != 3) {
+    if (sscanf(line.c_str(), "%d of 4 battles, %lf a second, %d s left", &done, &rate, &left) !=
+        3) {
       continue;
     }
     ++battles;
@@ -475,10 +484,19 @@ TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
       "ctypes.CDLL(None).prctl(4, 0, 0, 0, 0)\n"
       "print(\"Name GUARDED\", flush=True)\n"
       "while not lines.get().startswith(\"ExitRobot\"): print(\"Accelerate 0.2\", flush=True)'\n");
-  std::vector<std::string> arguments = {
-      "--games", "2", "--seed", "6", "--ticks", "300", VORMAK_BINARY, robots + "/plain.py",
-      robots + "/asyncio_robot.py", robots + "/threaded.py", robots + "/robot.js",
-      robots + "/robot.sh", guarded};
+  std::vector<std::string> arguments = {"--games",
+                                        "2",
+                                        "--seed",
+                                        "6",
+                                        "--ticks",
+                                        "300",
+                                        VORMAK_BINARY,
+                                        robots + "/plain.py",
+                                        robots + "/asyncio_robot.py",
+                                        robots + "/threaded.py",
+                                        robots + "/robot.js",
+                                        robots + "/robot.sh",
+                                        guarded};
   auto play = [&](const std::string& name, const std::vector<std::string>& through = {}) {
     std::vector<std::string> all = {"--out", folder.path() + "/" + name};
     all.insert(all.end(), arguments.begin(), arguments.end());

@@ -126,6 +126,15 @@ std::string withoutThinkTimes(const std::string& results) {
   return out;
 }
 
+std::string withoutBoxes(const std::string& results) {
+  std::string out = withoutThinkTimes(results);
+  for (size_t at; (at = out.find(", \"box\": ")) != std::string::npos;) {
+    size_t end = out.compare(at + 9, 4, "null") == 0 ? at + 13 : out.find('}', at) + 1;
+    out.erase(at, end - at);
+  }
+  return out;
+}
+
 pid_t startSparring(const std::string& folder, std::vector<std::string> arguments,
                     const std::vector<std::string>& through) {
   arguments.insert(arguments.begin(), SPARRING_BINARY);

@@ -73,6 +73,9 @@ std::string readFile(const std::string& path);
 /// think times, which vary from run to run: what the same battles must
 /// give alike.
 std::string withoutThinkTimes(const std::string& results);
+/// The same, and without each robot's box (its bounds, what held them, or
+/// null unboxed), which tells how it ran, not how it played.
+std::string withoutBoxes(const std::string& results);
 
 /// Starts `command` (a path and its words) with its standard output and
 /// error going to the files stdout and stderr in `folder`.

@@ -109,6 +109,13 @@ def main():
     check(value_after(args, "--shard") == f"auto/{n}",
           f"--shard is {value_after(args, '--shard')}, not auto/{n} for {n} completions")
     check("--resume" in args, "without --resume, a pod started again for its index fails")
+    # Its robots boxed, where the pod lets it make namespaces; else the pod is the box.
+    security = container.get("securityContext", {})
+    boxed = (template.get("hostUsers") is False and security.get("procMount") == "Unmasked"
+             and security.get("seccompProfile", {}).get("type") == "Unconfined")
+    check(boxed or "--no-box" in args,
+          "the pod neither lets sparring box its robots (hostUsers: false, procMount: Unmasked, "
+          "seccomp Unconfined) nor plays them with --no-box")
     out = value_after(args, "--out") or ""
     check("$(JOB_COMPLETION_INDEX)" in out, "--out is not a folder of each index")
     claim, mount = mounted_claim(template, container)

@@ -77,7 +77,8 @@ TEST(Battle, HandshakeAsTheServerSpeaksIt) {
   EXPECT_EQ(record.robots[0].name, "VORMAK");
   EXPECT_EQ(record.ticksPlayed, 3);
   EXPECT_EQ(record.robots[0].problem, "");
-  EXPECT_TRUE(WIFEXITED(record.robots[0].exitStatus) && WEXITSTATUS(record.robots[0].exitStatus) == 0);
+  EXPECT_TRUE(WIFEXITED(record.robots[0].exitStatus) &&
+              WEXITSTATUS(record.robots[0].exitStatus) == 0);
 }
 
 /// A whole battle against the target: only the robot's command lines come
@@ -206,7 +207,8 @@ void playAloneAndTogether(const std::vector<std::string>& robots) {
   std::string transcripts[2];
   for (int run = 0; run < 2; ++run) {
     BattleRecord record = battle(all, 4, 300, 2);
-    for (const RobotResult& robot : record.robots) EXPECT_EQ(robot.problem, "") << robot.command.program;
+    for (const RobotResult& robot : record.robots)
+      EXPECT_EQ(robot.problem, "") << robot.command.program;
     transcripts[run] = transcriptOf(record);
   }
   EXPECT_TRUE(transcripts[0] == transcripts[1]) << "the battle differs from run to run";
@@ -217,7 +219,8 @@ void playAloneAndTogether(const std::vector<std::string>& robots) {
 /// loop, bash's read builtin.
 TEST(Battle, LockstepWithRobotsInAnyLanguage) {
   std::vector<std::string> robots;
-  for (const char* robot : {"plain.py", "asyncio_robot.py", "threaded.py", "robot.js", "robot.sh"}) {
+  for (const char* robot :
+       {"plain.py", "asyncio_robot.py", "threaded.py", "robot.js", "robot.sh"}) {
     robots.push_back(std::string(kTestRobots) + "/" + robot);
   }
   playAloneAndTogether(robots);
@@ -238,11 +241,13 @@ TEST(Battle, LockstepWithRuntimesThatKeepTimers) {
 /// it speaks. Both play the battle a robot without the pause plays.
 TEST(Battle, ARobotThatSleepsBeforeItsFirstLineIsStillStarting) {
   ScriptFolder folder;
-  std::string wrapper = folder.script("wrapper", std::string("sleep 0.3\nexec ") + VORMAK_BINARY + "\n");
-  std::string pause = folder.script(
-      "pause", "exec /usr/bin/python3 -c 'import os, sys, time\n"
-               "time.sleep(0.05)\n"
-               "os.execv(sys.argv[1], sys.argv[1:])' " + std::string(VORMAK_BINARY) + "\n");
+  std::string wrapper =
+      folder.script("wrapper", std::string("sleep 0.3\nexec ") + VORMAK_BINARY + "\n");
+  std::string pause = folder.script("pause",
+                                    "exec /usr/bin/python3 -c 'import os, sys, time\n"
+                                    "time.sleep(0.05)\n"
+                                    "os.execv(sys.argv[1], sys.argv[1:])' " +
+                                        std::string(VORMAK_BINARY) + "\n");
   std::string plain = transcriptOf(battle({VORMAK_BINARY}, 2, 100, 1));
   for (const std::string& path : {wrapper, pause}) {
     SCOPED_TRACE(path);
@@ -314,9 +319,11 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
     EXPECT_EQ(record.robots[0].problem.substr(0, c.problem.size()), c.problem);
     EXPECT_EQ(record.robots[0].backstop, c.backstopMs == kNear);
     EXPECT_EQ(record.robots[1].problem, "");
-    EXPECT_TRUE(WIFEXITED(record.robots[1].exitStatus) && WEXITSTATUS(record.robots[1].exitStatus) == 0);
+    EXPECT_TRUE(WIFEXITED(record.robots[1].exitStatus) &&
+                WEXITSTATUS(record.robots[1].exitStatus) == 0);
     EXPECT_EQ(record.games.size(), 2u) << "the battle is played to its end";
-    if (c.name != "lingerer" && c.name != "sleeping beauty") {  // the others are out before the first tick
+    if (c.name != "lingerer" &&
+        c.name != "sleeping beauty") {  // the others are out before the first tick
       EXPECT_EQ(record.robots[1].points, 2) << "it outlived the robot taken out, in each game";
       EXPECT_EQ(record.robots[0].points, 0);
     }
@@ -334,8 +341,9 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
   BattleRecord noInterpreter = battle({orphan});
   ASSERT_FALSE(noInterpreter.playable);
   EXPECT_EQ(noInterpreter.robots[0].problem,
-            "cannot run " + folder.path() + "/orphan-script: No such file or directory (its "
-            "interpreter /no/such/interpreter, named on its #! line, is missing)");
+            "cannot run " + folder.path() +
+                "/orphan-script: No such file or directory (its "
+                "interpreter /no/such/interpreter, named on its #! line, is missing)");
 }
 
 /// A robot that crashes in the middle of a game among healthy ones, in
@@ -343,12 +351,12 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
 /// next, and the others play on.
 TEST(Battle, ACrashAmongHealthyRobots) {
   ScriptFolder folder;
-  std::string crasher = folder.script(
-      "crasher", std::string(kOptions) + kName +
-                     "n=0\nwhile read m rest; do [ \"$m\" = Radar ] && n=$((n+1)); "
-                     "[ $n = 5 ] && kill -SEGV $$; done\n");
-  BattleRecord record = battle({VORMAK_BINARY, crasher, std::string(kTestRobots) + "/plain.py"},
-                               2, 400, 2, 3000);
+  std::string crasher =
+      folder.script("crasher", std::string(kOptions) + kName +
+                                   "n=0\nwhile read m rest; do [ \"$m\" = Radar ] && n=$((n+1)); "
+                                   "[ $n = 5 ] && kill -SEGV $$; done\n");
+  BattleRecord record =
+      battle({VORMAK_BINARY, crasher, std::string(kTestRobots) + "/plain.py"}, 2, 400, 2, 3000);
   EXPECT_EQ(record.robots[1].problem,
             "it ended early, in tick 5 of game 1: it was killed by signal 11 (Segmentation fault)");
   EXPECT_TRUE(WIFSIGNALED(record.robots[1].exitStatus));
@@ -376,7 +384,8 @@ TEST(Battle, LinesNotUnderstoodAreAnsweredWithWarnings) {
   BattleRecord record = battle({robot}, 1, 20, 1, 2000);
   EXPECT_EQ(record.robots[0].problem, "");
   EXPECT_EQ(record.robots[0].warnings, 19) << "one for each tick but the last";
-  EXPECT_TRUE(contains(sentIn(record, "game 1 tick 2", 0), "Warning 1 Unknown message: Fly away now"));
+  EXPECT_TRUE(
+      contains(sentIn(record, "game 1 tick 2", 0), "Warning 1 Unknown message: Fly away now"));
 }
 
 /// A line longer than the longest a robot may write is dropped whole, and
@@ -401,23 +410,25 @@ TEST(Battle, ALineTooLongIsDroppedWholeHoweverItArrives) {
     SCOPED_TRACE(c.name);
     std::string code = folder.path() + "/" + c.name + ".py";
     ASSERT_TRUE(writeWhole(
-        code, "import sys\n"
-              "n, first, pieces = " + std::to_string(c.length) + ", " +
-                  (c.shootFirst ? "True" : "False") + ", " + (c.inPieces ? "True" : "False") +
-                  "\n"
-                  "line = ('Shoot 5'.ljust(n) if first else 'x' * (n - 7) + 'Shoot 5') + '\\n'\n"
-                  "print('RobotOption 3 0\\nRobotOption 1 2', flush=True)\n"
-                  "for message in sys.stdin:\n"
-                  "    word = message.split()[0]\n"
-                  "    if word == 'Initialize': print('Name LONG', flush=True)\n"
-                  "    if word == 'ExitRobot': break\n"
-                  "    if word != 'Radar': continue\n"
-                  "    step = 4096 if pieces else len(line)\n"
-                  "    for at in range(0, len(line), step):\n"
-                  "        sys.stdout.write(line[at:at + step])\n"
-                  "        sys.stdout.flush()\n"));
-    BattleRecord record = battle({folder.script(c.name, "exec python3 '" + code + "'\n"),
-                                  VORMAK_BINARY}, 1, 5);
+        code,
+        "import sys\n"
+        "n, first, pieces = " +
+            std::to_string(c.length) + ", " + (c.shootFirst ? "True" : "False") + ", " +
+            (c.inPieces ? "True" : "False") +
+            "\n"
+            "line = ('Shoot 5'.ljust(n) if first else 'x' * (n - 7) + 'Shoot 5') + '\\n'\n"
+            "print('RobotOption 3 0\\nRobotOption 1 2', flush=True)\n"
+            "for message in sys.stdin:\n"
+            "    word = message.split()[0]\n"
+            "    if word == 'Initialize': print('Name LONG', flush=True)\n"
+            "    if word == 'ExitRobot': break\n"
+            "    if word != 'Radar': continue\n"
+            "    step = 4096 if pieces else len(line)\n"
+            "    for at in range(0, len(line), step):\n"
+            "        sys.stdout.write(line[at:at + step])\n"
+            "        sys.stdout.flush()\n"));
+    BattleRecord record =
+        battle({folder.script(c.name, "exec python3 '" + code + "'\n"), VORMAK_BINARY}, 1, 5);
     EXPECT_EQ(record.robots[0].problem, "");
     std::string transcript = transcriptOf(record);
     std::string note = "1# sparring: a line of " + std::to_string(c.length) +

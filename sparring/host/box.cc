@@ -41,7 +41,8 @@ constexpr uid_t kNobody = 65534;
 /// A fork: the child goes on from here, on a copy of the stack, in new
 /// namespaces. (glibc's clone(3) would want a stack of its own.)
 pid_t cloneInto(int flags) {
-  return static_cast<pid_t>(syscall(SYS_clone, flags | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+  return static_cast<pid_t>(
+      syscall(SYS_clone, flags | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
 }
 
 void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
@@ -97,7 +98,8 @@ bool bindAt(int source, const std::string& target) {
 /// The robot's files: the plan's folders read-only, the harmless devices,
 /// a /tmp of its own (also /dev/shm), its own /proc; then the new root.
 void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) failBox(report, "making its mounts private");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    failBox(report, "making its mounts private");
   const char* devices[] = {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"};
   std::vector<int> sources;
   for (const std::string& folder : plan.binds) {
@@ -112,12 +114,13 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
   }
   std::string base = kBase;
   std::string tmpOptions = "size=" + std::to_string(bounds.tmpMb) + "m,nr_inodes=65536,mode=1777";
-  if (!makeFolders(base + "/tmp") ||
-      mount("tmpfs", (base + "/tmp").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, tmpOptions.c_str()) != 0) {
+  if (!makeFolders(base + "/tmp") || mount("tmpfs", (base + "/tmp").c_str(), "tmpfs",
+                                           MS_NOSUID | MS_NODEV, tmpOptions.c_str()) != 0) {
     failBox(report, "mounting its /tmp");
   }
   for (size_t i = 0; i < plan.binds.size(); ++i) {
-    if (!bindAt(sources[i], base + plan.binds[i])) failBox(report, ("binding " + plan.binds[i]).c_str());
+    if (!bindAt(sources[i], base + plan.binds[i]))
+      failBox(report, ("binding " + plan.binds[i]).c_str());
     close(sources[i]);
   }
   for (const auto& [path, target] : plan.links) {
@@ -153,12 +156,13 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
       mount((base + "/tmp").c_str(), (base + "/dev/shm").c_str(), nullptr, MS_BIND, nullptr) != 0) {
     failBox(report, "mounting its /tmp");
   }
-  if (mount("proc", (base + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+  if (mount("proc", (base + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) !=
+      0) {
     failBox(report, "mounting its /proc");
   }
   // The new root goes over the old, which is then taken away.
-  if (chdir(kBase) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 || umount2(".", MNT_DETACH) != 0 ||
-      chdir("/") != 0) {
+  if (chdir(kBase) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
+      umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
     failBox(report, "moving into its root");
   }
 }
@@ -197,7 +201,8 @@ void setBounds(const BoxBounds& bounds, const BoxGroups& groups, int report) {
 void giveUpPrivileges(uid_t uid, gid_t gid, bool mayDropGroups, int report) {
   for (int cap = 0; cap <= CAP_LAST_CAP; ++cap) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
   if (mayDropGroups && setgroups(0, nullptr) != 0) failBox(report, "dropping its groups");
-  if (setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) failBox(report, "taking its user");
+  if (setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+    failBox(report, "taking its user");
   struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
   struct __user_cap_data_struct none[2] = {};
   if (syscall(SYS_capset, &header, none) != 0) failBox(report, "dropping its capabilities");
@@ -406,8 +411,10 @@ bool boxesWork(std::string* error) {
     }
     return true;
   }
-  *error = std::string("cannot box the robots on this machine: it allows no new user "
-                       "namespace (") + strerror(errno) +
+  *error = std::string(
+               "cannot box the robots on this machine: it allows no new user "
+               "namespace (") +
+           strerror(errno) +
            "). Allow them (the sysctls user.max_user_namespaces and, on some kernels, "
            "kernel.unprivileged_userns_clone; in a container, its runtime's leave), or play "
            "only robots you trust, unboxed, with --no-box";

@@ -37,9 +37,9 @@ namespace sparring {
 struct BoxReport {
   enum Kind : int { Started, NoFolder, NoExec, NoBox, Ended };
   int kind = NoBox;
-  int code = 0;        ///< an errno; for Ended the robot's wait status
-  int left = 0;        ///< for Ended: the processes still in the box, which end with it
-  char step[112] = {}; ///< for NoBox: what it was doing
+  int code = 0;         ///< an errno; for Ended the robot's wait status
+  int left = 0;         ///< for Ended: the processes still in the box, which end with it
+  char step[112] = {};  ///< for NoBox: what it was doing
 };
 
 /// Starts a box of `plan` with `argv` (argv[0] its program) bounded by

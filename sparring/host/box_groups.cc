@@ -56,8 +56,8 @@ std::string ownGroup(const std::string& controller) {
     fields >> type >> source >> options;
     bool wanted = controller.empty()
                       ? type == "cgroup2"
-                      : type == "cgroup" && ("," + options + ",").find("," + controller + ",") !=
-                                                std::string::npos;
+                      : type == "cgroup" &&
+                            ("," + options + ",").find("," + controller + ",") != std::string::npos;
     if (!wanted) continue;
     if (root != "/" && path.rfind(root, 0) == 0) path = path.substr(root.size());
     return point + (path == "/" ? "" : path);
@@ -138,8 +138,8 @@ BoxEnforcement enforcementOf(const BoxGroups& groups) {
   BoxEnforcement enforced;
   enforced.memory =
       groups.memory.empty() ? "RLIMIT_DATA, each process" : version + ", all its processes";
-  enforced.tasks = groups.tasks.empty() ? "RLIMIT_NPROC, in its user namespace"
-                                        : version + " and RLIMIT_NPROC";
+  enforced.tasks =
+      groups.tasks.empty() ? "RLIMIT_NPROC, in its user namespace" : version + " and RLIMIT_NPROC";
   enforced.files = "RLIMIT_NOFILE, each process";
   enforced.tmp = "tmpfs size";
   return enforced;

@@ -12,8 +12,8 @@ extern char** environ;
 
 namespace sparring {
 
-const char* const kSystemFolders[] = {"/usr",   "/bin",  "/sbin", "/lib", "/lib32",
-                                      "/lib64", "/libx32", "/etc", "/opt", nullptr};
+const char* const kSystemFolders[] = {"/usr",   "/bin",    "/sbin", "/lib", "/lib32",
+                                      "/lib64", "/libx32", "/etc",  "/opt", nullptr};
 
 namespace {
 
@@ -22,8 +22,8 @@ namespace {
 const char* const kRuntimeRoots[] = {"PYENV_ROOT", "VIRTUAL_ENV", "CONDA_PREFIX", "JAVA_HOME",
                                      "GOROOT",     "NVM_DIR",     "VOLTA_HOME",   "SDKMAN_DIR",
                                      "RBENV_ROOT", "NODENV_ROOT", nullptr};
-const char* const kPassed[] = {"LANG",         "LC_ALL", "LC_CTYPE", "TZ", "PYENV_VERSION",
-                               "NODE_OPTIONS", nullptr};
+const char* const kPassed[] = {"LANG",          "LC_ALL",       "LC_CTYPE", "TZ",
+                               "PYENV_VERSION", "NODE_OPTIONS", nullptr};
 
 /// A version manager's root, known by its folder's name, and its variable.
 const char* rootVariable(const std::string& folder) {
@@ -196,7 +196,8 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
     if (stat(named.c_str(), &info) != 0) continue;
     std::string real = realPath(named);
     bind(S_ISDIR(info.st_mode) ? named : parentOf(named), home, plan);
-    if (!real.empty() && real != named) bind(S_ISDIR(info.st_mode) ? real : parentOf(real), home, plan);
+    if (!real.empty() && real != named)
+      bind(S_ISDIR(info.st_mode) ? real : parentOf(real), home, plan);
   }
   for (const std::string& folder : robot.readOnly) {
     std::string real = realPath(folder);
@@ -208,10 +209,11 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
     if (real != absolutePath(folder, "/")) bind(real, "", plan);
   }
 
-  plan->environment = {"PATH=" + (path.empty() ? std::string("/usr/bin:/bin") : path),
-                       "HOME=/tmp", "TMPDIR=/tmp", "PWD=" + plan->workDir};
+  plan->environment = {"PATH=" + (path.empty() ? std::string("/usr/bin:/bin") : path), "HOME=/tmp",
+                       "TMPDIR=/tmp", "PWD=" + plan->workDir};
   for (int i = 0; kPassed[i] != nullptr; ++i) {
-    if (host.count(kPassed[i])) plan->environment.push_back(kPassed[i] + ("=" + valueOf(host, kPassed[i])));
+    if (host.count(kPassed[i]))
+      plan->environment.push_back(kPassed[i] + ("=" + valueOf(host, kPassed[i])));
   }
   if (!host.count("LANG")) plan->environment.push_back("LANG=C.UTF-8");
   plan->environment.insert(plan->environment.end(), environment.begin(), environment.end());

@@ -25,11 +25,12 @@
 namespace sparring {
 
 struct BoxPlan {
-  std::vector<std::string> binds;                  ///< absolute paths, bound read-only where they are
-  std::vector<std::pair<std::string, std::string>> links;  ///< a system path that is a symlink, and its target
+  std::vector<std::string> binds;  ///< absolute paths, bound read-only where they are
+  std::vector<std::pair<std::string, std::string>>
+      links;            ///< a system path that is a symlink, and its target
   std::string workDir;  ///< absolute: where the robot runs; made empty if it is none of the binds
-  std::string program;                     ///< absolute, or a name looked up on the box's PATH
-  std::vector<std::string> environment;    ///< NAME=VALUE
+  std::string program;  ///< absolute, or a name looked up on the box's PATH
+  std::vector<std::string> environment;  ///< NAME=VALUE
 };
 
 /// The folders of the system that a box shows, where they exist.

@@ -45,8 +45,8 @@ TEST(BoxPlan, ShowsItsOwnFolderItsRuntimeAndNothingElseOfTheUser) {
   struct Case {
     const char* name;
     RobotCommand robot;
-    std::vector<std::string> bound;     ///< among the binds
-    std::vector<std::string> unbound;   ///< seen through none of them
+    std::vector<std::string> bound;    ///< among the binds
+    std::vector<std::string> unbound;  ///< seen through none of them
     std::string workDir;
     std::vector<std::string> environment;  ///< among the variables
   };
@@ -58,13 +58,24 @@ TEST(BoxPlan, ShowsItsOwnFolderItsRuntimeAndNothingElseOfTheUser) {
   given.readOnly = {folder.path() + "/extra"};
   given.environment = {"LANG=C", "LEVEL=2"};
   const std::vector<Case> cases = {
-      {"a plain path", RobotCommand(robot), {folder.path() + "/robot", home + "/.pyenv", home + "/bin"},
-       {home + "/.ssh", cwd}, folder.path() + "/robot",
+      {"a plain path",
+       RobotCommand(robot),
+       {folder.path() + "/robot", home + "/.pyenv", home + "/bin"},
+       {home + "/.ssh", cwd},
+       folder.path() + "/robot",
        {"HOME=/tmp", "TMPDIR=/tmp", "LANG=de_DE.UTF-8", "PYENV_ROOT=" + home + "/.pyenv",
         "PATH=" + home + "/.pyenv/shims:" + home + "/bin:/usr/bin:/bin"}},
-      {"an interpreter and its script", interpreter, {cwd + "/bots"}, {cwd + "/out", home + "/.ssh"},
-       cwd, {"PWD=" + cwd}},
-      {"more folders and variables", given, {folder.path() + "/extra", cwd + "/bots"}, {}, cwd,
+      {"an interpreter and its script",
+       interpreter,
+       {cwd + "/bots"},
+       {cwd + "/out", home + "/.ssh"},
+       cwd,
+       {"PWD=" + cwd}},
+      {"more folders and variables",
+       given,
+       {folder.path() + "/extra", cwd + "/bots"},
+       {},
+       cwd,
        {"LANG=C", "LEVEL=2"}},
   };
   for (const Case& c : cases) {
@@ -72,7 +83,8 @@ TEST(BoxPlan, ShowsItsOwnFolderItsRuntimeAndNothingElseOfTheUser) {
     BoxPlan plan;
     std::string error;
     ASSERT_TRUE(planBox(c.robot, cwd, host, &plan, &error)) << error;
-    for (const std::string& folderBound : c.bound) EXPECT_TRUE(has(plan.binds, folderBound)) << folderBound;
+    for (const std::string& folderBound : c.bound)
+      EXPECT_TRUE(has(plan.binds, folderBound)) << folderBound;
     for (const std::string& hidden : c.unbound) {
       for (const std::string& bound : plan.binds) {
         EXPECT_NE(hidden.rfind(bound, 0), 0u) << hidden << " is seen through " << bound;
@@ -104,9 +116,10 @@ TEST(BoxPlan, AProgramOrFolderThatIsNotThereIsNamed) {
 }
 
 TEST(BoxPlan, PathsAreMadeAbsoluteAndTidy) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"a/./b/../c", "/w", "/w/a/c"}, {"/x//y/", "/w", "/x/y"}, {"../..", "/w", "/"},
-      {"robot", "/", "/robot"}};
+  const std::vector<std::vector<std::string>> cases = {{"a/./b/../c", "/w", "/w/a/c"},
+                                                       {"/x//y/", "/w", "/x/y"},
+                                                       {"../..", "/w", "/"},
+                                                       {"robot", "/", "/robot"}};
   for (const auto& c : cases) EXPECT_EQ(absolutePath(c[0], c[1]), c[2]) << c[0];
 }
 

@@ -125,7 +125,8 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, std::string* error) 
     *error = std::string("cannot make pipes: ") + strerror(errno);
     return false;
   }
-  pid_t pid = startBox(plan, argv, robot.bounds, in[0], out[1], err[1], reports[1], &link->groups, error);
+  pid_t pid =
+      startBox(plan, argv, robot.bounds, in[0], out[1], err[1], reports[1], &link->groups, error);
   ::close(reports[1]);
   takeFds(link, in, out, err);
   link->boxed = true;
@@ -154,7 +155,8 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, std::string* error) 
     *error = "cannot run " + describeRobot(robot) + ": " + strerror(report.code) +
              missingInterpreter(plan.program, report.code, true);
   } else {
-    *error = "cannot box " + describeRobot(robot) + ": " + report.step + ": " + strerror(report.code);
+    *error =
+        "cannot box " + describeRobot(robot) + ": " + report.step + ": " + strerror(report.code);
   }
   killRobot(link);
   return false;

@@ -32,7 +32,7 @@ constexpr size_t kLongestLine = 65536;
 constexpr size_t kMostErrorBytes = 1 << 20;
 
 struct RobotLink {
-  pid_t pid = -1;                     ///< the robot's process; boxed, its box's init
+  pid_t pid = -1;  ///< the robot's process; boxed, its box's init
   bool boxed = false;
   int reports = -1;                   ///< boxed: the pipe init reports on
   BoxGroups groups;                   ///< boxed: its control groups

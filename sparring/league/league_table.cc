@@ -70,6 +70,15 @@ RobotStanding* standingOf(LeagueTable* table, int number) {
   return &table->robots.back();
 }
 
+/// Whether the robot of `result` ran unboxed: its box is null (results from
+/// before boxes have none).
+bool ranUnboxed(const Json& result) {
+  for (const auto& [key, value] : result.fields) {
+    if (key == "box") return value.kind == Json::Kind::Null;
+  }
+  return false;
+}
+
 void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differences) {
   const Json& entrants = line["entrants"];
   const Json& robots = line["robots"];
@@ -97,6 +106,7 @@ void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differ
       }
       if (result["problem"].kind == Json::Kind::String) countProblem(result, robot);
       if (result["backstop"].kind == Json::Kind::Bool && result["backstop"].flag) robot->byClock++;
+      if (ranUnboxed(result)) robot->unboxed++;
     } else {
       robot->otherProblems++;  // the battle left no results
     }
@@ -275,7 +285,13 @@ std::string formatLeagueTable(const LeagueTable& table) {
   }
   out += "\n(points, dealt and taken: means a battle)\n";
   for (const RobotStanding& robot : table.robots) {
-    out += std::to_string(robot.number) + ": " + robot.program + "\n";
+    out += std::to_string(robot.number) + ": " + robot.program;
+    if (robot.unboxed == robot.battles && robot.unboxed > 0) out += " (unboxed)";
+    if (robot.unboxed > 0 && robot.unboxed < robot.battles) {
+      out += " (unboxed in " + std::to_string(robot.unboxed) + " of " +
+             std::to_string(robot.battles) + " battles)";
+    }
+    out += "\n";
   }
   // Think times vary from run to run, so they stand apart from the table.
   std::string think;

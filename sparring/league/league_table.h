@@ -30,6 +30,7 @@ struct RobotStanding {
   std::string label;  ///< what --robot label= calls it, if anything
   int crashes = 0, hangs = 0, floods = 0, otherProblems = 0;
   int byClock = 0;  ///< of those, the ones the wall-clock backstop decided, not the robot
+  int unboxed = 0;  ///< battles it played outside a box (--no-box, box=no)
   std::vector<double> winRateByBattle;  ///< cumulative, after each of its battles
   std::vector<int> winsByBattle, gamesByBattle;
 };

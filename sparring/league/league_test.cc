@@ -35,7 +35,7 @@ TEST(League, WilsonIntervals) {
   const struct {
     double wins, trials, low, high;
   } cases[] = {
-      {0, 10, 0.0, 0.2775}, {5, 10, 0.2366, 0.7634}, {10, 10, 0.7225, 1.0},
+      {0, 10, 0.0, 0.2775}, {5, 10, 0.2366, 0.7634},   {10, 10, 0.7225, 1.0},
       {1, 1, 0.2065, 1.0},  {82, 100, 0.7333, 0.8830}, {18, 20, 0.6990, 0.9721},
   };
   for (const auto& c : cases) {
@@ -67,7 +67,6 @@ TEST(League, PlanShardsAndPairs) {
   std::sort(keys.begin(), keys.end());
   ASSERT_EQ(keys.size(), all.size()) << "the shares make the whole, once";
   for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(keys[i], all[i].key);
-
 }
 
 /// A league whose outcome is known: vormak against a robot that crashes
@@ -83,10 +82,12 @@ TEST(League, TheTableOfALeagueWhoseOutcomeIsKnown) {
   EXPECT_EQ(readFile(folder.path() + "/stderr"), "") << "no progress when it is no terminal";
   std::string table = readFile(out + "/league.txt");
   EXPECT_NE(table.find("league: 4 battles\n"), std::string::npos) << table;
-  EXPECT_NE(table.find("  1  VORMAK             4      8     8 100.0% [67.6, 100.0]    2.00     0.0     0.0  none\n"),
+  EXPECT_NE(table.find("  1  VORMAK             4      8     8 100.0% [67.6, 100.0]    2.00     "
+                       "0.0     0.0  none\n"),
             std::string::npos)
       << table;
-  EXPECT_NE(table.find("  2  (no name)          4      8     0 0.0% [0.0, 32.4]        0.00     0.0     0.0  4 crashes\n"),
+  EXPECT_NE(table.find("  2  (no name)          4      8     0 0.0% [0.0, 32.4]        0.00     "
+                       "0.0     0.0  4 crashes\n"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("points of 1 less those of 2, a battle: +2.000 [+2.000, +2.000]"),
@@ -139,8 +140,10 @@ TEST(League, TheTableFromResultsInAnyEntrantOrder) {
   std::string table = formatLeagueTable(makeLeagueTable({dir + "/results.jsonl"}));
   EXPECT_NE(table.find("league: 3 battles\n"), std::string::npos) << table;
   // ALPHA: 3 battles, 6 games, 3 wins, 5 points; BETA: 2 wins, 5 points, one flood.
-  EXPECT_NE(table.find("  1  ALPHA              3      6     3 50.0% "), std::string::npos) << table;
-  EXPECT_NE(table.find("  2  BETA               3      6     2 33.3% "), std::string::npos) << table;
+  EXPECT_NE(table.find("  1  ALPHA              3      6     3 50.0% "), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("  2  BETA               3      6     2 33.3% "), std::string::npos)
+      << table;
   EXPECT_NE(table.find("1.67    10.0     4.0  none\n"), std::string::npos) << table;
   EXPECT_NE(table.find("1.67    10.0     4.0  1 flood\n"), std::string::npos) << table;
   // Differences of 1 less 2: +2, +2, -4; mean 0, s = sqrt(12), 1.96 s / sqrt(3) = 3.920.
@@ -173,7 +176,8 @@ TEST(League, TheTableCountsProblemsByTheirKind) {
     std::string robot = std::string("{\"number\": 1, \"program\": \"./a\", \"name\": \"A\", ") +
                         "\"points\": 0, \"wins\": 0, \"damage_dealt\": 0, \"damage_taken\": 0, " +
                         "\"problem\": " + c.problem +
-                        (c.kind != nullptr ? std::string(", \"problem_kind\": ") + c.kind : "") + "}";
+                        (c.kind != nullptr ? std::string(", \"problem_kind\": ") + c.kind : "") +
+                        "}";
     std::string dir = folder.path() + "/kinds";
     mkdir(dir.c_str(), 0755);
     std::ofstream(dir + "/results.jsonl")
@@ -193,8 +197,8 @@ TEST(League, TheSameResultsWhateverTheJobs) {
   std::string results[2];
   for (int jobs : {1, 2}) {
     std::string out = folder.path() + "/jobs" + std::to_string(jobs);
-    std::vector<std::string> args = {"league", "--seeds", "1-6", "--jobs", std::to_string(jobs),
-                                     "--ticks", "300", "--out", out};
+    std::vector<std::string> args = {"league",  "--seeds", "1-6",   "--jobs", std::to_string(jobs),
+                                     "--ticks", "300",     "--out", out};
     args.insert(args.end(), robots.begin(), robots.end());
     ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
     results[jobs - 1] = readFile(out + "/results.jsonl");
@@ -208,7 +212,8 @@ TEST(League, TheSameResultsWhateverTheJobs) {
   }
   EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
   EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
-      << results[0] << "\n---\n" << results[1];
+      << results[0] << "\n---\n"
+      << results[1];
 }
 
 /// A league given some of the machine's CPUs (as a batch system's task or
@@ -227,27 +232,29 @@ TEST(League, PlaysOnlyOnTheCpusItWasGiven) {
   ASSERT_EQ(sched_setaffinity(0, sizeof last, &last), 0);
   ScriptFolder folder;
   std::string out = folder.path() + "/league";
-  int status = runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--out", out,
-                                           std::string(kTestRobots) + "/cpus.py"});
+  int status = runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--out",
+                                           out, std::string(kTestRobots) + "/cpus.py"});
   sched_setaffinity(0, sizeof before, &before);
   ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
   std::string results = readFile(out + "/results.jsonl");
   std::string name = "\"CPUS-" + std::to_string(cpu) + "\"";
   size_t named = 0;
-  for (size_t at = results.find(name); at != std::string::npos; at = results.find(name, at + 1)) ++named;
+  for (size_t at = results.find(name); at != std::string::npos; at = results.find(name, at + 1))
+    ++named;
   EXPECT_EQ(named, 6u) << "every battle on CPU " << cpu << " alone:\n" << results;
 
   // Fewer battles at a time than CPUs: each battle still keeps its robots
   // (two here, which a battle alone would not keep together) on one CPU.
   out = folder.path() + "/fewer";
-  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--jobs", "1", "--out",
-                                        out, std::string(kTestRobots) + "/cpus.py",
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-6", "--ticks", "50", "--jobs", "1",
+                                        "--out", out, std::string(kTestRobots) + "/cpus.py",
                                         std::string(kTestRobots) + "/cpus.py"}),
             0)
       << readFile(folder.path() + "/stderr");
   results = readFile(out + "/results.jsonl");
   size_t robots = 0, onOne = 0;
-  for (size_t at = results.find("\"CPUS-"); at != std::string::npos; at = results.find("\"CPUS-", at + 1)) {
+  for (size_t at = results.find("\"CPUS-"); at != std::string::npos;
+       at = results.find("\"CPUS-", at + 1)) {
     ++robots;
     size_t end = results.find('"', at + 1);
     onOne += results.substr(at + 6, end - at - 6).find('-') == std::string::npos;
@@ -261,20 +268,35 @@ TEST(League, PlaysOnlyOnTheCpusItWasGiven) {
 /// of short-lived shells, on runtimes with threads and timers of their
 /// own), play the same league twice, the second time beside a busy loop on
 /// every core: the same results, line for line, and none of them taken
-/// out. Regression: a thread that another woke, or one preempted on its
-/// way to sleep, was taken for asleep, and its answer counted a round late.
+/// out; and the same again unboxed. Regression: a thread that another woke,
+/// or one preempted on its way to sleep, was taken for asleep, and its
+/// answer counted a round late.
 TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
   ScriptFolder folder;
   std::string robots = kTestRobots;
-  std::vector<std::string> args = {"league", "--seeds", "1-8", "--games", "2", "--ticks", "300",
-                                   "--jobs", "3", "--keep", "none", VORMAK_BINARY,
-                                   robots + "/threaded.py", robots + "/worker.py",
-                                   robots + "/coprocess.sh", robots + "/worker_threads.js",
-                                   testing::kGoRobot, robots + "/chain.sh"};
-  std::string results[2];
-  for (int run = 0; run < 2; ++run) {
+  std::vector<std::string> args = {"league",
+                                   "--seeds",
+                                   "1-8",
+                                   "--games",
+                                   "2",
+                                   "--ticks",
+                                   "300",
+                                   "--jobs",
+                                   "3",
+                                   "--keep",
+                                   "none",
+                                   VORMAK_BINARY,
+                                   robots + "/threaded.py",
+                                   robots + "/worker.py",
+                                   robots + "/coprocess.sh",
+                                   robots + "/worker_threads.js",
+                                   testing::kGoRobot,
+                                   robots + "/chain.sh"};
+  std::string results[3];
+  for (int run = 0; run < 3; ++run) {
     std::vector<std::string> all = args;
     all.insert(all.begin() + 1, {"--out", folder.path() + "/run" + std::to_string(run)});
+    if (run == 2) all.insert(all.begin() + 1, "--no-box");
     std::unique_ptr<testing::CpuHogs> hogs;
     if (run == 1) hogs = std::make_unique<testing::CpuHogs>();
     ASSERT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
@@ -282,9 +304,57 @@ TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
   }
   EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 8);
   EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
-  EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
-      << "the league differs from run to run:\n"
-                                        << results[0] << "\n---\n" << results[1];
+  for (int run : {1, 2}) {
+    EXPECT_TRUE(testing::withoutBoxes(results[0]) == testing::withoutBoxes(results[run]))
+        << (run == 1 ? "the league differs beside busy loops:\n" : "the league differs unboxed:\n")
+        << results[0] << "\n---\n"
+        << results[run];
+  }
+}
+
+/// Robots on every runtime the suite has, those that keep threads and
+/// timers of their own among them, play the same league in their boxes as
+/// unboxed, quiet and beside four busy loops a core.
+TEST(League, EveryRuntimePlaysTheSameLeagueBoxedAndUnboxed) {
+  ScriptFolder folder;
+  std::string robots = kTestRobots;
+  std::vector<std::string> args = {"league",
+                                   "--seeds",
+                                   "1-3",
+                                   "--ticks",
+                                   "200",
+                                   "--jobs",
+                                   "2",
+                                   "--keep",
+                                   "none",
+                                   VORMAK_BINARY,
+                                   robots + "/plain.py",
+                                   robots + "/robot.js",
+                                   testing::kGoRobot,
+                                   testing::kJavaRobot,
+                                   testing::kJavaParallelRobot,
+                                   robots + "/multiprocess.py",
+                                   robots + "/asyncio_robot.py"};
+  std::string results[4];
+  for (int run = 0; run < 4; ++run) {
+    std::vector<std::string> all = args;
+    all.insert(all.begin() + 1, {"--out", folder.path() + "/run" + std::to_string(run)});
+    if (run >= 2) all.insert(all.begin() + 1, "--no-box");
+    std::vector<std::unique_ptr<testing::CpuHogs>> hogs;
+    if (run % 2 == 1) {
+      for (int i = 0; i < 3; ++i) hogs.push_back(std::make_unique<testing::CpuHogs>());
+    }
+    ASSERT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
+    results[run] = readFile(folder.path() + "/run" + std::to_string(run) + "/results.jsonl");
+  }
+  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 3);
+  EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
+  for (int run = 1; run < 4; ++run) {
+    EXPECT_TRUE(testing::withoutBoxes(results[0]) == testing::withoutBoxes(results[run]))
+        << "run " << run << " differs:\n"
+        << results[0] << "\n---\n"
+        << results[run];
+  }
 }
 
 /// A league stopped by SIGINT and resumed gives what one played straight
@@ -347,20 +417,22 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
     EXPECT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
     return out;
   };
-  std::string decided = test("decided", {"--sprt", "0,20", "--seeds", "1-200", VORMAK_BINARY, crasher});
+  std::string decided =
+      test("decided", {"--sprt", "0,20", "--seeds", "1-200", VORMAK_BINARY, crasher});
   std::string results = readFile(decided + "/results.jsonl");
   EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 14) << "7 pairs, each of two battles";
   EXPECT_NE(results.find("\"battle\": \"seed-0000000001-ba\", \"entrants\": [2, 1]"),
             std::string::npos);
-  EXPECT_NE(readFile(decided + "/sprt.json").find("\"pairs\": 7, \"llr\": 3.1275"), std::string::npos)
+  EXPECT_NE(readFile(decided + "/sprt.json").find("\"pairs\": 7, \"llr\": 3.1275"),
+            std::string::npos)
       << readFile(decided + "/sprt.json");
   EXPECT_NE(readFile(folder.path() + "/stdout")
                 .find("SPRT: LLR 3.127 [-2.944, 2.944] after 7 pairs: H1 accepted\n"),
             std::string::npos);
   EXPECT_NE(readFile(decided + "/league.txt").find("H1 accepted"), std::string::npos);
 
-  std::vector<std::string> even = {"--sprt", "0,20", "--seeds", "1-25", "--ticks", "300",
-                                   VORMAK_BINARY, VORMAK_BINARY};
+  std::vector<std::string> even = {"--sprt",  "0,20", "--seeds",     "1-25",
+                                   "--ticks", "300",  VORMAK_BINARY, VORMAK_BINARY};
   std::vector<std::string> one = even, two = even;
   one.insert(one.begin(), {"--jobs", "1"});
   two.insert(two.begin(), {"--jobs", "2"});
@@ -385,8 +457,8 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
   EXPECT_TRUE(withoutThinkTimes(readFile(folder.path() + "/stopped/results.jsonl")) ==
               withoutThinkTimes(readFile(alone + "/results.jsonl")));
 
-  EXPECT_EQ(runSparring(folder.path(), {"league", "--sprt", "0,20", "--seeds", "1-2", VORMAK_BINARY}),
-            2)
+  EXPECT_EQ(
+      runSparring(folder.path(), {"league", "--sprt", "0,20", "--seeds", "1-2", VORMAK_BINARY}), 2)
       << "a test needs two robots";
 }
 
@@ -397,8 +469,9 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
 /// share, or mixes leagues, says so.
 TEST(League, SharesMergedGiveTheWhole) {
   ScriptFolder folder;
-  std::vector<std::string> common = {"--seeds", "1-5", "--pairs", "--ticks", "200",
-                                     VORMAK_BINARY, VORMAK_BINARY, std::string(kTestRobots) + "/robot.js"};
+  std::vector<std::string> common = {
+      "--seeds", "1-5",         "--pairs",     "--ticks",
+      "200",     VORMAK_BINARY, VORMAK_BINARY, std::string(kTestRobots) + "/robot.js"};
   auto league = [&](const std::string& out, std::vector<std::string> more) {
     std::vector<std::string> all = {"league", "--out", out};
     all.insert(all.end(), more.begin(), more.end());
@@ -416,12 +489,14 @@ TEST(League, SharesMergedGiveTheWhole) {
   EXPECT_EQ(readFile(second + "/results.jsonl"), secondResults) << "nothing played twice";
   league(again, {"--shard", "2/2"});
   std::string firstTable = readFile(first + "/league.txt");
-  EXPECT_NE(firstTable.find("league: 8 battles\nincomplete: share 2 of 2 is missing\n\n"), std::string::npos)
+  EXPECT_NE(firstTable.find("league: 8 battles\nincomplete: share 2 of 2 is missing\n\n"),
+            std::string::npos)
       << firstTable;
   std::string expected = withoutThinkTimes(readFile(whole + "/league.txt"));
   ASSERT_EQ(runSparring(folder.path(), {"league-table", first, second}), 0);
   EXPECT_EQ(withoutThinkTimes(readFile(folder.path() + "/stdout")), expected);
-  EXPECT_EQ(withoutThinkTimes(readFile(first + "/league.txt")), expected) << "written into the first";
+  EXPECT_EQ(withoutThinkTimes(readFile(first + "/league.txt")), expected)
+      << "written into the first";
   ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, first, second, again}), 0);
   std::string table = readFile(folder.path() + "/stdout");
   EXPECT_EQ(withoutThinkTimes(table), expected) << "a share met twice counts once";
@@ -433,7 +508,8 @@ TEST(League, SharesMergedGiveTheWhole) {
   EXPECT_EQ(table.find("incomplete"), std::string::npos) << table;
   ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, again}), 0);
   EXPECT_NE(readFile(folder.path() + "/stderr")
-                .find("sparring: the table is not of one whole league: incomplete: share 1 of 2 is missing\n"),
+                .find("sparring: the table is not of one whole league: incomplete: share 1 of 2 is "
+                      "missing\n"),
             std::string::npos)
       << readFile(folder.path() + "/stderr");
   ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, whole, first}), 0);
@@ -450,8 +526,13 @@ TEST(League, SharesMergedGiveTheWhole) {
 /// from merged shares.
 TEST(League, AGauntletAndItsRatingsWhateverTheWayItIsPlayed) {
   ScriptFolder folder;
-  std::vector<std::string> common = {"--seeds", "1-6", "--gauntlet", "--ticks", "200",
-                                     VORMAK_BINARY, std::string(kTestRobots) + "/plain.py",
+  std::vector<std::string> common = {"--seeds",
+                                     "1-6",
+                                     "--gauntlet",
+                                     "--ticks",
+                                     "200",
+                                     VORMAK_BINARY,
+                                     std::string(kTestRobots) + "/plain.py",
                                      std::string(kTestRobots) + "/robot.js"};
   auto league = [&](const std::string& out, std::vector<std::string> more) {
     std::vector<std::string> all = {"league", "--out", out};
@@ -487,8 +568,8 @@ TEST(League, AGauntletAndItsRatingsWhateverTheWayItIsPlayed) {
   league(second, {"--shard", "2/2"});
   ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, first, second}), 0);
   EXPECT_EQ(readFile(merged + "/ratings.json"), ratings) << "from merged shares";
-  std::vector<std::string> both = {"league", "--seeds", "1-2", "--gauntlet", "--pairs",
-                                   VORMAK_BINARY, VORMAK_BINARY};
+  std::vector<std::string> both = {"league",  "--seeds",     "1-2",        "--gauntlet",
+                                   "--pairs", VORMAK_BINARY, VORMAK_BINARY};
   EXPECT_EQ(runSparring(folder.path(), both), 2);
 }
 

@@ -46,8 +46,8 @@ std::string boxJson(const RobotResult& robot) {
          ", \"tasks_by\": " + held(by.tasks) +
          ", \"files\": " + std::to_string(command.bounds.files) +
          ", \"files_by\": " + held(by.files) +
-         ", \"tmp_mb\": " + std::to_string(command.bounds.tmpMb) +
-         ", \"tmp_by\": " + held(by.tmp) + "}";
+         ", \"tmp_mb\": " + std::to_string(command.bounds.tmpMb) + ", \"tmp_by\": " + held(by.tmp) +
+         "}";
 }
 
 std::string exitText(const RobotResult& robot) {

@@ -2,14 +2,15 @@
 
 #include "testing/robot_process.h"
 
-#include <gtest/gtest.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,29 @@ TEST(DebuggerGuard, MakesTheProcessNonDumpable) {
 /// that is its parent: it may neither attach to it nor read its /proc files,
 /// which a non-dumpable process leaves to root. Run as root, the robot and
 /// its parent are first made an ordinary user, since root may do either.
+/// A copy of the robot where an ordinary user can run it, whatever folder
+/// the checkout is in (root's home is closed to others); removed with it.
+struct PublicCopy {
+  std::string folder, program;
+  PublicCopy() {
+    char pattern[] = "/tmp/vormak-public-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder = pattern;
+    program = folder + "/vormak";
+    chmod(folder.c_str(), 0755);
+    std::ifstream from(VORMAK_BINARY, std::ios::binary);
+    std::ofstream(program, std::ios::binary) << from.rdbuf();
+    chmod(program.c_str(), 0755);
+  }
+  ~PublicCopy() {
+    unlink(program.c_str());
+    rmdir(folder.c_str());
+  }
+};
+
 TEST(DebuggerGuard, TheRunningRobotCannotBeAttachedToOrDumped) {
+  PublicCopy copy;
+  ASSERT_FALSE(copy.folder.empty());
   pid_t launcher = fork();
   ASSERT_GE(launcher, 0);
   if (launcher == 0) {
@@ -173,7 +196,8 @@ TEST(DebuggerGuard, TheRunningRobotCannotBeAttachedToOrDumped) {
     }
     RobotProcess robot;
     std::vector<std::string> lines;
-    if (!testing::startRobot(&robot, VORMAK_BINARY) || !testing::readLines(&robot, 2, &lines)) {
+    if (!testing::startRobot(&robot, copy.program.c_str()) ||
+        !testing::readLines(&robot, 2, &lines)) {
       _exit(11);
     }
     // The option lines are out, so the guard has run.

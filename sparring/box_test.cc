@@ -38,22 +38,20 @@ constexpr const char* kEscapee = "300.4242";
 /// them whatever folder the checkout is in.
 struct Scene {
   ScriptFolder folder;
-  std::string bin, robots, home, runs, sparring, vormak;
+  std::string robots, home, runs, sparring, vormak;
   int listener = -1;
   int port = 0;
 
   Scene() {
-    bin = folder.path() + "/bin";
     robots = folder.path() + "/robots";
     home = folder.path() + "/home";
     runs = folder.path() + "/runs";
-    std::string copy = "mkdir -p '" + bin + "' '" + home + "' '" + runs + "' && cp " +
-                       testing::kSparring + " " + VORMAK_BINARY + " '" + bin + "' && cp -r '" +
-                       testing::kTestRobots + "' '" + robots + "' && chmod -R a+rX '" +
-                       folder.path() + "' && chmod 0777 '" + runs + "'";
-    EXPECT_EQ(system(copy.c_str()), 0);
-    sparring = bin + "/sparring";
-    vormak = bin + "/vormak";
+    testing::PublicCopies copies = testing::copyForAnyone(folder);
+    EXPECT_FALSE(copies.sparring.empty());
+    std::string make = "mkdir -p '" + home + "' '" + runs + "' && chmod 0777 '" + runs + "'";
+    EXPECT_EQ(system(make.c_str()), 0);
+    sparring = copies.sparring;
+    vormak = copies.vormak;
     writeWhole(home + "/secret.txt", std::string(kSecret) + "\n");
     writeWhole(home + "/decoy.txt", "untouched\n");
     writeWhole(runs + "/results.jsonl", "decoy\n");

@@ -469,8 +469,10 @@ TEST(SparringProcess, ProgressOnATerminal) {
 /// with other work, and as an ordinary user, for robots in every language.
 TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
   ScriptFolder folder;
+  testing::PublicCopies copies = testing::copyForAnyone(folder);
+  ASSERT_FALSE(copies.sparring.empty());
   chmod(folder.path().c_str(), 0777);
-  std::string robots = kTestRobots;
+  std::string robots = copies.robots;
   // A robot of two threads that forbids tracing once it has started, as
   // vormak does: what sparring may read of it changes under its feet.
   // Regression: for an ordinary user it was then never seen waiting.
@@ -490,7 +492,7 @@ TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
                                         "6",
                                         "--ticks",
                                         "300",
-                                        VORMAK_BINARY,
+                                        copies.vormak,
                                         robots + "/plain.py",
                                         robots + "/asyncio_robot.py",
                                         robots + "/threaded.py",
@@ -498,9 +500,10 @@ TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
                                         robots + "/robot.sh",
                                         guarded};
   auto play = [&](const std::string& name, const std::vector<std::string>& through = {}) {
-    std::vector<std::string> all = {"--out", folder.path() + "/" + name};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(runSparring(folder.path(), all, through), 0) << name;
+    std::vector<std::string> command = through;
+    command.insert(command.end(), {copies.sparring, "--out", folder.path() + "/" + name});
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(testing::runCommand(folder.path(), command), 0) << name;
     return readFile(folder.path() + "/" + name + "/transcript.txt");
   };
   std::string quiet = play("quiet");

@@ -37,6 +37,19 @@ BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed, int 
   return runBattle(config, [](int, int) {});
 }
 
+PublicCopies copyForAnyone(const ScriptFolder& folder) {
+  PublicCopies copies;
+  std::string bin = folder.path() + "/bin";
+  copies.sparring = bin + "/sparring";
+  copies.vormak = bin + "/vormak";
+  copies.robots = folder.path() + "/robots";
+  std::string copy = "mkdir -p '" + bin + "' && cp '" + kSparring + "' '" + VORMAK_PROGRAM + "' '" +
+                     bin + "' && cp -r '" + kTestRobots + "' '" + copies.robots +
+                     "' && chmod -R a+rX '" + folder.path() + "'";
+  if (system(copy.c_str()) != 0) copies = PublicCopies();
+  return copies;
+}
+
 std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 ScriptFolder::ScriptFolder() {

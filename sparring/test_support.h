@@ -49,6 +49,14 @@ class ScriptFolder {
   std::string path_;
 };
 
+/// sparring, vormak and our test robots copied into `folder`, where an
+/// ordinary user can run them whatever folder the checkout is in (root's
+/// home is closed to others).
+struct PublicCopies {
+  std::string sparring, vormak, robots;
+};
+PublicCopies copyForAnyone(const ScriptFolder& folder);
+
 /// True if a process whose command line holds `marker` is still running.
 bool stillRunning(const std::string& marker);
 /// How many such processes there are.

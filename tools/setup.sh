@@ -5,13 +5,14 @@
 # small robots in those languages, also as an ordinary user; Chromium for the
 # replay page's browser test; and for the tests of leagues beyond one
 # machine, Slurm with munge, GNU parallel with ssh, its server and rsync,
-# and Python's YAML reader.
+# and Python's YAML reader; and bubblewrap, the sandbox the robots' own box
+# is measured against (bench/box_costs.sh).
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for package in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind strace \
   python3 nodejs golang-go default-jdk-headless util-linux chromium slurm-wlm munge parallel openssh-client openssh-server \
-  rsync python3-yaml libcli11-dev nlohmann-json3-dev; do
+  rsync python3-yaml libcli11-dev nlohmann-json3-dev bubblewrap; do
   have "$package" || need+=("$package")
 done
 command -v npm >/dev/null || need+=(npm)  # some Node.js packages bring their own

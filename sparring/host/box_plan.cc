@@ -212,8 +212,10 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
   plan->environment = {"PATH=" + (path.empty() ? std::string("/usr/bin:/bin") : path), "HOME=/tmp",
                        "TMPDIR=/tmp", "PWD=" + plan->workDir};
   for (int i = 0; kPassed[i] != nullptr; ++i) {
-    if (host.count(kPassed[i]))
-      plan->environment.push_back(kPassed[i] + ("=" + valueOf(host, kPassed[i])));
+    if (host.count(kPassed[i]) == 0) continue;
+    std::string pair = kPassed[i];
+    pair.append("=").append(valueOf(host, kPassed[i]));
+    plan->environment.push_back(pair);
   }
   if (!host.count("LANG")) plan->environment.push_back("LANG=C.UTF-8");
   plan->environment.insert(plan->environment.end(), environment.begin(), environment.end());

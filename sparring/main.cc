@@ -66,6 +66,7 @@ bool boxesPossible(const std::vector<sparring::RobotCommand>& robots) {
     std::cerr << "sparring: " << why << "\n";
     return false;
   }
+  if (anyBoxed) sparring::removeStaleGroups();
   return true;
 }
 

@@ -1,8 +1,10 @@
 // A box's control groups: found, made, joined, read and removed.
 #include "sparring/host/box_groups.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +164,22 @@ std::string boundReached(const BoxGroups& groups) {
   }
   if (!groups.tasks.empty() && counted(groups.tasks + "/pids.events", "max")) return "tasks";
   return "";
+}
+
+void removeStaleGroups() {
+  for (const std::string& parent : {ownGroup("memory"), ownGroup("pids"), ownGroup("")}) {
+    if (parent.empty()) continue;
+    DIR* dir = opendir(parent.c_str());
+    if (dir == nullptr) continue;
+    while (dirent* entry = readdir(dir)) {
+      int pid = 0, made = 0;
+      // Only ours, and only those of a sparring that is gone.
+      if (sscanf(entry->d_name, "sparring-%d-%d", &pid, &made) != 2 || pid <= 0) continue;
+      if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+      rmdir((parent + "/" + entry->d_name).c_str());  // fails, harmlessly, if not empty
+    }
+    closedir(dir);
+  }
 }
 
 void removeGroups(BoxGroups* groups) {

@@ -42,4 +42,7 @@ std::string boundReached(const BoxGroups& groups);
 /// Removes the groups, once nothing is left in them.
 void removeGroups(BoxGroups* groups);
 
+/// Removes the empty groups that a sparring killed outright left behind.
+void removeStaleGroups();
+
 }  // namespace sparring

@@ -21,6 +21,49 @@
 
 namespace sparring {
 
+std::string roundHeading(const RoundId& id) {
+  std::string game = "game " + std::to_string(id.game);
+  switch (id.phase) {
+    case RoundId::Phase::Handshake:
+      return "handshake";
+    case RoundId::Phase::GameStart:
+      return game;
+    case RoundId::Phase::Tick:
+      return game + " tick " + std::to_string(id.tick);
+    case RoundId::Phase::GameEnd:
+      return game + " end";
+    case RoundId::Phase::Farewell:
+      return "farewell";
+  }
+  return "";
+}
+
+const char* problemKindName(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::None:
+      return "";
+    case ProblemKind::Start:
+      return "start";
+    case ProblemKind::Crash:
+      return "crash";
+    case ProblemKind::Hang:
+      return "hang";
+    case ProblemKind::Flood:
+      return "flood";
+    case ProblemKind::Options:
+      return "options";
+    case ProblemKind::Protocol:
+      return "protocol";
+    case ProblemKind::Limit:
+      return "limit";
+    case ProblemKind::Exit:
+      return "exit";
+    case ProblemKind::Bound:
+      return "bound";
+  }
+  return "";
+}
+
 namespace {
 
 std::vector<std::string> splitBlanks(const std::string& line) {
@@ -70,14 +113,14 @@ struct Battle {
   void takeOutOverBounds() {
     for (int i = 0; i < count(); ++i) {
       if (connected[i] && !boundReached(links[i]).empty()) {
-        takeOut(i, kProblemBound, "it lived on, taken out at the end of the game");
+        takeOut(i, ProblemKind::Bound, "it lived on, taken out at the end of the game");
       }
     }
   }
 
   /// Takes robot `i` out of the battle: its process ends, and in a game it
   /// counts as dead from this tick.
-  void takeOut(int i, const char* kind, const std::string& problem) {
+  void takeOut(int i, ProblemKind kind, const std::string& problem) {
     RobotResult& result = record.robots[i];
     result.problem = problem;
     result.problemKind = kind;
@@ -85,7 +128,7 @@ struct Battle {
     std::string bound = boundReached(links[i]);
     if (!bound.empty()) {
       result.problem = "it ran into its box's bound of " + describeBound(i, bound) + ": " + problem;
-      result.problemKind = kProblemBound;
+      result.problemKind = ProblemKind::Bound;
     }
     connected[i] = false;
     killRobot(&links[i]);
@@ -129,10 +172,10 @@ struct Battle {
   /// out, unless `everyone`), waits for all of them in lockstep, records
   /// the round, takes out those that failed and applies the others'
   /// commands in the order of their numbers. False if interrupted.
-  bool exchange(const std::string& heading, const std::string& when,
+  bool exchange(const RoundId& id, const std::string& when,
                 const std::vector<std::vector<std::string>>& messages, bool everyone = false) {
     Round round;
-    round.heading = heading;
+    round.id = id;
     std::vector<RobotLink*> waiting;
     std::vector<int> who;
     for (int i = 0; i < count(); ++i) {
@@ -164,20 +207,20 @@ struct Battle {
       switch (outcomes[k]) {
         case WaitOutcome::Waiting:
           // Its start-up and its farewell are not its thinking.
-          if (thinkNs < 0 || heading.rfind("game ", 0) != 0) break;
+          if (thinkNs < 0 || id.phase == RoundId::Phase::Handshake) break;
           record.robots[i].thinkUs.push_back(static_cast<unsigned>(thinkNs / 1000));
           if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
             char thought[32];
             snprintf(thought, sizeof thought, "%.1f", thinkNs / 1e6);
-            takeOut(i, kProblemLimit,
-                    "it thought for " + std::string(thought) + " ms of CPU in " + heading +
+            takeOut(i, ProblemKind::Limit,
+                    "it thought for " + std::string(thought) + " ms of CPU in " + roundHeading(id) +
                         ", more than the limit of " + std::to_string(config.thinkLimitMs) + " ms");
           }
           break;
         case WaitOutcome::Interrupted:
           break;
         case WaitOutcome::Flooded:
-          takeOut(i, kProblemFlood,
+          takeOut(i, ProblemKind::Flood,
                   "it wrote more than " +
                       (round.exchanges.back().received.size() > kMostLines
                            ? std::to_string(kMostLines) + " lines "
@@ -185,24 +228,25 @@ struct Battle {
                       when + ": it floods");
           break;
         case WaitOutcome::OverBudget:
-          takeOut(i, kProblemHang,
+          takeOut(i, ProblemKind::Hang,
                   "it did not answer " + when + " within " + std::to_string(config.deadlineMs) +
                       " ms of CPU time: it hangs");
           break;
         case WaitOutcome::Backstop:
-          takeOut(i, kProblemHang,
+          takeOut(i, ProblemKind::Hang,
                   "it did not answer " + when + ", and neither ran nor waited for input for " +
                       std::to_string(config.backstopMs) +
                       " ms of wall-clock time: it hangs, by the backstop's clock");
           record.robots[i].backstop = true;
           break;
         case WaitOutcome::OutputClosed:
-          takeOut(i, kProblemProtocol,
+          takeOut(i, ProblemKind::Protocol,
                   "it closed its standard output " + when + " and lives on: it can never answer");
           break;
         case WaitOutcome::Exited: {
           int status = links[i].status;
-          takeOut(i, kProblemCrash, "it ended early, " + when + ": it " + describeStatus(status));
+          takeOut(i, ProblemKind::Crash,
+                  "it ended early, " + when + ": it " + describeStatus(status));
           record.robots[i].exitStatus = status;
           break;
         }
@@ -266,11 +310,11 @@ struct Battle {
 
   bool handshake() {
     std::vector<std::vector<std::string>> messages(count());
-    if (!exchange("handshake", "before the battle", messages, true)) return false;
+    if (!exchange({RoundId::Phase::Handshake}, "before the battle", messages, true)) return false;
     for (int i = 0; i < count(); ++i) {
       const std::vector<std::string>& options = lastReceived(i);
       if (connected[i] && (options.empty() || options[0].rfind("RobotOption ", 0) != 0)) {
-        takeOut(i, kProblemProtocol,
+        takeOut(i, ProblemKind::Options,
                 "it did not start with its option lines" +
                     std::string(options.empty() ? ": nothing it wrote had arrived when it waited "
                                                   "for input (is its output buffered? README: "
@@ -278,7 +322,7 @@ struct Battle {
                                                 : ""));
       }
     }
-    if (!exchange("handshake", "before the battle",
+    if (!exchange({RoundId::Phase::Handshake}, "before the battle",
                   std::vector<std::vector<std::string>>(count(), {"Initialize 1"}))) {
       return false;
     }
@@ -298,7 +342,7 @@ struct Battle {
         }
       }
       if (connected[i] && result.name.empty())
-        takeOut(i, kProblemProtocol, "it gave no name on Initialize 1");
+        takeOut(i, ProblemKind::Protocol, "it gave no name on Initialize 1");
       result.colour = isColour(colour) ? colour : paletteColour(i);
       messages[i] = {"YourName " + result.name, "YourColour " + result.colour,
                      "GameOption 0 1",          "GameOption 2 0.5",
@@ -309,7 +353,7 @@ struct Battle {
                               " is yours");
       }
     }
-    return exchange("handshake", "before the battle", messages);
+    return exchange({RoundId::Phase::Handshake}, "before the battle", messages);
   }
 
   std::vector<std::string> tickMessages(int i, int tick, const TickEvents* events, int robotsLeft) {
@@ -369,7 +413,8 @@ struct Battle {
     bool contest = count() + (config.target ? 1 : 0) >= 2;
 
     std::vector<std::vector<std::string>> messages(count(), {"GameStarts"});
-    bool playing = exchange(name, "at the start of " + name, messages);
+    bool playing =
+        exchange({RoundId::Phase::GameStart, number}, "at the start of " + name, messages);
     std::vector<bool> toldDead(count(), false);
     std::vector<TickEvents> events;
     int lastLeft = -1;
@@ -390,7 +435,7 @@ struct Battle {
       }
       lastLeft = left;
       std::string when = "in tick " + std::to_string(tick) + " of " + name;
-      if (!exchange(name + " tick " + std::to_string(tick), when, messages)) break;
+      if (!exchange({RoundId::Phase::Tick, number, tick}, when, messages)) break;
       std::vector<bool> aliveBefore(count());
       for (int i = 0; i < count(); ++i) aliveBefore[i] = arena.robots[i].alive;
       bool targetBefore = arena.target.alive;
@@ -417,7 +462,7 @@ struct Battle {
       if (left != lastLeft) messages[i].push_back("RobotsLeft " + std::to_string(left));
       messages[i].push_back("GameFinishes");
     }
-    exchange(name + " end", "at the end of " + name, messages);
+    exchange({RoundId::Phase::GameEnd, number}, "at the end of " + name, messages);
     game = nullptr;
     takeOutOverBounds();
   }
@@ -427,7 +472,7 @@ struct Battle {
 
   void farewell() {
     Round round;
-    round.heading = "farewell";
+    round.id.phase = RoundId::Phase::Farewell;
     for (int i = 0; i < count(); ++i) {
       if (connected[i]) sendToRobot(&links[i], "ExitRobot\n");
     }
@@ -449,9 +494,9 @@ struct Battle {
       }
       const std::string killed = "it did not exit after ExitRobot and was killed: ";
       if (outcome == ExitOutcome::Exited && WIFSIGNALED(status)) {
-        result.problemKind = kProblemCrash;  // it crashed on its way out
+        result.problemKind = ProblemKind::Crash;  // it crashed on its way out
       } else if (outcome != ExitOutcome::Exited || WEXITSTATUS(status) != 0) {
-        result.problemKind = kProblemExit;
+        result.problemKind = ProblemKind::Exit;
       }
       if (outcome == ExitOutcome::Stuck) {
         result.problem = killed + "it slept with nothing left to wake it";
@@ -503,7 +548,7 @@ BattleRecord runBattle(const BattleConfig& config,
       }
     } else {
       battle.record.robots[i].problem = error;
-      battle.record.robots[i].problemKind = kProblemStart;
+      battle.record.robots[i].problemKind = ProblemKind::Start;
     }
   }
   if (!anyStarted) {

@@ -73,9 +73,22 @@ struct Exchange {
 constexpr size_t kMostKeptBytes = 2 << 20;
 constexpr size_t kLineCost = 32;
 
+/// Which round of a battle: the handshake, a game's start, one of its ticks
+/// or its end, the farewell.
+struct RoundId {
+  enum class Phase { Handshake, GameStart, Tick, GameEnd, Farewell };
+  Phase phase = Phase::Handshake;
+  int game = 0;  ///< from 1, in a game's rounds
+  int tick = 0;  ///< from 1, in a tick's
+};
+
+/// A round's heading as the transcript and the replay show it:
+/// "handshake", "game 1", "game 1 tick 5", "game 1 end", "farewell".
+std::string roundHeading(const RoundId& id);
+
 /// A round of messages: the handshake's, a tick's, a game's start or end.
 struct Round {
-  std::string heading;  ///< "handshake", "game 1", "game 1 tick 5", ...
+  RoundId id;
   std::vector<Exchange> exchanges;
 };
 
@@ -100,27 +113,34 @@ struct GameRecord {
   std::string outcome;
 };
 
-/// The kinds of problem a robot can have, one word each, as result.json
-/// and a league's table know them.
-constexpr const char* kProblemStart = "start";  ///< it could not be started
-constexpr const char* kProblemCrash = "crash";  ///< it ended early
-constexpr const char* kProblemHang = "hang";    ///< it used up its CPU time, or the backstop passed
-constexpr const char* kProblemFlood = "flood";  ///< it wrote too much in one round
-constexpr const char* kProblemProtocol = "protocol";  ///< no option lines, no name
-constexpr const char* kProblemLimit = "limit";        ///< it thought past --think-limit-ms
-constexpr const char* kProblemExit = "exit";          ///< it did not exit 0 after ExitRobot
-constexpr const char* kProblemBound = "bound";  ///< it ran into a bound of its box (memory, tasks)
+/// The kinds of problem a robot can have. result.json and a league's table
+/// know each by one word (`problemKindName`).
+enum class ProblemKind {
+  None,
+  Start,     ///< "start": it could not be started
+  Crash,     ///< "crash": it ended early
+  Hang,      ///< "hang": it used up its CPU time, or the backstop passed
+  Flood,     ///< "flood": it wrote too much in one round
+  Options,   ///< "options": it did not start with its option lines
+  Protocol,  ///< "protocol": no name, or it closed its output and lived on
+  Limit,     ///< "limit": it thought past --think-limit-ms
+  Exit,      ///< "exit": it did not exit 0 after ExitRobot
+  Bound,     ///< "bound": it ran into a bound of its box (memory, tasks)
+};
+
+/// The word for `kind`; "" for None.
+const char* problemKindName(ProblemKind kind);
 
 struct RobotResult {
   RobotCommand command;      ///< how it was started
   std::string name, colour;  ///< what it said it is
   int points = 0, wins = 0;
-  Tally tally;              ///< over all games
-  double energy = 0;        ///< at the end of the last game played
-  int warnings = 0;         ///< sent for lines it wrote that were not understood
-  int exitStatus = -1;      ///< the raw wait status; -1 if it had to be killed
-  std::string problem;      ///< what it did wrong, if anything
-  std::string problemKind;  ///< which kind of problem that is (kProblem...), if any
+  Tally tally;          ///< over all games
+  double energy = 0;    ///< at the end of the last game played
+  int warnings = 0;     ///< sent for lines it wrote that were not understood
+  int exitStatus = -1;  ///< the raw wait status; -1 if it had to be killed
+  std::string problem;  ///< what it did wrong, if anything
+  ProblemKind problemKind = ProblemKind::None;  ///< which kind of problem that is
   bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
   BoxEnforcement enforced;  ///< boxed: what held each bound of its box
   /// The CPU time its threads and processes used in each round of a game

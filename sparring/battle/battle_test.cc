@@ -41,7 +41,7 @@ std::string transcriptOf(const BattleRecord& record) {
 /// The lines robot `robot` (from 0) was sent in the round headed `heading`.
 std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot) {
   for (const Round& round : record.rounds) {
-    if (round.heading != heading) continue;
+    if (roundHeading(round.id) != heading) continue;
     for (const Exchange& exchange : round.exchanges) {
       if (exchange.robot == robot) return exchange.sent;
     }
@@ -68,10 +68,10 @@ TEST(Battle, HandshakeAsTheServerSpeaksIt) {
             (std::vector<std::string>{"Name VORMAK", "Colour ABEEBB EE3050"}));
   EXPECT_EQ(record.rounds[2].exchanges[0].sent[0], "YourName VORMAK");
   EXPECT_EQ(record.rounds[2].exchanges[0].sent[1], "YourColour ABEEBB");
-  EXPECT_EQ(record.rounds[3].heading, "game 1");
+  EXPECT_EQ(roundHeading(record.rounds[3].id), "game 1");
   EXPECT_EQ(record.rounds[3].exchanges[0].sent, (std::vector<std::string>{"GameStarts"}));
   EXPECT_EQ(record.rounds[3].exchanges[0].received, (std::vector<std::string>{"Accelerate 1"}));
-  EXPECT_EQ(record.rounds.back().heading, "farewell");
+  EXPECT_EQ(roundHeading(record.rounds.back().id), "farewell");
   EXPECT_EQ(record.rounds.back().exchanges[0].sent, (std::vector<std::string>{"ExitRobot"}));
   ASSERT_EQ(record.robots.size(), 1u);
   EXPECT_EQ(record.robots[0].name, "VORMAK");
@@ -98,7 +98,7 @@ TEST(Battle, TheRobotFightsByItsRules) {
           EXPECT_TRUE(options || vormak::testing::isCommandLine(line)) << line;
         }
       }
-      if (round.heading.find(" tick ") == std::string::npos) continue;
+      if (round.id.phase != RoundId::Phase::Tick) continue;
       // The tick's first message is its radar report; the first step of the
       // tick sees that sighting first, so its lines come first.
       const Exchange& exchange = round.exchanges[0];
@@ -118,10 +118,10 @@ TEST(Battle, TheRobotFightsByItsRules) {
       } else {
         continue;  // walls also depend on the robot's cooldown
       }
-      ASSERT_GE(exchange.received.size(), expected.size()) << round.heading;
+      ASSERT_GE(exchange.received.size(), expected.size()) << roundHeading(round.id);
       std::vector<std::string> first(exchange.received.begin(),
                                      exchange.received.begin() + expected.size());
-      EXPECT_EQ(first, expected) << round.heading << ": " << exchange.sent[0];
+      EXPECT_EQ(first, expected) << roundHeading(round.id) << ": " << exchange.sent[0];
       checked[code]++;
     }
     EXPECT_GT(checked[0] + checked[3] + checked[4], 10) << "too few reactions checked";

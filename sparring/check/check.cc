@@ -68,7 +68,7 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
     return;
   }
   std::vector<std::string> options = receivedIn(record, 0);
-  if (robot.problem.rfind("it did not start with its option lines", 0) == 0) {
+  if (robot.problemKind == ProblemKind::Options) {
     add(Finding::Kind::Failure,
         "it did not start with its two option lines, RobotOption 3 0 and RobotOption 1 2" +
             std::string(options.empty() ? "" : "; its first line was " + quoted(options[0])) +
@@ -76,8 +76,9 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
     return;
   }
   add(Finding::Kind::Ok, "its option lines: " + joined(options));
-  if (robot.problemKind == kProblemCrash || robot.problemKind == kProblemHang ||
-      robot.problemKind == kProblemFlood || robot.problemKind == kProblemProtocol) {
+  if (robot.problemKind == ProblemKind::Crash || robot.problemKind == ProblemKind::Hang ||
+      robot.problemKind == ProblemKind::Flood || robot.problemKind == ProblemKind::Protocol ||
+      robot.problemKind == ProblemKind::Bound) {
     add(Finding::Kind::Failure, robot.problem + kFirstRobot);
     return;
   }

@@ -98,23 +98,19 @@ std::string gameJson(const GameRecord& game) {
 
 /// The frame of the whole replay that a round's lines belong to: the one
 /// the world was in when they were sent.
-int frameOf(const std::string& heading, const std::vector<int>& firsts,
-            const std::vector<int>& lasts) {
-  int game = 0, tick = 0;
-  char end[8] = {};
-  if (heading == "handshake" || firsts.empty()) return 0;
-  if (heading == "farewell") return lasts.back();
-  if (sscanf(heading.c_str(), "game %d tick %d", &game, &tick) == 2 && game >= 1 &&
-      game <= static_cast<int>(firsts.size())) {
-    return firsts[game - 1] + tick - 1;
-  }
-  if (sscanf(heading.c_str(), "game %d %3s", &game, end) == 2 && strcmp(end, "end") == 0 &&
-      game >= 1 && game <= static_cast<int>(lasts.size())) {
-    return lasts[game - 1];
-  }
-  if (sscanf(heading.c_str(), "game %d", &game) == 1 && game >= 1 &&
-      game <= static_cast<int>(firsts.size())) {
-    return firsts[game - 1];
+int frameOf(const RoundId& id, const std::vector<int>& firsts, const std::vector<int>& lasts) {
+  bool inGames = id.game >= 1 && id.game <= static_cast<int>(firsts.size());
+  switch (id.phase) {
+    case RoundId::Phase::Handshake:
+      return 0;
+    case RoundId::Phase::Farewell:
+      return lasts.empty() ? 0 : lasts.back();
+    case RoundId::Phase::GameStart:
+      return inGames ? firsts[id.game - 1] : 0;
+    case RoundId::Phase::Tick:
+      return inGames ? firsts[id.game - 1] + id.tick - 1 : 0;
+    case RoundId::Phase::GameEnd:
+      return inGames ? lasts[id.game - 1] : 0;
   }
   return 0;
 }
@@ -143,12 +139,12 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
   json += ",\"lines\":[";
   bool first = true;
   for (const Round& round : record.rounds) {
-    int frame = frameOf(round.heading, firsts, lasts);
+    int frame = frameOf(round.id, firsts, lasts);
     for (const Exchange& exchange : round.exchanges) {
       if (!first) json += ',';
       first = false;
       json += "[" + std::to_string(frame) + "," + std::to_string(exchange.robot) + "," +
-              jsonString(round.heading) + "," + jsonString(joined(exchange.sent)) + "," +
+              jsonString(roundHeading(round.id)) + "," + jsonString(joined(exchange.sent)) + "," +
               jsonString(withNotes(exchange)) + "," + jsonString(joined(exchange.logged)) + "," +
               std::to_string(exchange.thinkUs) + "]";
     }

@@ -51,7 +51,7 @@ std::string boxJson(const RobotResult& robot) {
 }
 
 std::string exitText(const RobotResult& robot) {
-  if (robot.exitStatus == -1) return robot.problem.rfind("cannot", 0) == 0 ? "-" : "killed";
+  if (robot.exitStatus == -1) return robot.problemKind == ProblemKind::Start ? "-" : "killed";
   if (WIFEXITED(robot.exitStatus)) return std::to_string(WEXITSTATUS(robot.exitStatus));
   if (WIFSIGNALED(robot.exitStatus)) return "signal " + std::to_string(WTERMSIG(robot.exitStatus));
   return "?";
@@ -94,7 +94,7 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
 
 void writeTranscript(const BattleRecord& record, std::ostream& out) {
   for (const Round& round : record.rounds) {
-    out << "== " << round.heading << "\n";
+    out << "== " << roundHeading(round.id) << "\n";
     for (const Exchange& exchange : round.exchanges) {
       std::string mark = std::to_string(exchange.robot + 1);
       for (const std::string& line : exchange.sent) out << mark << "> " << line << "\n";
@@ -209,7 +209,8 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
         << ", \"exit_status\": " << (status >= 0 ? std::to_string(status) : "null")
         << ", \"problem\": " << (robot.problem.empty() ? "null" : jsonString(robot.problem))
         << ", \"problem_kind\": "
-        << (robot.problemKind.empty() ? "null" : jsonString(robot.problemKind))
+        << (robot.problemKind == ProblemKind::None ? "null"
+                                                   : jsonString(problemKindName(robot.problemKind)))
         << ", \"backstop\": " << (robot.backstop ? "true" : "false")
         << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes
         << ", \"box\": " << boxJson(robot);

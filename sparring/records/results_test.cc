@@ -72,7 +72,8 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
     const char* problem;   ///< how its problem begins, or nullptr
     const char* kind;      ///< its problem_kind, or nullptr
   } cases[] = {
-      {"plays", options + "echo 'Name PLAYS'\nwhile read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n",
+      {"plays",
+       options + "echo 'Name PLAYS'\nwhile read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n",
        "0", "0", nullptr, nullptr},
       {"exits-3", options + "echo 'Name THREE'\nread b\nexit 3\n", "3", "3", "it ended early",
        "crash"},
@@ -82,13 +83,16 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
        "it ended early", "crash"},
       {"hangs", options + "echo 'Name HANG'\nwhile :; do :; done\n", "killed", "null",
        "it did not answer", "hang"},
-      {"nameless", options + "while read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n", "killed",
-       "null", "it gave no name", "protocol"},
+      {"nameless", options + "while read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n",
+       "killed", "null", "it gave no name", "protocol"},
+      {"optionless",
+       "echo 'Name SILENT'\nwhile read m r; do [ \"$m\" = ExitRobot ] && exit 0; done\n", "killed",
+       "null", "it did not start with its option lines", "options"},
       {"exits-4-at-the-end",
        options + "echo 'Name FOUR'\nwhile read m r; do [ \"$m\" = ExitRobot ] && exit 4; done\n",
        "4", "4", "after ExitRobot it exited with status 4", "exit"},
   };
-  std::vector<std::string> args = {"--deadline-ms", "1000", "--ticks", "30", "--out",
+  std::vector<std::string> args = {"--deadline-ms",       "1000", "--ticks", "30", "--out",
                                    folder.path() + "/out"};
   for (const auto& c : cases) args.push_back(folder.script(c.name, c.body));
   ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
@@ -123,7 +127,7 @@ TEST(Results, ExitStatusesAsAShellGivesThem) {
     }
   }
   std::string summary = readFile(folder.path() + "/out/summary.txt");
-  EXPECT_EQ(summary.rfind("battle:  seed 1, 1 game of at most 30 ticks, 7 robots, target off\n", 0),
+  EXPECT_EQ(summary.rfind("battle:  seed 1, 1 game of at most 30 ticks, 8 robots, target off\n", 0),
             0u)
       << summary;
   EXPECT_NE(summary.find("\n  #  name              wins points    dealt    taken  shots  hits  "
@@ -166,9 +170,9 @@ std::map<int, std::map<int, int>> deathsIn(const std::string& transcript) {
 TEST(Results, TotalsAgreeWithTheTranscript) {
   ScriptFolder folder;
   std::string robots = kTestRobots, out = folder.path() + "/out";
-  ASSERT_EQ(runSparring(folder.path(), {"--games", "3", "--seed", "7", "--out", out, VORMAK_BINARY,
-                                        VORMAK_BINARY, robots + "/plain.py", robots + "/robot.js",
-                                        robots + "/robot.sh"}),
+  ASSERT_EQ(runSparring(folder.path(),
+                        {"--games", "3", "--seed", "7", "--out", out, VORMAK_BINARY, VORMAK_BINARY,
+                         robots + "/plain.py", robots + "/robot.js", robots + "/robot.sh"}),
             0);
   Json result = resultOf(out);
   std::string transcript = readFile(out + "/transcript.txt");
@@ -262,25 +266,26 @@ TEST(Results, ARobotAloneWinsNothing) {
 /// keeps transcripts, and its index links a misbehaving robot's log.
 TEST(Results, ARobotsLogStandsBesideItsMessages) {
   ScriptFolder folder;
-  std::string logger = folder.script(
-      "logger", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n"
-                "while read m rest; do\n"
-                "  echo \"got $m\" >&2\n"
-                "  case \"$m\" in\n"
-                "    ExitRobot) printf 'bye, no line feed' >&2; exit 0 ;;\n"
-                "    Initialize) echo 'Name LOGGER' ;;\n"
-                "  esac\n"
-                "done\n");
+  std::string logger = folder.script("logger",
+                                     "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n"
+                                     "while read m rest; do\n"
+                                     "  echo \"got $m\" >&2\n"
+                                     "  case \"$m\" in\n"
+                                     "    ExitRobot) printf 'bye, no line feed' >&2; exit 0 ;;\n"
+                                     "    Initialize) echo 'Name LOGGER' ;;\n"
+                                     "  esac\n"
+                                     "done\n");
   // 1.5 MiB of log at once, then it plays on, silently.
-  std::string chatty = folder.script(
-      "chatty", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
-                "head -c 1572864 /dev/zero | tr '\\0' x >&2\necho 'Name CHATTY'\n"
-                "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  std::string chatty =
+      folder.script("chatty",
+                    "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
+                    "head -c 1572864 /dev/zero | tr '\\0' x >&2\necho 'Name CHATTY'\n"
+                    "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
   auto play = [&](const std::string& name) {
     std::string out = folder.path() + "/" + name;
-    EXPECT_EQ(runSparring(folder.path(), {"--ticks", "20", "--out", out, logger, VORMAK_BINARY,
-                                          chatty}),
-              0)
+    EXPECT_EQ(
+        runSparring(folder.path(), {"--ticks", "20", "--out", out, logger, VORMAK_BINARY, chatty}),
+        0)
         << readFile(folder.path() + "/stderr");
     return out;
   };
@@ -290,8 +295,7 @@ TEST(Results, ARobotsLogStandsBesideItsMessages) {
             std::string::npos)
       << transcript.substr(0, 400);
   EXPECT_NE(transcript.find("== game 1 tick 1\n1> Radar "), std::string::npos);
-  EXPECT_NE(transcript.find("1! got Radar\n1! got Info\n1! got Coordinates\n"),
-            std::string::npos);
+  EXPECT_NE(transcript.find("1! got Radar\n1! got Info\n1! got Coordinates\n"), std::string::npos);
   EXPECT_NE(transcript.find("== farewell\n1> ExitRobot\n1! got ExitRobot\n1! bye, no line feed\n"),
             std::string::npos);
   EXPECT_EQ(transcript.find("2! "), std::string::npos) << "vormak writes no log";
@@ -301,7 +305,8 @@ TEST(Results, ARobotsLogStandsBesideItsMessages) {
   EXPECT_EQ(log.substr(log.size() - 31), "got ExitRobot\nbye, no line feed");
   EXPECT_NE(access((out + "/robot-2.stderr.txt").c_str(), F_OK), 0);
   std::string big = readFile(out + "/robot-3.stderr.txt");
-  std::string dropped = "\nsparring: the log was kept up to 1 MiB; 524288 bytes more were dropped\n";
+  std::string dropped =
+      "\nsparring: the log was kept up to 1 MiB; 524288 bytes more were dropped\n";
   EXPECT_EQ(big.size(), (1u << 20) + dropped.size());
   EXPECT_EQ(big.substr(1 << 20), dropped);
 
@@ -321,12 +326,12 @@ TEST(Results, ARobotsLogStandsBesideItsMessages) {
 
   // A league keeps a log where it keeps the transcript: here, where the
   // logger crashes.
-  std::string crasher = folder.script(
-      "crasher", "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
-                 "echo 'about to crash' >&2\nkill -SEGV $$\n");
+  std::string crasher = folder.script("crasher",
+                                      "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n"
+                                      "echo 'about to crash' >&2\nkill -SEGV $$\n");
   std::string league = folder.path() + "/league";
-  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-2", "--ticks", "20", "--out", league,
-                                        crasher, logger}),
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-2", "--ticks", "20", "--out",
+                                        league, crasher, logger}),
             0);
   EXPECT_EQ(readFile(league + "/battles/seed-0000000001/robot-1.stderr.txt"), "about to crash\n");
   EXPECT_EQ(access((league + "/battles/seed-0000000001/robot-2.stderr.txt").c_str(), F_OK), 0);
@@ -345,21 +350,26 @@ TEST(Results, ARobotsLogStandsBesideItsMessages) {
 /// `ms` of CPU on every Radar line, or `once` on the third only.
 std::string thinker(ScriptFolder* folder, const std::string& name, double ms, bool once) {
   return folder->script(
-      name, "exec /usr/bin/python3 -c 'import sys, threading, time\n"
-            "def spin(ms):\n"
-            "    end = time.thread_time() + ms / 1000\n"
-            "    while time.thread_time() < end: pass\n"
-            "print(\"RobotOption 3 0\\nRobotOption 1 2\", flush=True)\n"
-            "radars = 0\n"
-            "for line in sys.stdin:\n"
-            "    if line.startswith(\"Initialize\"): print(\"Name THINKER\", flush=True)\n"
-            "    if line.startswith(\"ExitRobot\"): break\n"
-            "    if line.startswith(\"Radar\"):\n"
-            "        radars += 1\n"
-            "        if " + std::string(once ? "radars == 3" : "True") + ":\n"
-            "            worker = threading.Thread(target=spin, args=(" + std::to_string(ms) + ",))\n"
-            "            worker.start()\n"
-            "            worker.join()'\n");
+      name,
+      "exec /usr/bin/python3 -c 'import sys, threading, time\n"
+      "def spin(ms):\n"
+      "    end = time.thread_time() + ms / 1000\n"
+      "    while time.thread_time() < end: pass\n"
+      "print(\"RobotOption 3 0\\nRobotOption 1 2\", flush=True)\n"
+      "radars = 0\n"
+      "for line in sys.stdin:\n"
+      "    if line.startswith(\"Initialize\"): print(\"Name THINKER\", flush=True)\n"
+      "    if line.startswith(\"ExitRobot\"): break\n"
+      "    if line.startswith(\"Radar\"):\n"
+      "        radars += 1\n"
+      "        if " +
+          std::string(once ? "radars == 3" : "True") +
+          ":\n"
+          "            worker = threading.Thread(target=spin, args=(" +
+          std::to_string(ms) +
+          ",))\n"
+          "            worker.start()\n"
+          "            worker.join()'\n");
 }
 
 /// Think time is the CPU time a robot's threads use in a round, not the
@@ -369,8 +379,8 @@ std::string thinker(ScriptFolder* folder, const std::string& name, double ms, bo
 TEST(Results, ThinkTimeIsTheCpuARobotUses) {
   ScriptFolder folder;
   std::string out = folder.path() + "/out";
-  ASSERT_EQ(runSparring(folder.path(), {"--no-target", "--ticks", "40", "--out", out,
-                                        VORMAK_BINARY, thinker(&folder, "slow", 3, false)}),
+  ASSERT_EQ(runSparring(folder.path(), {"--no-target", "--ticks", "40", "--out", out, VORMAK_BINARY,
+                                        thinker(&folder, "slow", 3, false)}),
             0)
       << readFile(folder.path() + "/stderr");
   Json result = resultOf(out);
@@ -391,15 +401,15 @@ TEST(Results, ThinkTimeIsTheCpuARobotUses) {
   EXPECT_NEAR(std::stod(rows[1].words[9]), slow["mean"].number, 0.51);
 
   std::string limited = folder.path() + "/limited";
-  ASSERT_EQ(runSparring(folder.path(), {"--no-target", "--ticks", "40", "--think-limit-ms", "10",
-                                        "--out", limited, VORMAK_BINARY,
-                                        thinker(&folder, "once", 30, true)}),
-            0);
+  ASSERT_EQ(
+      runSparring(folder.path(), {"--no-target", "--ticks", "40", "--think-limit-ms", "10", "--out",
+                                  limited, VORMAK_BINARY, thinker(&folder, "once", 30, true)}),
+      0);
   std::string problem = resultOf(limited)["robots"].items[1]["problem"].text;
   double thought = 0;
   int tick = 0;
-  ASSERT_EQ(sscanf(problem.c_str(), "it thought for %lf ms of CPU in game 1 tick %d", &thought, &tick),
-            2)
+  ASSERT_EQ(
+      sscanf(problem.c_str(), "it thought for %lf ms of CPU in game 1 tick %d", &thought, &tick), 2)
       << problem;
   EXPECT_EQ(tick, 3) << "its third Radar";
   EXPECT_GE(thought, 30);
@@ -454,7 +464,8 @@ TEST(Results, ThePictureReadBack) {
   for (const auto& [kind, text] : elements) {
     if (kind == "rect" && attribute(text, "width") > 100) arenas.push_back(text);
     if (kind == "polyline") trails.push_back(text);
-    for (const char* x : {"x", "cx", "x1", "x2"}) rightmost = std::max(rightmost, attribute(text, x));
+    for (const char* x : {"x", "cx", "x1", "x2"})
+      rightmost = std::max(rightmost, attribute(text, x));
     for (const char* y : {"y", "cy", "y1", "y2"}) lowest = std::max(lowest, attribute(text, y));
     if (kind == "rect") {
       lowest = std::max(lowest, attribute(text, "y") + attribute(text, "height"));

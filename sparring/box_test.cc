@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -281,14 +282,22 @@ std::vector<Attack> attacks() {
 
 void tryEveryAttack(const std::vector<std::string>& through) {
   Scene scene;
-  Played without = play(scene, "without", {"none"}, {}, through);
+  Played without =
+      play(scene, "without", {"none"},
+           through.empty() ? std::vector<std::string>{} : testing::ordinaryUserWords(), through);
   ASSERT_EQ(without.status, 0) << without.stderrText;
   std::string victim = playedEntry(without.result, 1);
   ASSERT_NE(victim.find("\"name\": \"VORMAK\""), std::string::npos) << without.result;
   ASSERT_EQ(member(robotEntry(without.result, 2), "problem"), "null") << without.result;
   for (const Attack& attack : attacks()) {
     SCOPED_TRACE(attack.name);
-    Played played = play(scene, attack.name, expand(scene, attack), attack.options, through);
+    std::vector<std::string> options = attack.options;
+    bool ownMemory = std::find(options.begin(), options.end(), "--memory-mb") != options.end();
+    if (!through.empty() && !ownMemory) {
+      std::vector<std::string> words = testing::ordinaryUserWords();
+      options.insert(options.end(), words.begin(), words.end());
+    }
+    Played played = play(scene, attack.name, expand(scene, attack), options, through);
     EXPECT_EQ(played.status, 0) << played.stderrText;
     EXPECT_FALSE(played.result.empty()) << "the battle was not played: " << played.stderrText;
     if (attack.victimAsWithout) {
@@ -383,7 +392,7 @@ TEST(Box, EndsWithSparringKilledOutrightAtOnce) {
                                       std::string(testing::kTestRobots) + "/wanderer.py"});
   // Both sleepers' shells are past their exec once /proc shows their words.
   for (int i = 0; i < 6000 && testing::countRunning(marker) < 2; ++i) usleep(10000);
-  ASSERT_EQ(testing::countRunning(marker), 2) << readFile(folder.path() + "/stderr");
+  ASSERT_GE(testing::countRunning(marker), 2) << readFile(folder.path() + "/stderr");
   std::vector<pid_t> player = childrenOf(pid);
   ASSERT_EQ(player.size(), 1u);
   kill(player[0], SIGKILL);

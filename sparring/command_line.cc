@@ -42,7 +42,7 @@ void addBoxOptions(CLI::App* app, BoxWords* words) {
   app->add_flag("--no-box", words->noBox,
                 "run every robot unboxed, as you: only for robots you trust")
       ->group(group);
-  app->add_option("--memory-mb", words->memory, "the memory a robot's box may take, in MiB (1024)")
+  app->add_option("--memory-mb", words->memory, "the memory a robot's box may take, in MiB (1024; 0: no bound)")
       ->type_name("N")
       ->group(group);
   app->add_option("--tasks", words->tasks, "the processes and threads of a box (256)")
@@ -130,7 +130,7 @@ bool takeBig(const CLI::App& app, const std::string& name, const std::string& te
 bool readBoxWords(const CLI::App& app, const BoxWords& words, bool* noBox, BoxBounds* bounds,
                   std::string* error) {
   *noBox = words.noBox;
-  return takeBig(app, "--memory-mb", words.memory, 16, 1 << 20, &bounds->memoryMb, error) &&
+  return takeBig(app, "--memory-mb", words.memory, 0, 1 << 20, &bounds->memoryMb, error) &&
          takeBig(app, "--tasks", words.tasks, 8, 1 << 22, &bounds->tasks, error) &&
          takeBig(app, "--files", words.files, 16, 1 << 20, &bounds->files, error) &&
          takeBig(app, "--tmp-mb", words.tmp, 1, 1 << 20, &bounds->tmpMb, error);

@@ -520,6 +520,8 @@ TEST(SparringProcess, TheSameBattleUnderLoadAndAsAnOrdinaryUser) {
     GTEST_SKIP() << "already an ordinary user";
   }
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to become one";
+  std::vector<std::string> words = testing::ordinaryUserWords();
+  arguments.insert(arguments.begin(), words.begin(), words.end());
   std::string ordinary =
       play("ordinary", {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   EXPECT_TRUE(ordinary == quiet) << "the battle differs for an ordinary user: "

@@ -37,6 +37,14 @@ BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed, int 
   return runBattle(config, [](int, int) {});
 }
 
+std::vector<std::string> ordinaryUserWords() {
+#ifdef SPARRING_SANITIZED
+  return {"--memory-mb", "0"};
+#else
+  return {};
+#endif
+}
+
 PublicCopies copyForAnyone(const ScriptFolder& folder) {
   PublicCopies copies;
   std::string bin = folder.path() + "/bin";

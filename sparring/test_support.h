@@ -57,6 +57,11 @@ struct PublicCopies {
 };
 PublicCopies copyForAnyone(const ScriptFolder& folder);
 
+/// sparring's words for a run as an ordinary user: none; in a build with
+/// the sanitizers, no bound on memory, which there only an rlimit on data
+/// could hold, and no such limit admits their shadow memory.
+std::vector<std::string> ordinaryUserWords();
+
 /// True if a process whose command line holds `marker` is still running.
 bool stillRunning(const std::string& marker);
 /// How many such processes there are.

@@ -544,7 +544,7 @@ BattleRecord runBattle(const BattleConfig& config,
     if (startRobot(config.robots[i], &battle.links[i], &error)) {
       battle.connected[i] = anyStarted = true;
       if (battle.links[i].boxed) {
-        battle.record.robots[i].enforced = enforcementOf(battle.links[i].groups);
+        battle.record.robots[i].enforced = enforcementOf(battle.links[i].groups, config.robots[i].bounds);
       }
     } else {
       battle.record.robots[i].problem = error;

@@ -178,22 +178,25 @@ void bringUpLoopback(int report) {
   close(fd);
 }
 
-void setBounds(const BoxBounds& bounds, const BoxGroups& groups, int report) {
+/// The bounds that rlimits hold, set in the robot's process alone, as the
+/// last thing before its exec (its init stays unbounded, and allocates
+/// nothing more once they are set). False with errno set if one cannot be.
+bool setBounds(const BoxBounds& bounds, const BoxGroups& groups) {
   // A bound never rises above what sparring itself was given.
-  auto limit = [report](int resource, rlim_t value, const char* what) {
+  auto limit = [](int resource, rlim_t value) {
     struct rlimit bound;
-    if (getrlimit(resource, &bound) != 0) failBox(report, what);
+    if (getrlimit(resource, &bound) != 0) return false;
     if (bound.rlim_max != RLIM_INFINITY && bound.rlim_max < value) value = bound.rlim_max;
     bound = {value, value};
-    if (setrlimit(resource, &bound) != 0) failBox(report, what);
+    return setrlimit(resource, &bound) == 0;
   };
-  limit(RLIMIT_NOFILE, static_cast<rlim_t>(bounds.files), "bounding its open files");
   // Its init counts among its tasks.
-  limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.tasks + 1), "bounding its tasks");
-  limit(RLIMIT_CORE, 0, "turning off its core dumps");
-  if (groups.memory.empty()) {
-    limit(RLIMIT_DATA, static_cast<rlim_t>(bounds.memoryMb) << 20, "bounding its memory");
+  bool set = limit(RLIMIT_NOFILE, static_cast<rlim_t>(bounds.files)) &&
+             limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.tasks + 1)) && limit(RLIMIT_CORE, 0);
+  if (set && groups.memory.empty() && bounds.memoryMb > 0) {
+    set = limit(RLIMIT_DATA, static_cast<rlim_t>(bounds.memoryMb) << 20);
   }
+  return set;
 }
 
 /// Gives up every privilege for good: the capabilities it had in its own
@@ -210,25 +213,30 @@ void giveUpPrivileges(uid_t uid, gid_t gid, bool mayDropGroups, int report) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failBox(report, "forbidding new privileges");
 }
 
-/// In the robot's process: its folder, its program, or why not on `failed`.
-[[noreturn]] void execRobot(const BoxPlan& plan, const std::vector<std::string>& argv, int failed) {
+/// In the robot's process: its folder, its bounds, its program, or why not
+/// on `failed`.
+[[noreturn]] void execRobot(const BoxPlan& plan, const std::vector<std::string>& argv,
+                            const BoxBounds& bounds, const BoxGroups& groups, int failed) {
   std::vector<char*> args, env;
   std::vector<std::string> words = argv, environment = plan.environment;
   for (std::string& word : words) args.push_back(word.data());
   args.push_back(nullptr);
   for (std::string& pair : environment) env.push_back(pair.data());
   env.push_back(nullptr);
+  // The search of a name goes by the PATH of this process: the box's.
+  for (const std::string& pair : plan.environment) {
+    if (pair.rfind("PATH=", 0) == 0) setenv("PATH", pair.c_str() + 5, 1);
+  }
   int what[2] = {BoxReport::NoFolder, 0};
   if (chdir(plan.workDir.c_str()) == 0) {
-    what[0] = BoxReport::NoExec;
-    if (plan.program.find('/') != std::string::npos) {
-      execve(plan.program.c_str(), args.data(), env.data());
-    } else {
-      // The search goes by the PATH of this process, so that is the box's.
-      for (const std::string& pair : plan.environment) {
-        if (pair.rfind("PATH=", 0) == 0) setenv("PATH", pair.c_str() + 5, 1);
+    what[0] = BoxReport::NoBox;
+    if (setBounds(bounds, groups)) {
+      what[0] = BoxReport::NoExec;
+      if (plan.program.find('/') != std::string::npos) {
+        execve(plan.program.c_str(), args.data(), env.data());
+      } else {
+        execvpe(plan.program.c_str(), args.data(), env.data());
       }
-      execvpe(plan.program.c_str(), args.data(), env.data());
     }
   }
   what[1] = errno;
@@ -291,7 +299,6 @@ int processesLeft() {
   makeView(plan, bounds, report);
   if (sethostname("robot", 5) != 0) failBox(report, "naming its host");
   bringUpLoopback(report);
-  setBounds(bounds, groups, report);
   giveUpPrivileges(root ? kNobody : uid, root ? kNobody : gid, root, report);
   prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
 
@@ -303,7 +310,7 @@ int processesLeft() {
     close(failed[0]);
     close(report);
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    execRobot(plan, argv, failed[1]);
+    execRobot(plan, argv, bounds, groups, failed[1]);
   }
   close(failed[1]);
   for (int fd : {0, 1, 2}) close(fd);  // the robot's ends alone tell when it closes them
@@ -314,7 +321,7 @@ int processesLeft() {
   } while (got < 0 && errno == EINTR);
   close(failed[0]);
   if (got == sizeof what) {
-    sendReport(report, what[0], what[1], "");
+    sendReport(report, what[0], what[1], what[0] == BoxReport::NoBox ? "setting its bounds" : "");
     _exit(127);
   }
   sendReport(report, BoxReport::Started, 0, "");

@@ -84,7 +84,8 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
   BoxGroups groups;
   std::string name = freshName();
   long long bytes = bounds.memoryMb << 20;
-  std::string memoryParent = ownGroup("memory"), pidsParent = ownGroup("pids");
+  std::string memoryParent = bounds.memoryMb > 0 ? ownGroup("memory") : "";
+  std::string pidsParent = ownGroup("pids");
   if (!memoryParent.empty() || !pidsParent.empty()) {
     groups.memory = makeIn(memoryParent, name);
     if (!groups.memory.empty() &&
@@ -108,7 +109,7 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
   if (folder.empty()) return groups;
   std::string controllers = readWhole(folder + "/cgroup.controllers");
   groups.unified = true;
-  if (controllers.find("memory") != std::string::npos &&
+  if (bounds.memoryMb > 0 && controllers.find("memory") != std::string::npos &&
       writeTo(folder + "/memory.max", std::to_string(bytes))) {
     writeTo(folder + "/memory.swap.max", "0");
     groups.memory = folder;
@@ -135,11 +136,12 @@ void joinGroups(BoxGroups* groups, pid_t pid) {
   }
 }
 
-BoxEnforcement enforcementOf(const BoxGroups& groups) {
+BoxEnforcement enforcementOf(const BoxGroups& groups, const BoxBounds& bounds) {
   std::string version = groups.unified ? "cgroup v2" : "cgroup v1";
   BoxEnforcement enforced;
   enforced.memory =
       groups.memory.empty() ? "RLIMIT_DATA, each process" : version + ", all its processes";
+  if (bounds.memoryMb == 0) enforced.memory = "none (--memory-mb 0)";
   enforced.tasks =
       groups.tasks.empty() ? "RLIMIT_NPROC, in its user namespace" : version + " and RLIMIT_NPROC";
   enforced.files = "RLIMIT_NOFILE, each process";

@@ -34,7 +34,7 @@ BoxGroups makeGroups(const BoxBounds& bounds);
 void joinGroups(BoxGroups* groups, pid_t pid);
 
 /// What holds each bound, given the groups the box got.
-BoxEnforcement enforcementOf(const BoxGroups& groups);
+BoxEnforcement enforcementOf(const BoxGroups& groups, const BoxBounds& bounds);
 
 /// The bound the box's processes ran into, "memory" or "tasks"; "" if none.
 std::string boundReached(const BoxGroups& groups);

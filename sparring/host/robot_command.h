@@ -15,7 +15,7 @@ namespace sparring {
 
 /// What a boxed robot may take of the machine, all its processes together.
 struct BoxBounds {
-  long long memoryMb = 1024;  ///< its memory
+  long long memoryMb = 1024;  ///< its memory; 0: unbounded
   long long tasks = 256;      ///< its processes and threads
   long long files = 1024;     ///< open descriptors, in each process
   long long tmpMb = 256;      ///< what its private /tmp holds

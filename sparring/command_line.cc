@@ -299,7 +299,7 @@ bool readBattle(std::vector<std::string> args, Command* command, std::string* er
   if (!robotsFit(robots.size(), 1, kMostRobots, "a battle", error)) return false;
   if (!readBoxWords(app, boxWords, &options.noBox, &options.bounds, error)) return false;
   options.config.robots = boxed(robotsOf(robots, described), options.noBox, options.bounds);
-  options.config.target = options.target == -1 ? robots.size() == 1 : options.target == 1;
+  options.config.target = targetIsOn(options.target, robots.size());
   return true;
 }
 

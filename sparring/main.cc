@@ -31,7 +31,7 @@
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table.h"
-#include "sparring/league/signature.h"
+#include "sparring/records/signature.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
 
@@ -114,9 +114,6 @@ int battleMain(sparring::BattleOptions options) {
     return 1;
   }
 
-  // The lockstep wait sleeps in steps of microseconds; the default slack of
-  // 50 us would make each of them several times longer.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   catchStopSignals();
   return sparring::playBattle(options, sparring::Keep::Transcripts, &stopSignal, true);
 }
@@ -126,6 +123,10 @@ int main(int argc, char** argv) {
   // write sparring's memory (a battle's state, its results) through /proc
   // or a debugger.
   prctl(PR_SET_DUMPABLE, 0);
+  // The lockstep wait sleeps in steps of microseconds; the default slack of
+  // 50 us would make each of them several times longer. Every command's
+  // battles (and a league's, forked) keep it.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   std::vector<std::string> args(argv + 1, argv + argc);
   sparring::Command command;
   std::string error;

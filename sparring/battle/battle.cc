@@ -15,6 +15,7 @@
 #include "sparring/battle/scoring.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
+#include "sparring/common/wait_status.h"
 #include "sparring/host/cpus.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
@@ -495,7 +496,7 @@ struct Battle {
       const std::string killed = "it did not exit after ExitRobot and was killed: ";
       if (outcome == ExitOutcome::Exited && WIFSIGNALED(status)) {
         result.problemKind = ProblemKind::Crash;  // it crashed on its way out
-      } else if (outcome != ExitOutcome::Exited || WEXITSTATUS(status) != 0) {
+      } else if (outcome != ExitOutcome::Exited || !exitedWith(status, 0)) {
         result.problemKind = ProblemKind::Exit;
       }
       if (outcome == ExitOutcome::Stuck) {
@@ -507,7 +508,7 @@ struct Battle {
         result.problem = killed + "it was still there after " + std::to_string(config.backstopMs) +
                          " ms of wall-clock time, by the backstop's clock";
         result.backstop = true;
-      } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      } else if (!exitedWith(status, 0)) {
         result.problem = "after ExitRobot it " + describeStatus(status);
       }
     }

@@ -10,6 +10,7 @@
 #include "sparring/battle/battle.h"
 #include "sparring/common/clock.h"
 #include "sparring/common/text_safety.h"
+#include "sparring/common/wait_status.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
@@ -172,7 +173,7 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
         "it did not exit within 10 s of its input ending; a robot ends "
         "when its input ends" +
             std::string(kFirstRobot));
-  } else if (!WIFEXITED(link.status) || WEXITSTATUS(link.status) != 0) {
+  } else if (!exitedWith(link.status, 0)) {
     add(Finding::Kind::Warning, "when its input ended it " + describeStatus(link.status) +
                                     "; a robot exits 0 there" + kFirstRobot);
   } else {

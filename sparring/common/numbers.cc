@@ -1,6 +1,9 @@
 // Numbers as the arena writes them.
 #include "sparring/common/numbers.h"
 
+#include <errno.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cstdio>
 
@@ -31,6 +34,14 @@ std::string hex64(uint64_t value) {
   char text[24];
   snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
+}
+
+bool parseCount(const std::string& text, long long lowest, long long* value) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  char* end = nullptr;
+  errno = 0;
+  *value = strtoll(text.c_str(), &end, 10);
+  return *end == '\0' && errno == 0 && *value >= lowest && *value <= 1000000000;
 }
 
 }  // namespace sparring

@@ -1,8 +1,9 @@
 #pragma once
-// Numbers as the arena writes them, each form in one place: with a fixed
-// number of decimals (the messages robots are sent), with trailing zeros
-// dropped (the replay's frames), through a printf pattern (tables and
-// summaries), and as 16 hexadecimal digits (hashes).
+// Numbers as the arena writes and reads them, each form in one place: with
+// a fixed number of decimals (the messages robots are sent), with trailing
+// zeros dropped (the replay's frames), through a printf pattern (tables and
+// summaries), as 16 hexadecimal digits (hashes), and whole numbers as the
+// command line and the batch systems give them; and the z of a 95% interval.
 
 #include <cstdint>
 #include <string>
@@ -20,5 +21,11 @@ std::string printed(const char* pattern, double a, double b = 0, double c = 0);
 
 /// 16 lower-case hexadecimal digits.
 std::string hex64(uint64_t value);
+
+/// A whole number from `text`, from `lowest` to a billion; false if it is not one.
+bool parseCount(const std::string& text, long long lowest, long long* value);
+
+/// The 97.5th percentile of the normal distribution: the z of a 95% interval.
+constexpr double kZ95 = 1.959963984540054;
 
 }  // namespace sparring

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sparring/common/files.h"
+#include "sparring/common/wait_status.h"
 
 namespace sparring {
 
@@ -153,8 +154,7 @@ int runGuarded(const std::function<int()>& play) {
     }
   }
   endStrays({});
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  return shellStatus(status);
 }
 
 }  // namespace sparring

@@ -1,6 +1,7 @@
 // The lockstep wait on small robots: waiting told from working, timers, CPU
 // budgets.
 #include "sparring/host/lockstep.h"
+#include "sparring/common/wait_status.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "sparring/host/box.h"
+#include "sparring/common/wait_status.h"
 #include "sparring/host/containment.h"
 
 namespace sparring {
@@ -396,14 +397,5 @@ void killRobot(RobotLink* link) {
   closeFd(&link->errors);
 }
 
-std::string describeStatus(int status) {
-  if (status == -1) return "did not end and was killed";
-  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) {
-    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-           strsignal(WTERMSIG(status)) + ")";
-  }
-  return "ended with wait status " + std::to_string(status);
-}
 
 }  // namespace sparring

@@ -110,8 +110,6 @@ void killRobot(RobotLink* link);
 /// The bound of its box that it ran into ("memory", "tasks"), or "".
 std::string boundReached(const RobotLink& link);
 
-/// "exited with status 3", "was killed by signal 11 (Segmentation fault)".
-std::string describeStatus(int status);
 
 /// Bytes written to the pipe `fd` and not read yet, or -1.
 int unreadBytes(int fd);

@@ -19,6 +19,7 @@
 #include "sparring/common/clock.h"
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
+#include "sparring/common/wait_status.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/cpus.h"
 #include "sparring/host/robot_link.h"
@@ -162,7 +163,7 @@ struct League {
     each.outDir = folderOf(battle);
     each.config.robots.clear();
     for (int entrant : battle.entrants) each.config.robots.push_back(options.robots[entrant - 1]);
-    each.config.target = each.target == -1 ? each.config.robots.size() == 1 : each.target == 1;
+    each.config.target = targetIsOn(each.target, each.config.robots.size());
     // A battle keeps to one CPU, where its robots and we hand over without
     // crossing CPUs: with a battle for every CPU we were given, its slot's;
     // with fewer (the others may be another's, as on a batch node that
@@ -177,7 +178,6 @@ struct League {
     // Should the league be killed, the battle still ends its robots.
     if (!followParent(parent, SIGTERM)) _exit(143);
     becomeReaper();
-    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     // The league speaks for its battles; what a battle says of itself is
     // why it could not be recorded.
     int quiet = open("/dev/null", O_WRONLY);
@@ -202,7 +202,7 @@ struct League {
   /// was stopped before its end (it is played again on --resume), or if it
   /// left no results, which fails the league.
   std::string resultLine(const PlannedBattle& battle, int status) {
-    if (WIFEXITED(status) && (WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 143)) {
+    if (exitedWith(status, 130) || exitedWith(status, 143)) {  // stopped by SIGINT or SIGTERM
       return "";
     }
     std::string result = readWhole(folderOf(battle) + "/result.json");

@@ -26,7 +26,6 @@ namespace sparring {
 
 namespace {
 
-constexpr double kZ = 1.959963984540054;  ///< the 97.5th percentile of the normal distribution
 
 /// The kind of a robot's problem in a file written before result.json
 /// named it: the one its sentence tells.
@@ -124,10 +123,10 @@ void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differ
 
 Interval wilson(double wins, double trials) {
   if (trials <= 0) return {0, 1};
-  double p = wins / trials, z2 = kZ * kZ;
+  double p = wins / trials, z2 = kZ95 * kZ95;
   double centre = (p + z2 / (2 * trials)) / (1 + z2 / trials);
   double half =
-      kZ * std::sqrt(p * (1 - p) / trials + z2 / (4 * trials * trials)) / (1 + z2 / trials);
+      kZ95 * std::sqrt(p * (1 - p) / trials + z2 / (4 * trials * trials)) / (1 + z2 / trials);
   return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
@@ -180,7 +179,7 @@ LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
     for (double d : differences) sum += d;
     double mean = sum / n;
     for (double d : differences) squares += (d - mean) * (d - mean);
-    double spread = n > 1 ? kZ * std::sqrt(squares / (n - 1) / n) : 0;
+    double spread = n > 1 ? kZ95 * std::sqrt(squares / (n - 1) / n) : 0;
     table.hasDifference = true;
     table.difference = mean;
     table.differenceInterval = {mean - spread, mean + spread};

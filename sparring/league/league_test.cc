@@ -18,7 +18,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/league/league_table.h"
-#include "sparring/league/signature.h"
+#include "sparring/records/signature.h"
 #include "sparring/test_support.h"
 
 namespace sparring {

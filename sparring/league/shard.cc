@@ -7,7 +7,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
-#include "sparring/records/options.h"
+#include "sparring/common/numbers.h"
 
 namespace sparring {
 

@@ -81,7 +81,7 @@ EloEstimate estimateElo(const std::vector<double>& pairs) {
   double m = 0, v = 0;
   moments(pairs, &m, &v);
   if (pairs.empty() || m <= 0 || m >= 1) return estimate;
-  double half = 1.96 * std::sqrt(v / pairs.size());
+  double half = kZ95 * std::sqrt(v / pairs.size());
   estimate.bounded = true;
   estimate.elo = eloOf(m);
   estimate.low = m - half > 0 ? eloOf(m - half) : -INFINITY;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sparring/battle/battle.h"
+#include "sparring/common/numbers.h"
 
 namespace sparring {
 
@@ -20,7 +21,8 @@ struct BattleOptions {
   BoxBounds bounds;    ///< every boxed robot's
 };
 
-/// A whole number from `text`, from `lowest` to a billion; false if it is not one.
-bool parseCount(const std::string& text, long long lowest, long long* value);
+/// Whether a battle has the target: as told (`target` 1 or 0), else only
+/// for a robot alone (-1).
+inline bool targetIsOn(int target, size_t robots) { return target == -1 ? robots == 1 : target == 1; }
 
 }  // namespace sparring

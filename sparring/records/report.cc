@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sparring/battle/palette.h"
+#include "sparring/common/wait_status.h"
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
@@ -52,18 +53,7 @@ std::string boxJson(const RobotResult& robot) {
 
 std::string exitText(const RobotResult& robot) {
   if (robot.exitStatus == -1) return robot.problemKind == ProblemKind::Start ? "-" : "killed";
-  if (WIFEXITED(robot.exitStatus)) return std::to_string(WEXITSTATUS(robot.exitStatus));
-  if (WIFSIGNALED(robot.exitStatus)) return "signal " + std::to_string(WTERMSIG(robot.exitStatus));
-  return "?";
-}
-
-/// The exit status the way a shell tells it: the code, or 128 and the
-/// signal; -1 when the robot never ran or had to be killed.
-int shellStatus(const RobotResult& robot) {
-  if (robot.exitStatus == -1) return -1;
-  if (WIFEXITED(robot.exitStatus)) return WEXITSTATUS(robot.exitStatus);
-  if (WIFSIGNALED(robot.exitStatus)) return 128 + WTERMSIG(robot.exitStatus);
-  return -1;
+  return shortStatus(robot.exitStatus);
 }
 
 }  // namespace
@@ -197,7 +187,7 @@ void writeResultJson(const BattleConfig& config, const BattleRecord& record, std
       << ",\n \"robots\": [";
   for (size_t i = 0; i < record.robots.size(); ++i) {
     const RobotResult& robot = record.robots[i];
-    int status = shellStatus(robot);
+    int status = shellStatus(robot.exitStatus);
     out << (i ? ",\n  " : "\n  ") << "{\"number\": " << i + 1
         << ", \"program\": " << jsonString(robot.command.program) << commandJson(robot.command)
         << ", \"name\": " << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)

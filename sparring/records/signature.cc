@@ -1,5 +1,5 @@
 // The behaviour signature of a robot.
-#include "sparring/league/signature.h"
+#include "sparring/records/signature.h"
 
 #include <sstream>
 

@@ -157,9 +157,24 @@ bool outputIsQuiet(const RobotLink& link) {
 /// general one must be made.
 bool aloneAndWaiting(RobotLink* link, bool* known) {
   *known = false;
-  if (link->processes.size() != 1 || link->processes[0].threads.size() != 1) return false;
-  ProcessWatch& process = link->processes[0];
+  // In a box, the robot's process is the one child of its init, which is
+  // ours and thinks nothing for it: what counts is that no other process
+  // has come to it since the list was made.
+  size_t first = link->boxed ? 1 : 0;
+  if (link->processes.size() != first + 1 || link->processes[first].threads.size() != 1) {
+    return false;
+  }
+  ProcessWatch& process = link->processes[first];
   ThreadWatch& thread = process.threads[0];
+  if (link->boxed) {
+    const ThreadWatch& init = link->processes[0].threads[0];
+    char below[32];
+    std::string robot = std::to_string(process.pid) + " ";
+    if (link->processes[0].threads.size() != 1 || init.childrenFd < 0 ||
+        !readAgain(init.childrenFd, below, sizeof below) || robot != below) {
+      return false;
+    }
+  }
   if (thread.wchanFd < 0 || process.taskFd < 0 || thread.childrenFd < 0) return false;
   Look before, after;
   struct stat task;

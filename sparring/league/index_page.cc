@@ -7,6 +7,7 @@
 #include "sparring/common/json.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/league/results_file.h"
+#include "sparring/records/file_names.h"
 #include "sparring/records/report.h"
 
 namespace sparring {
@@ -37,8 +38,8 @@ bool writeIndex(const std::string& dir, const std::string& resultsPath) {
     }
     if (battle["error"].kind == Json::Kind::String) problems = escapeMarkup(battle["error"].text);
     struct stat kept;
-    std::string replay = stat((dir + "/" + folder + "/replay.html").c_str(), &kept) == 0
-                             ? "<a href=\"" + folder + "/replay.html\">replay</a> "
+    std::string replay = stat(fileIn(dir + "/" + folder, kReplayFile).c_str(), &kept) == 0
+                             ? "<a href=\"" + fileIn(folder, kReplayFile) + "\">replay</a> "
                              : "";
     rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" +
             std::to_string(static_cast<long long>(battle["seed"].number)) + "</td><td>" + robots +

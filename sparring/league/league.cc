@@ -27,6 +27,7 @@
 #include "sparring/league/league_table.h"
 #include "sparring/league/results_file.h"
 #include "sparring/league/sprt_pairing.h"
+#include "sparring/records/file_names.h"
 #include "sparring/records/report.h"
 
 namespace sparring {
@@ -189,8 +190,8 @@ struct League {
     } else {
       if (options.resume) {  // what a stopped run of it kept is not this run's
         unlink((each.outDir + "/transcript.txt").c_str());
-        unlink((each.outDir + "/replay.html").c_str());
-        for (int i = 0; i < kMostRobots; ++i) unlink((each.outDir + "/" + logFileName(i)).c_str());
+        unlink(fileIn(each.outDir, kReplayFile).c_str());
+        for (int i = 0; i < kMostRobots; ++i) unlink(fileIn(each.outDir, logFileName(i)).c_str());
       }
       status = playBattle(each, options.keep, stop, false);
     }
@@ -205,7 +206,7 @@ struct League {
     if (exitedWith(status, 130) || exitedWith(status, 143)) {  // stopped by SIGINT or SIGTERM
       return "";
     }
-    std::string result = readWhole(folderOf(battle) + "/result.json");
+    std::string result = readWhole(fileIn(folderOf(battle), kResultFile));
     Json parsed;
     if (!parseJson(result, &parsed) || parsed.kind != Json::Kind::Object) {
       std::string reason = battleSaid();
@@ -352,8 +353,8 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     std::cerr << "sparring: cannot make " << battlesDir << ": " << strerror(errno) << "\n";
     return 1;
   }
-  league.resultsFd =
-      open(league.resultsPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  league.resultsFd = open(league.resultsPath.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (league.resultsFd < 0) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
     return 1;

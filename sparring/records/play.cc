@@ -10,6 +10,7 @@
 
 #include "sparring/battle/battle.h"
 #include "sparring/common/files.h"
+#include "sparring/records/file_names.h"
 #include "sparring/records/replay.h"
 #include "sparring/records/report.h"
 
@@ -35,19 +36,19 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   writePicture(record, picture);
   writeResultJson(config, record, result);
   std::string error;
-  bool written = writeWhole(outDir + "/summary.txt", summary.str(), &error) &&
-                 writeWhole(outDir + "/battle.svg", picture.str(), &error) &&
-                 writeWhole(outDir + "/result.json", result.str(), &error);
+  bool written = writeWhole(fileIn(outDir, kSummaryFile), summary.str(), &error) &&
+                 writeWhole(fileIn(outDir, kPictureFile), picture.str(), &error) &&
+                 writeWhole(fileIn(outDir, kResultFile), result.str(), &error);
   if (written && transcripts) {
     std::ostringstream transcript, replay;
     writeTranscript(record, transcript);
     writeReplay(config, record, replay);
-    written = writeWhole(outDir + "/transcript.txt", transcript.str(), &error) &&
-              writeWhole(outDir + "/replay.html", replay.str(), &error);
+    written = writeWhole(fileIn(outDir, kTranscriptFile), transcript.str(), &error) &&
+              writeWhole(fileIn(outDir, kReplayFile), replay.str(), &error);
     // Each robot's log beside them, for each robot that wrote any.
     for (size_t i = 0; written && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes == 0) continue;
-      written = writeWhole(outDir + "/" + logFileName(static_cast<int>(i)),
+      written = writeWhole(fileIn(outDir, logFileName(static_cast<int>(i))),
                            logText(record.robots[i]), &error);
     }
   }
@@ -56,9 +57,9 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
     return 1;
   }
   if (speak) {
-    std::cout << summary.str() << "\nwritten: " << outDir << "/summary.txt, "
-              << (transcripts ? "transcript.txt, " : "") << "battle.svg, result.json"
-              << (transcripts ? ", replay.html" : "");
+    std::cout << summary.str() << "\nwritten: " << fileIn(outDir, kSummaryFile) << ", "
+              << (transcripts ? std::string(kTranscriptFile) + ", " : "") << kPictureFile << ", "
+              << kResultFile << (transcripts ? std::string(", ") + kReplayFile : "");
     for (size_t i = 0; transcripts && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes > 0) std::cout << ", " << logFileName(static_cast<int>(i));
     }

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "sparring/battle/palette.h"
-#include "sparring/common/wait_status.h"
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
+#include "sparring/common/wait_status.h"
 
 namespace sparring {
 
@@ -108,8 +108,6 @@ ThinkTime thinkTime(const RobotResult& robot) {
   think.max = sorted.back();
   return think;
 }
-
-std::string logFileName(int robot) { return "robot-" + std::to_string(robot + 1) + ".stderr.txt"; }
 
 std::string logText(const RobotResult& robot) {
   std::string text = robot.errorOutput;

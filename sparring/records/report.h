@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sparring/battle/battle.h"
+#include "sparring/records/file_names.h"
 
 namespace sparring {
 
@@ -27,8 +28,6 @@ struct ThinkTime {
 };
 ThinkTime thinkTime(const RobotResult& robot);
 
-/// "robot-3.stderr.txt" for robot 3 (counted from 0: 2).
-std::string logFileName(int robot);
 /// A robot's log as its file holds it: what was kept, and how much more
 /// was dropped.
 std::string logText(const RobotResult& robot);

@@ -1,0 +1,22 @@
+#pragma once
+// The names of the files a battle leaves in its folder, each spelled here
+// and nowhere else: whoever writes, reads, links or removes one names it
+// through this module.
+
+#include <string>
+
+namespace sparring {
+
+constexpr const char* kSummaryFile = "summary.txt";
+constexpr const char* kTranscriptFile = "transcript.txt";
+constexpr const char* kPictureFile = "battle.svg";
+constexpr const char* kResultFile = "result.json";
+constexpr const char* kReplayFile = "replay.html";
+
+/// "robot-3.stderr.txt" for robot 3 (counted from 0: 2): its log.
+std::string logFileName(int robot);
+
+/// The file `name` in the folder `dir`.
+std::string fileIn(const std::string& dir, const std::string& name);
+
+}  // namespace sparring

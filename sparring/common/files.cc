@@ -55,4 +55,12 @@ bool writeWhole(const std::string& path, const std::string& text, std::string* e
   return ok;
 }
 
+bool writeInto(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return ok;
+}
+
 }  // namespace sparring

@@ -10,6 +10,10 @@ namespace sparring {
 /// The bytes of the file at `path`; empty if it cannot be read.
 std::string readWhole(const std::string& path);
 
+/// Writes `text` into the file `path` that is already there, at once, as
+/// the kernel's files (/proc, /sys) take it; false if it cannot.
+bool writeInto(const std::string& path, const std::string& text);
+
 /// Writes `text` to `path` through `path`.tmp, made anew (never through a
 /// file or symlink already there); false if it cannot, with
 /// `error` told why ("No space left on device") and no temporary file left.

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+#include "sparring/common/files.h"
+
 namespace sparring {
 
 namespace {
@@ -58,14 +60,6 @@ void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
 [[noreturn]] void failBox(int fd, const char* step) {
   sendReport(fd, BoxReport::NoBox, errno, step);
   _exit(127);
-}
-
-bool writeText(const std::string& file, const std::string& text) {
-  int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return ok;
 }
 
 /// Makes `path` and the folders above it, inside the new root.
@@ -355,8 +349,8 @@ bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error
                           : std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
   std::string gids = root ? "0 0 1\n" + nobody + " " + nobody + " 1\n"
                           : std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
-  if (!writeText(proc + "/uid_map", uids) || (!root && !writeText(proc + "/setgroups", "deny")) ||
-      !writeText(proc + "/gid_map", gids)) {
+  if (!writeInto(proc + "/uid_map", uids) || (!root && !writeInto(proc + "/setgroups", "deny")) ||
+      !writeInto(proc + "/gid_map", gids)) {
     *error = std::string("cannot box the robot: its id maps: ") + strerror(errno);
     return false;
   }

@@ -18,14 +18,6 @@ namespace sparring {
 
 namespace {
 
-bool writeTo(const std::string& file, const std::string& text) {
-  int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return ok;
-}
-
 bool exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -89,16 +81,16 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
   if (!memoryParent.empty() || !pidsParent.empty()) {
     groups.memory = makeIn(memoryParent, name);
     if (!groups.memory.empty() &&
-        !writeTo(groups.memory + "/memory.limit_in_bytes", std::to_string(bytes))) {
+        !writeInto(groups.memory + "/memory.limit_in_bytes", std::to_string(bytes))) {
       rmdir(groups.memory.c_str());
       groups.memory.clear();
     }
     if (!groups.memory.empty() && exists(groups.memory + "/memory.memsw.limit_in_bytes")) {
-      writeTo(groups.memory + "/memory.memsw.limit_in_bytes", std::to_string(bytes));
+      writeInto(groups.memory + "/memory.memsw.limit_in_bytes", std::to_string(bytes));
     }
     groups.tasks = makeIn(pidsParent, name);
     if (!groups.tasks.empty() &&
-        !writeTo(groups.tasks + "/pids.max", std::to_string(bounds.tasks))) {
+        !writeInto(groups.tasks + "/pids.max", std::to_string(bounds.tasks))) {
       rmdir(groups.tasks.c_str());
       groups.tasks.clear();
     }
@@ -110,12 +102,12 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
   std::string controllers = readWhole(folder + "/cgroup.controllers");
   groups.unified = true;
   if (bounds.memoryMb > 0 && controllers.find("memory") != std::string::npos &&
-      writeTo(folder + "/memory.max", std::to_string(bytes))) {
-    writeTo(folder + "/memory.swap.max", "0");
+      writeInto(folder + "/memory.max", std::to_string(bytes))) {
+    writeInto(folder + "/memory.swap.max", "0");
     groups.memory = folder;
   }
   if (controllers.find("pids") != std::string::npos &&
-      writeTo(folder + "/pids.max", std::to_string(bounds.tasks))) {
+      writeInto(folder + "/pids.max", std::to_string(bounds.tasks))) {
     groups.tasks = folder;
   }
   if (groups.memory.empty() && groups.tasks.empty()) rmdir(folder.c_str());
@@ -127,7 +119,7 @@ void joinGroups(BoxGroups* groups, pid_t pid) {
   std::string joined;
   for (std::string* folder : {&groups->memory, &groups->tasks}) {
     if (folder->empty() || *folder == joined) continue;
-    if (writeTo(*folder + "/cgroup.procs", text)) {
+    if (writeInto(*folder + "/cgroup.procs", text)) {
       joined = *folder;
     } else {
       rmdir(folder->c_str());

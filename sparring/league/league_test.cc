@@ -263,6 +263,39 @@ TEST(League, PlaysOnlyOnTheCpusItWasGiven) {
   EXPECT_EQ(onOne, 12u) << "every battle on one CPU:\n" << results;
 }
 
+/// One way of playing a league: boxed or not, beside so many sets of busy
+/// loops (each a loop on every core and one more).
+struct Way {
+  bool unboxed;
+  int hogs;
+};
+
+/// Plays the league `args` (a "league" command) each way in `ways`: every
+/// way gives the first way's results.jsonl, of `battles` lines and no
+/// problem, think times and boxes aside.
+void playTheSameEveryWay(const ScriptFolder& folder, const std::vector<std::string>& args,
+                         long battles, const std::vector<Way>& ways) {
+  std::vector<std::string> results;
+  for (size_t run = 0; run < ways.size(); ++run) {
+    std::vector<std::string> all = args;
+    all.insert(all.begin() + 1, {"--out", folder.path() + "/run" + std::to_string(run)});
+    if (ways[run].unboxed) all.insert(all.begin() + 1, "--no-box");
+    std::vector<std::unique_ptr<testing::CpuHogs>> hogs;
+    for (int i = 0; i < ways[run].hogs; ++i) hogs.push_back(std::make_unique<testing::CpuHogs>());
+    ASSERT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
+    results.push_back(readFile(folder.path() + "/run" + std::to_string(run) + "/results.jsonl"));
+  }
+  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), battles);
+  EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
+  for (size_t run = 1; run < ways.size(); ++run) {
+    EXPECT_TRUE(testing::withoutBoxes(results[0]) == testing::withoutBoxes(results[run]))
+        << "played " << (ways[run].unboxed ? "unboxed" : "boxed") << " beside " << ways[run].hogs
+        << " sets of busy loops, the league differs:\n"
+        << results[0] << "\n---\n"
+        << results[run];
+  }
+}
+
 /// Robots that hand work between threads and processes, written the way
 /// their authors write them (started through /usr/bin/env, through a chain
 /// of short-lived shells, on runtimes with threads and timers of their
@@ -292,24 +325,7 @@ TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
                                    robots + "/worker_threads.js",
                                    testing::kGoRobot,
                                    robots + "/chain.sh"};
-  std::string results[3];
-  for (int run = 0; run < 3; ++run) {
-    std::vector<std::string> all = args;
-    all.insert(all.begin() + 1, {"--out", folder.path() + "/run" + std::to_string(run)});
-    if (run == 2) all.insert(all.begin() + 1, "--no-box");
-    std::unique_ptr<testing::CpuHogs> hogs;
-    if (run == 1) hogs = std::make_unique<testing::CpuHogs>();
-    ASSERT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
-    results[run] = readFile(folder.path() + "/run" + std::to_string(run) + "/results.jsonl");
-  }
-  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 8);
-  EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
-  for (int run : {1, 2}) {
-    EXPECT_TRUE(testing::withoutBoxes(results[0]) == testing::withoutBoxes(results[run]))
-        << (run == 1 ? "the league differs beside busy loops:\n" : "the league differs unboxed:\n")
-        << results[0] << "\n---\n"
-        << results[run];
-  }
+  playTheSameEveryWay(folder, args, 8, {{false, 0}, {false, 1}, {true, 0}});
 }
 
 /// Robots on every runtime the suite has, those that keep threads and
@@ -335,26 +351,7 @@ TEST(League, EveryRuntimePlaysTheSameLeagueBoxedAndUnboxed) {
                                    testing::kJavaParallelRobot,
                                    robots + "/multiprocess.py",
                                    robots + "/asyncio_robot.py"};
-  std::string results[4];
-  for (int run = 0; run < 4; ++run) {
-    std::vector<std::string> all = args;
-    all.insert(all.begin() + 1, {"--out", folder.path() + "/run" + std::to_string(run)});
-    if (run >= 2) all.insert(all.begin() + 1, "--no-box");
-    std::vector<std::unique_ptr<testing::CpuHogs>> hogs;
-    if (run % 2 == 1) {
-      for (int i = 0; i < 3; ++i) hogs.push_back(std::make_unique<testing::CpuHogs>());
-    }
-    ASSERT_EQ(runSparring(folder.path(), all), 0) << readFile(folder.path() + "/stderr");
-    results[run] = readFile(folder.path() + "/run" + std::to_string(run) + "/results.jsonl");
-  }
-  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 3);
-  EXPECT_EQ(results[0].find("\"problem\": \""), std::string::npos) << results[0];
-  for (int run = 1; run < 4; ++run) {
-    EXPECT_TRUE(testing::withoutBoxes(results[0]) == testing::withoutBoxes(results[run]))
-        << "run " << run << " differs:\n"
-        << results[0] << "\n---\n"
-        << results[run];
-  }
+  playTheSameEveryWay(folder, args, 3, {{false, 0}, {false, 3}, {true, 0}, {true, 3}});
 }
 
 /// A league stopped by SIGINT and resumed gives what one played straight

@@ -76,7 +76,11 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
     const char* state = statField(text, 3);
     if (state != nullptr && *state == 'Z') {
       sleepers->zombie = true;
-      if (process.pid == link.pid) sleepers->ended = true;
+      // The robot's own process; in its box, its init's first child, which
+      // ends a moment before its init is woken to reap it.
+      bool own = process.pid == link.pid ||
+                 (link.boxed && link.processes.size() > 1 && &process == &link.processes[1]);
+      if (own) sleepers->ended = true;
     }
     const char* threads = statField(text, 20);
     if (threads == nullptr || atoi(threads) != static_cast<int>(process.threads.size())) {

@@ -103,9 +103,9 @@ struct Battle {
   WaitLimits limits() const { return {config.deadlineMs, config.backstopMs}; }
 
   /// "1024 MiB of memory", "256 tasks".
-  std::string describeBound(int i, const std::string& bound) const {
+  std::string describeBound(int i, BoxBound bound) const {
     const BoxBounds& bounds = config.robots[i].bounds;
-    if (bound == "memory") return std::to_string(bounds.memoryMb) + " MiB of memory";
+    if (bound == BoxBound::Memory) return std::to_string(bounds.memoryMb) + " MiB of memory";
     return std::to_string(bounds.tasks) + " processes and threads";
   }
 
@@ -113,7 +113,7 @@ struct Battle {
   /// the same, at the end of the game.
   void takeOutOverBounds() {
     for (int i = 0; i < count(); ++i) {
-      if (connected[i] && !boundReached(links[i]).empty()) {
+      if (connected[i] && boundReached(links[i]) != BoxBound::None) {
         takeOut(i, ProblemKind::Bound, "it lived on, taken out at the end of the game");
       }
     }
@@ -126,8 +126,8 @@ struct Battle {
     result.problem = problem;
     result.problemKind = kind;
     // What it did may have come of a bound of its box: that is its problem.
-    std::string bound = boundReached(links[i]);
-    if (!bound.empty()) {
+    BoxBound bound = boundReached(links[i]);
+    if (bound != BoxBound::None) {
       result.problem = "it ran into its box's bound of " + describeBound(i, bound) + ": " + problem;
       result.problemKind = ProblemKind::Bound;
     }
@@ -545,7 +545,8 @@ BattleRecord runBattle(const BattleConfig& config,
     if (startRobot(config.robots[i], &battle.links[i], &error)) {
       battle.connected[i] = anyStarted = true;
       if (battle.links[i].boxed) {
-        battle.record.robots[i].enforced = enforcementOf(battle.links[i].groups, config.robots[i].bounds);
+        battle.record.robots[i].enforced =
+            enforcementOf(battle.links[i].groups, config.robots[i].bounds);
       }
     } else {
       battle.record.robots[i].problem = error;

@@ -94,15 +94,19 @@ bool bindAt(int source, const std::string& target) {
 void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     failBox(report, "making its mounts private");
-  const char* devices[] = {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"};
-  std::vector<int> sources;
+  // Each folder of the plan must be there; a device the machine lacks is
+  // left out.
+  std::vector<std::pair<int, std::string>> binds;  // an O_PATH descriptor, and where it goes
   for (const std::string& folder : plan.binds) {
     int fd = open(folder.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) failBox(report, ("opening " + folder).c_str());
-    sources.push_back(fd);
+    binds.emplace_back(fd, folder);
   }
-  std::vector<int> deviceSources;
-  for (const char* device : devices) deviceSources.push_back(open(device, O_PATH | O_CLOEXEC));
+  for (const char* device :
+       {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"}) {
+    int fd = open(device, O_PATH | O_CLOEXEC);
+    if (fd >= 0) binds.emplace_back(fd, device);
+  }
   if (mount("tmpfs", kBase, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) {
     failBox(report, "mounting the tmpfs of its root");
   }
@@ -112,19 +116,13 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
                                            MS_NOSUID | MS_NODEV, tmpOptions.c_str()) != 0) {
     failBox(report, "mounting its /tmp");
   }
-  for (size_t i = 0; i < plan.binds.size(); ++i) {
-    if (!bindAt(sources[i], base + plan.binds[i]))
-      failBox(report, ("binding " + plan.binds[i]).c_str());
-    close(sources[i]);
+  for (const auto& [source, path] : binds) {
+    if (!bindAt(source, base + path)) failBox(report, ("binding " + path).c_str());
+    close(source);
   }
   for (const auto& [path, target] : plan.links) {
     if (symlink(target.c_str(), (base + path).c_str()) != 0 && errno != EEXIST) {
       failBox(report, ("linking " + path).c_str());
-    }
-  }
-  for (size_t i = 0; i < deviceSources.size(); ++i) {
-    if (deviceSources[i] >= 0 && !bindAt(deviceSources[i], base + devices[i])) {
-      failBox(report, (std::string("binding ") + devices[i]).c_str());
     }
   }
   if (!makeFolders(base + plan.workDir)) failBox(report, ("making " + plan.workDir).c_str());
@@ -133,9 +131,8 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
   made |= symlink("/proc/self/fd/0", (base + "/dev/stdin").c_str());
   made |= symlink("/proc/self/fd/1", (base + "/dev/stdout").c_str());
   made |= symlink("/proc/self/fd/2", (base + "/dev/stderr").c_str());
-  if (made != 0 || !makeFolders(base + "/dev/shm") || !makeFolders(base + "/tmp") ||
-      !makeFolders(base + "/proc")) {
-    failBox(report, "making /dev, /tmp and /proc");
+  if (made != 0 || !makeFolders(base + "/dev/shm") || !makeFolders(base + "/proc")) {
+    failBox(report, "making /dev and /proc");
   }
   struct mount_attr readOnly = {};
   readOnly.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <sstream>
 
 #include "sparring/common/files.h"
@@ -59,27 +58,28 @@ std::string ownGroup(const std::string& controller) {
   return "";
 }
 
-std::string freshName() {
-  static std::atomic<int> made{0};
-  return "/sparring-" + std::to_string(getpid()) + "-" + std::to_string(++made);
-}
-
-std::string makeIn(const std::string& parent, const std::string& name) {
+/// Makes a group of a name not yet taken below `parent`: "sparring-", this
+/// process's id and a number; "" if none can be made.
+std::string makeIn(const std::string& parent) {
   if (parent.empty()) return "";
-  std::string folder = parent + name;
-  return mkdir(folder.c_str(), 0755) == 0 ? folder : "";
+  std::string stem = parent + "/sparring-" + std::to_string(getpid()) + "-";
+  for (int number = 1; number <= 1000; ++number) {
+    std::string folder = stem + std::to_string(number);
+    if (mkdir(folder.c_str(), 0755) == 0) return folder;
+    if (errno != EEXIST) break;
+  }
+  return "";
 }
 
 }  // namespace
 
 BoxGroups makeGroups(const BoxBounds& bounds) {
   BoxGroups groups;
-  std::string name = freshName();
   long long bytes = bounds.memoryMb << 20;
   std::string memoryParent = bounds.memoryMb > 0 ? ownGroup("memory") : "";
   std::string pidsParent = ownGroup("pids");
   if (!memoryParent.empty() || !pidsParent.empty()) {
-    groups.memory = makeIn(memoryParent, name);
+    groups.memory = makeIn(memoryParent);
     if (!groups.memory.empty() &&
         !writeInto(groups.memory + "/memory.limit_in_bytes", std::to_string(bytes))) {
       rmdir(groups.memory.c_str());
@@ -88,7 +88,7 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
     if (!groups.memory.empty() && exists(groups.memory + "/memory.memsw.limit_in_bytes")) {
       writeInto(groups.memory + "/memory.memsw.limit_in_bytes", std::to_string(bytes));
     }
-    groups.tasks = makeIn(pidsParent, name);
+    groups.tasks = makeIn(pidsParent);
     if (!groups.tasks.empty() &&
         !writeInto(groups.tasks + "/pids.max", std::to_string(bounds.tasks))) {
       rmdir(groups.tasks.c_str());
@@ -97,7 +97,7 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
     return groups;
   }
   std::string unified = ownGroup("");
-  std::string folder = makeIn(unified, name);
+  std::string folder = makeIn(unified);
   if (folder.empty()) return groups;
   std::string controllers = readWhole(folder + "/cgroup.controllers");
   groups.unified = true;
@@ -141,7 +141,7 @@ BoxEnforcement enforcementOf(const BoxGroups& groups, const BoxBounds& bounds) {
   return enforced;
 }
 
-std::string boundReached(const BoxGroups& groups) {
+BoxBound boundReached(const BoxGroups& groups) {
   auto counted = [](const std::string& file, const std::string& key) {
     std::istringstream lines(readWhole(file));
     for (std::string name; lines >> name;) {
@@ -154,10 +154,11 @@ std::string boundReached(const BoxGroups& groups) {
   if (!groups.memory.empty() &&
       counted(groups.memory + (groups.unified ? "/memory.events" : "/memory.oom_control"),
               "oom_kill")) {
-    return "memory";
+    return BoxBound::Memory;
   }
-  if (!groups.tasks.empty() && counted(groups.tasks + "/pids.events", "max")) return "tasks";
-  return "";
+  if (!groups.tasks.empty() && counted(groups.tasks + "/pids.events", "max"))
+    return BoxBound::Tasks;
+  return BoxBound::None;
 }
 
 void removeStaleGroups() {

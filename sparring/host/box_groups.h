@@ -36,8 +36,11 @@ void joinGroups(BoxGroups* groups, pid_t pid);
 /// What holds each bound, given the groups the box got.
 BoxEnforcement enforcementOf(const BoxGroups& groups, const BoxBounds& bounds);
 
-/// The bound the box's processes ran into, "memory" or "tasks"; "" if none.
-std::string boundReached(const BoxGroups& groups);
+/// A bound that a box's processes can run into and live on.
+enum class BoxBound { None, Memory, Tasks };
+
+/// The bound the box's processes ran into.
+BoxBound boundReached(const BoxGroups& groups);
 
 /// Removes the groups, once nothing is left in them.
 void removeGroups(BoxGroups* groups);

@@ -219,15 +219,17 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
   }
   if (!host.count("LANG")) plan->environment.push_back("LANG=C.UTF-8");
   plan->environment.insert(plan->environment.end(), environment.begin(), environment.end());
-  for (const std::string& pair : robot.environment) {
-    std::string name = pair.substr(0, pair.find('=') + 1);
-    auto& env = plan->environment;
-    env.erase(std::remove_if(env.begin(), env.end(),
-                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
-              env.end());
-    env.push_back(pair);
-  }
+  overrideEnvironment(robot.environment, &plan->environment);
   return true;
+}
+
+void overrideEnvironment(const std::vector<std::string>& given,
+                         std::vector<std::string>* environment) {
+  for (const std::string& pair : given) {
+    std::string name = pair.substr(0, pair.find('=') + 1);
+    std::erase_if(*environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    environment->push_back(pair);
+  }
 }
 
 }  // namespace sparring

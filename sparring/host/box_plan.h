@@ -42,6 +42,11 @@ extern const char* const kSystemFolders[];
 bool planBox(const RobotCommand& robot, const std::string& cwd,
              const std::map<std::string, std::string>& host, BoxPlan* plan, std::string* error);
 
+/// `environment` (NAME=VALUE) with each of `given` in place of what it
+/// had under the same name, given last.
+void overrideEnvironment(const std::vector<std::string>& given,
+                         std::vector<std::string>* environment);
+
 /// The environment of this process as a map.
 std::map<std::string, std::string> currentEnvironment();
 

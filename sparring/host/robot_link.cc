@@ -14,8 +14,8 @@
 
 #include <algorithm>
 
-#include "sparring/host/box.h"
 #include "sparring/common/wait_status.h"
+#include "sparring/host/box.h"
 #include "sparring/host/containment.h"
 
 namespace sparring {
@@ -182,11 +182,7 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
   bool onPath = robot.described && program.find('/') == std::string::npos;
   std::vector<std::string> environment;
   for (const auto& [name, value] : currentEnvironment()) environment.push_back(name + "=" + value);
-  for (const std::string& pair : robot.environment) {
-    std::string name = pair.substr(0, pair.find('=') + 1);
-    std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    environment.push_back(pair);
-  }
+  overrideEnvironment(robot.environment, &environment);
   std::vector<char*> env;
   for (std::string& pair : environment) env.push_back(pair.data());
   env.push_back(nullptr);
@@ -357,7 +353,7 @@ bool checkExited(RobotLink* link) {
   return link->reaped;
 }
 
-std::string boundReached(const RobotLink& link) { return boundReached(link.groups); }
+BoxBound boundReached(const RobotLink& link) { return boundReached(link.groups); }
 
 void killRobot(RobotLink* link) {
   if (link->boxed) {
@@ -396,6 +392,5 @@ void killRobot(RobotLink* link) {
   closeFd(&link->output);
   closeFd(&link->errors);
 }
-
 
 }  // namespace sparring

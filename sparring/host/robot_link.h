@@ -107,9 +107,8 @@ bool checkExited(RobotLink* link);
 /// not, and reaps it.
 void killRobot(RobotLink* link);
 
-/// The bound of its box that it ran into ("memory", "tasks"), or "".
-std::string boundReached(const RobotLink& link);
-
+/// The bound of its box that it ran into.
+BoxBound boundReached(const RobotLink& link);
 
 /// Bytes written to the pipe `fd` and not read yet, or -1.
 int unreadBytes(int fd);

@@ -128,6 +128,9 @@ enum class ProblemKind {
   Bound,     ///< "bound": it ran into a bound of its box (memory, tasks)
 };
 
+/// How many kinds there are, None among them.
+inline constexpr int kProblemKinds = static_cast<int>(ProblemKind::Bound) + 1;
+
 /// The word for `kind`; "" for None.
 const char* problemKindName(ProblemKind kind);
 

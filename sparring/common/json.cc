@@ -1,11 +1,13 @@
 // The JSON sparring reads (through nlohmann-json) and the strings it writes.
 #include "sparring/common/json.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
 
 namespace sparring {
@@ -98,6 +100,68 @@ const Json& Json::operator[](const std::string& key) const {
   return kNull;
 }
 
+Json nullValue() { return Json{}; }
+
+Json boolValue(bool flag) {
+  Json value;
+  value.kind = Json::Kind::Bool;
+  value.flag = flag;
+  return value;
+}
+
+Json integerValue(long long number) {
+  Json value;
+  value.kind = Json::Kind::Number;
+  value.number = static_cast<double>(number);
+  value.raw = std::to_string(number);
+  return value;
+}
+
+Json unsignedValue(uint64_t number) {
+  Json value = integerValue(0);
+  value.number = static_cast<double>(number);
+  value.raw = std::to_string(number);
+  return value;
+}
+
+Json decimalValue(double number, const char* pattern) {
+  Json value;
+  value.kind = Json::Kind::Number;
+  value.number = number;
+  value.raw = printed(pattern, number);
+  return value;
+}
+
+Json stringValue(std::string text) {
+  Json value;
+  value.kind = Json::Kind::String;
+  value.text = std::move(text);
+  return value;
+}
+
+Json arrayValue(std::vector<Json> items) {
+  Json value;
+  value.kind = Json::Kind::Array;
+  value.items = std::move(items);
+  return value;
+}
+
+Json objectValue(std::vector<std::pair<std::string, Json>> fields) {
+  Json value;
+  value.kind = Json::Kind::Object;
+  value.fields = std::move(fields);
+  return value;
+}
+
+uint64_t unsignedOf(const Json& value) {
+  if (value.kind != Json::Kind::Number) return 0;
+  uint64_t whole = 0;
+  const char* end = value.raw.data() + value.raw.size();
+  auto [at, code] = std::from_chars(value.raw.data(), end, whole);
+  if (code == std::errc() && at == end) return whole;
+  return value.number > 0 && value.number < 1.8e19 ? static_cast<uint64_t>(value.number) : 0;
+}
+
 bool parseJson(std::string_view text, Json* value) {
   *value = Json{};
   TreeBuilder builder{value};
@@ -136,6 +200,12 @@ std::string jsonText(const Json& value) {
     }
   }
   return "null";
+}
+
+std::string jsonLines(const std::vector<Json>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i > 0 ? ",\n " : "\n ") + jsonText(items[i]);
+  return out + "\n]\n";
 }
 
 std::string jsonString(const std::string& text) {

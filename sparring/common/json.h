@@ -5,6 +5,7 @@
 // league.json), which may be cut short or edited by hand: a read that
 // fails says so and gives nothing.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,12 +27,31 @@ struct Json {
   const Json& operator[](const std::string& key) const;
 };
 
+/// Values to be written, each number with the text it is written as.
+Json nullValue();
+Json boolValue(bool flag);
+Json integerValue(long long number);
+Json unsignedValue(uint64_t number);
+/// `number` as printf's `pattern` ("%.4f") writes it.
+Json decimalValue(double number, const char* pattern);
+Json stringValue(std::string text);
+Json arrayValue(std::vector<Json> items);
+Json objectValue(std::vector<std::pair<std::string, Json>> fields);
+
+/// A whole number read: as written if it was written whole, else rounded
+/// toward zero; 0 for what is no number.
+uint64_t unsignedOf(const Json& value);
+
 /// Reads one whole JSON value from `text`; false if it is not one.
 bool parseJson(std::string_view text, Json* value);
 
 /// `value` as JSON text on one line, members as ", " and ": " part them,
 /// each number as it was written.
 std::string jsonText(const Json& value);
+
+/// `items` as a JSON array with each item on a line of its own:
+/// "[\n {...},\n {...}\n]\n".
+std::string jsonLines(const std::vector<Json>& items);
 
 /// `text` as a JSON string, quotes and escapes included: valid UTF-8 (see
 /// `validUtf8`), and with no < > & in it, so that it may stand in HTML.

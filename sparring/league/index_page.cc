@@ -4,47 +4,42 @@
 #include <sys/stat.h>
 
 #include "sparring/common/files.h"
-#include "sparring/common/json.h"
 #include "sparring/common/text_safety.h"
-#include "sparring/league/results_file.h"
 #include "sparring/records/file_names.h"
 #include "sparring/records/report.h"
 
 namespace sparring {
 
-bool writeIndex(const std::string& dir, const std::string& resultsPath) {
+bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines) {
   std::string rows;
-  for (const ResultLine& line : readResults(resultsPath)) {
-    const Json& battle = line.value;
-    std::string key = battle["battle"].text, folder = "battles/" + key;
+  for (const ResultLine& line : lines) {
+    const std::string& key = line.key;
+    std::string folder = "battles/" + key;
     std::string robots, outcomes, problems;
-    for (const Json& robot : battle["robots"].items) {
-      robots += (robots.empty() ? "" : ", ") +
-                escapeMarkup(shownName(robot["name"].text, robot["label"].text));
-      if (robot["problem"].kind == Json::Kind::String) {
-        int number = static_cast<int>(robot["number"].number);
-        problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +
-                    escapeMarkup(robot["problem"].text);
+    for (const RobotOutcome& robot : line.result.robots) {
+      robots += (robots.empty() ? "" : ", ") + escapeMarkup(shownName(robot.name, robot.label));
+      if (!robot.problem.empty()) {
+        problems += (problems.empty() ? "" : "; ") + std::to_string(robot.number) + ": " +
+                    escapeMarkup(robot.problem);
         // Its log, where it wrote one and it was kept.
-        std::string log = folder + "/" + logFileName(number - 1);
+        std::string log = folder + "/" + logFileName(robot.number - 1);
         struct stat kept;
         if (stat((dir + "/" + log).c_str(), &kept) == 0) {
           problems += " (<a href=\"" + escapeMarkup(log) + "\">its log</a>)";
         }
       }
     }
-    for (const Json& game : battle["game_results"].items) {
-      outcomes += (outcomes.empty() ? "" : "; ") + escapeMarkup(game["outcome"].text);
+    for (const GameOutcome& game : line.result.games) {
+      outcomes += (outcomes.empty() ? "" : "; ") + escapeMarkup(game.outcome);
     }
-    if (battle["error"].kind == Json::Kind::String) problems = escapeMarkup(battle["error"].text);
+    if (hostFailed(line)) problems = escapeMarkup(line.error);
     struct stat kept;
     std::string replay = stat(fileIn(dir + "/" + folder, kReplayFile).c_str(), &kept) == 0
                              ? "<a href=\"" + fileIn(folder, kReplayFile) + "\">replay</a> "
                              : "";
-    rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" +
-            std::to_string(static_cast<long long>(battle["seed"].number)) + "</td><td>" + robots +
-            "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" + replay + "<a href=\"" +
-            folder + "/summary.txt\">summary</a> <a href=\"" + folder +
+    rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" + std::to_string(line.result.seed) +
+            "</td><td>" + robots + "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" +
+            replay + "<a href=\"" + folder + "/summary.txt\">summary</a> <a href=\"" + folder +
             "/battle.svg\">picture</a></td></tr>\n";
   }
   std::string page =

@@ -4,11 +4,14 @@
 // replay where they were kept.
 
 #include <string>
+#include <vector>
+
+#include "sparring/records/battle_result.h"
 
 namespace sparring {
 
-/// Writes DIR/index.html from the results file at `resultsPath`; false if
-/// it cannot be written.
-bool writeIndex(const std::string& dir, const std::string& resultsPath);
+/// Writes DIR/index.html of the league's result `lines`; false if it
+/// cannot be written.
+bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines);
 
 }  // namespace sparring

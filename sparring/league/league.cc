@@ -18,7 +18,6 @@
 
 #include "sparring/common/clock.h"
 #include "sparring/common/files.h"
-#include "sparring/common/json.h"
 #include "sparring/common/wait_status.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/cpus.h"
@@ -100,17 +99,15 @@ std::vector<std::string> neverStarted(const std::vector<ResultLine>& lines, int 
   std::vector<int> battles(robots + 1, 0), failed(robots + 1, 0);
   std::vector<std::string> why(robots + 1), program(robots + 1);
   for (const ResultLine& line : lines) {
-    const Json& entrants = line.value["entrants"];
-    const Json& results = line.value["robots"];
-    for (size_t k = 0; k < entrants.items.size() && k < results.items.size(); ++k) {
-      int number = static_cast<int>(entrants.items[k].number);
+    const std::vector<RobotOutcome>& results = line.result.robots;
+    for (size_t k = 0; k < line.entrants.size() && k < results.size(); ++k) {
+      int number = line.entrants[k];
       if (number < 1 || number > robots) continue;
       battles[number]++;
-      const Json& result = results.items[k];
-      program[number] = result["program"].text;
-      if (result["problem_kind"].text != "start") continue;
+      program[number] = results[k].program;
+      if (results[k].problemKind != ProblemKind::Start) continue;
       failed[number]++;
-      if (why[number].empty()) why[number] = result["problem"].text;
+      if (why[number].empty()) why[number] = results[k].problem;
     }
   }
   std::vector<std::string> told;
@@ -199,22 +196,22 @@ struct League {
     _exit(status);
   }
 
-  /// The result line of a battle that has ended with `status`; empty if it
+  /// The result line of a battle that has ended with `status`; false if it
   /// was stopped before its end (it is played again on --resume), or if it
   /// left no results, which fails the league.
-  std::string resultLine(const PlannedBattle& battle, int status) {
+  bool resultLine(const PlannedBattle& battle, int status, ResultLine* line) {
     if (exitedWith(status, 130) || exitedWith(status, 143)) {  // stopped by SIGINT or SIGTERM
-      return "";
+      return false;
     }
-    std::string result = readWhole(fileIn(folderOf(battle), kResultFile));
-    Json parsed;
-    if (!parseJson(result, &parsed) || parsed.kind != Json::Kind::Object) {
+    BattleResult result;
+    if (!readResultFile(readWhole(fileIn(folderOf(battle), kResultFile)), &result)) {
       std::string reason = battleSaid();
       if (reason.empty()) reason = "its process " + describeStatus(status);
       fail("battle " + battle.key + " left no results: " + reason);
-      return "";
+      return false;
     }
-    return sparring::resultLine(battle.key, battle.seed, battle.entrants, result);
+    *line = makeResultLine(battle.key, battle.entrants, std::move(result));
+    return true;
   }
 
   /// The first thing the battles have said since last asked, if anything:
@@ -237,10 +234,10 @@ struct League {
 
   /// Writes a result line with one write(2), so that a stopped league
   /// never leaves half of one.
-  void writeLine(const std::string& line) {
+  void writeLine(const ResultLine& line) {
     if (!failure.empty()) return;
     std::string error;
-    if (appendResult(resultsFd, line, &error)) {
+    if (appendResult(resultsFd, line.text + "\n", &error)) {
       ++recorded;
     } else {
       fail("cannot write " + resultsPath + ": " + error);
@@ -251,14 +248,15 @@ struct League {
   /// sequential test, kept until its seed's pairs are taken. True once a
   /// sequential test is decided.
   bool record(const PlannedBattle& battle, int status) {
-    std::string line = resultLine(battle, status);
+    ResultLine line;
+    bool ended = resultLine(battle, status, &line);
     if (!failure.empty()) return false;
     if (!options.sprt) {
-      if (!line.empty()) writeLine(line);
+      if (ended) writeLine(line);
       return false;
     }
-    holdLine(&sprt, battle.key, battle.seed, line);
-    return takePairs(&sprt, [this](const std::string& taken) { writeLine(taken); });
+    if (ended) holdLine(&sprt, std::move(line));
+    return takePairs(&sprt, [this](const ResultLine& taken) { writeLine(taken); });
   }
 
   void progress() {
@@ -278,9 +276,7 @@ struct League {
   /// On --resume, a sequential test takes again the pairs it had taken.
   void resumeTest() {
     for (ResultLine& line : readResults(resultsPath)) {
-      if (hostFailed(line)) continue;
-      line.text += '\n';
-      holdLine(&sprt, line.key, line.seed, line.text);
+      if (!hostFailed(line)) holdLine(&sprt, std::move(line));
     }
     takePairs(&sprt, nullptr);
   }
@@ -418,8 +414,10 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
               << league.toPlay << " battles; --resume plays the rest\n";
     return status;
   }
-  // Still under the lock, which goes when the file is closed.
-  bool sorted = sortResults(league.resultsPath, &error);
+  // Still under the lock, which goes when the file is closed. The file is
+  // read once, and its lines serve the table, the index and the count.
+  std::vector<ResultLine> lines = readResults(league.resultsPath);
+  bool sorted = sortResults(league.resultsPath, &lines, &error);
   close(league.resultsFd);
   if (!sorted) {
     std::cerr << "sparring: cannot put " << league.resultsPath << " in order: " << error
@@ -428,8 +426,9 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   }
   // The test's verdict goes under the table, written once with it.
   std::string verdict = options.sprt ? "\n" + sprtText(league.sprt.state) : "";
-  std::string table = writeLeagueTable(options.outDir, {options.outDir}, nullptr, verdict, &error);
-  if (table.empty() || !writeIndex(options.outDir, league.resultsPath)) {
+  std::vector<FolderResults> folders = {{options.outDir, lines, {}}};
+  std::string table = writeLeagueTable(options.outDir, folders, nullptr, verdict, &error);
+  if (table.empty() || !writeIndex(options.outDir, lines)) {
     std::cerr << "sparring: cannot write the table into " << options.outDir << ": " << error
               << "\n";
     return 1;
@@ -444,8 +443,7 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   std::cout << table << "\nwritten: " << options.outDir
             << "/results.jsonl, league.txt, league.svg, index.html"
             << (options.sprt ? ", sprt.json" : "") << "\n";
-  std::vector<std::string> unstarted =
-      neverStarted(readResults(league.resultsPath), static_cast<int>(options.robots.size()));
+  std::vector<std::string> unstarted = neverStarted(lines, static_cast<int>(options.robots.size()));
   for (const std::string& told : unstarted) std::cerr << "sparring: " << told << "\n";
   return unstarted.empty() ? 0 : 1;
 }

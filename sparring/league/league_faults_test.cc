@@ -250,7 +250,7 @@ TEST(LeagueFaults, AFullDiskStopsTheLeagueAndLosesNothing) {
   std::string resumed = readFile(out + "/results.jsonl");
   expectWholeLines(resumed);
   EXPECT_EQ(withoutThinkTimes(resumed), withoutThinkTimes(readFile(straight + "/results.jsonl")));
-  EXPECT_EQ(readFile(out + "/league.txt").find("other"), std::string::npos)
+  EXPECT_EQ(readFile(out + "/league.txt").find("with no result"), std::string::npos)
       << "a host's failure was counted against a robot";
 }
 

@@ -19,40 +19,19 @@
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
-#include "sparring/league/results_file.h"
 #include "sparring/league/shard.h"
 
 namespace sparring {
 
 namespace {
 
-
-/// The kind of a robot's problem in a file written before result.json
-/// named it: the one its sentence tells.
-std::string kindFromSentence(const std::string& problem) {
-  if (problem.find("floods") != std::string::npos) return "flood";
-  if (problem.find("hangs") != std::string::npos) return "hang";
-  if (problem.find("ended early") != std::string::npos ||
-      problem.find("killed by signal") != std::string::npos) {
-    return "crash";
-  }
-  return "other";
-}
-
-/// Counts a robot's problem by its kind.
-void countProblem(const Json& result, RobotStanding* robot) {
-  const Json& kind = result["problem_kind"];
-  std::string name =
-      kind.kind == Json::Kind::String ? kind.text : kindFromSentence(result["problem"].text);
-  if (name == "flood") {
-    robot->floods++;
-  } else if (name == "hang") {
-    robot->hangs++;
-  } else if (name == "crash") {
-    robot->crashes++;
-  } else {
-    robot->otherProblems++;
-  }
+/// "1 crash", "3 crashes", "2 protocol": the count of a kind of problem,
+/// by the kind's word.
+std::string countedKind(ProblemKind kind, int count) {
+  std::string word = problemKindName(kind);
+  if (count != 1 && kind == ProblemKind::Crash) word += "es";
+  if (count != 1 && (kind == ProblemKind::Hang || kind == ProblemKind::Flood)) word += "s";
+  return std::to_string(count) + " " + word;
 }
 
 /// A robot's name as the table shows it: twelve bytes at most, plain text.
@@ -69,52 +48,44 @@ RobotStanding* standingOf(LeagueTable* table, int number) {
   return &table->robots.back();
 }
 
-/// Whether the robot of `result` ran unboxed: its box is null (results from
-/// before boxes have none).
-bool ranUnboxed(const Json& result) {
-  for (const auto& [key, value] : result.fields) {
-    if (key == "box") return value.kind == Json::Kind::Null;
-  }
-  return false;
-}
-
-void addBattle(const Json& line, LeagueTable* table, std::vector<double>* differences) {
-  const Json& entrants = line["entrants"];
-  const Json& robots = line["robots"];
+void addBattle(const ResultLine& line, LeagueTable* table, std::vector<double>* differences) {
+  const std::vector<int>& entrants = line.entrants;
+  const std::vector<RobotOutcome>& robots = line.result.robots;
   table->battles++;
-  int games = static_cast<int>(line["game_results"].items.size());
-  std::vector<int> pointsOf(entrants.items.size(), 0);
-  for (size_t k = 0; k < entrants.items.size(); ++k) {
-    RobotStanding* robot = standingOf(table, static_cast<int>(entrants.items[k].number));
+  int games = static_cast<int>(line.result.games.size());
+  std::vector<int> pointsOf(entrants.size(), 0);
+  for (size_t k = 0; k < entrants.size(); ++k) {
+    RobotStanding* robot = standingOf(table, entrants[k]);
     robot->battles++;
     robot->games += games;
-    if (k < robots.items.size()) {
-      const Json& result = robots.items[k];
-      robot->program = result["program"].text;
-      if (!result["name"].text.empty()) robot->name = result["name"].text;
-      robot->label = result["label"].text;
-      robot->wins += static_cast<int>(result["wins"].number);
-      robot->points += static_cast<int>(result["points"].number);
-      pointsOf[k] = static_cast<int>(result["points"].number);
-      robot->damageDealt += result["damage_dealt"].number;
-      robot->damageTaken += result["damage_taken"].number;
-      const Json& think = result["think_us"];
-      if (think.kind == Json::Kind::Object) {
-        robot->thinkUs += think["mean"].number;
+    if (k < robots.size()) {
+      const RobotOutcome& result = robots[k];
+      robot->program = result.program;
+      if (!result.name.empty()) robot->name = result.name;
+      robot->label = result.label;
+      robot->wins += result.wins;
+      robot->points += result.points;
+      pointsOf[k] = result.points;
+      robot->damageDealt += result.damageDealt;
+      robot->damageTaken += result.damageTaken;
+      if (result.think) {
+        robot->thinkUs += result.think->mean;
         robot->thinkBattles++;
       }
-      if (result["problem"].kind == Json::Kind::String) countProblem(result, robot);
-      if (result["backstop"].kind == Json::Kind::Bool && result["backstop"].flag) robot->byClock++;
-      if (ranUnboxed(result)) robot->unboxed++;
+      if (result.problemKind != ProblemKind::None) {
+        robot->problems[static_cast<int>(result.problemKind)]++;
+      }
+      if (result.backstop) robot->byClock++;
+      if (result.boxKnown && !result.box) robot->unboxed++;
     } else {
-      robot->otherProblems++;  // the battle left no results
+      robot->unrecordedProblems++;
     }
     robot->winsByBattle.push_back(robot->wins);
     robot->gamesByBattle.push_back(robot->games);
   }
-  if (entrants.items.size() == 2 && entrants.items[0].number < entrants.items[1].number) {
+  if (entrants.size() == 2 && entrants[0] < entrants[1]) {
     differences->push_back(pointsOf[0] - pointsOf[1]);
-  } else if (entrants.items.size() == 2) {
+  } else if (entrants.size() == 2) {
     differences->push_back(pointsOf[1] - pointsOf[0]);
   }
 }
@@ -130,45 +101,43 @@ Interval wilson(double wins, double trials) {
   return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
-LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles) {
+FolderResults readFolderResults(const std::string& folder) {
+  FolderResults results{folder, {}, {}};
+  results.lines = readResults(folder + "/results.jsonl", &results.bad);
+  return results;
+}
+
+LeagueTable makeLeagueTable(const std::vector<FolderResults>& folders) {
   LeagueTable table;
   std::set<std::string> seen;
-  std::vector<std::pair<std::string, Json>> lines;  // in the order of their battles
-  for (const std::string& path : resultFiles) {
-    std::vector<BadLine> bad;
+  std::vector<const ResultLine*> lines;  // in the order of their battles
+  for (const FolderResults& folder : folders) {
     std::set<std::string> inFile;
-    for (ResultLine& line : readResults(path, &bad)) {
+    for (const ResultLine& line : folder.lines) {
       if (hostFailed(line)) {  // played again on --resume, and no robot's to answer for
         table.unrecorded++;
         continue;
       }
-      if (seen.insert(line.key).second) lines.push_back({line.key, std::move(line.value)});
+      if (seen.insert(line.key).second) lines.push_back(&line);
       inFile.insert(line.key);
     }
-    table.skippedLines += static_cast<int>(bad.size());
-    for (size_t k = 0; k < bad.size() && table.badLines.size() < 5; ++k) {
-      table.badLines.push_back(describeBadLine(path, bad[k]));
+    table.skippedLines += static_cast<int>(folder.bad.size());
+    for (size_t k = 0; k < folder.bad.size() && table.badLines.size() < 5; ++k) {
+      table.badLines.push_back(describeBadLine(folder.folder + "/results.jsonl", folder.bad[k]));
     }
     table.battlesIn.push_back(static_cast<int>(inFile.size()));
   }
-  std::sort(lines.begin(), lines.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const ResultLine* a, const ResultLine* b) { return a->key < b->key; });
   std::vector<double> differences;
   std::vector<BattleGames> games;
   int highest = 0;
-  for (const auto& line : lines) {
-    addBattle(line.second, &table, &differences);
+  for (const ResultLine* line : lines) {
+    addBattle(*line, &table, &differences);
     BattleGames battle;
-    for (const Json& entrant : line.second["entrants"].items) {
-      battle.entrants.push_back(static_cast<int>(entrant.number));
-      highest = std::max(highest, battle.entrants.back());
-    }
-    for (const Json& game : line.second["game_results"].items) {
-      battle.points.emplace_back();
-      for (const Json& points : game["points"].items) {
-        battle.points.back().push_back(static_cast<int>(points.number));
-      }
-    }
+    battle.entrants = line->entrants;
+    for (int entrant : battle.entrants) highest = std::max(highest, entrant);
+    for (const GameOutcome& game : line->result.games) battle.points.push_back(game.points);
     games.push_back(std::move(battle));
   }
   table.ratings = rateRobots(games, highest);
@@ -232,24 +201,25 @@ std::string ratingsText(const LeagueTable& table) {
   return out;
 }
 
-std::string jsonNumber(const std::optional<double>& value) {
-  return value ? printed("%.1f", *value) : "null";
+Json ratingValue(const std::optional<double>& value) {
+  return value ? decimalValue(*value, "%.1f") : nullValue();
 }
 
 }  // namespace
 
 std::string ratingsJson(const LeagueTable& table) {
-  std::string out = "[";
+  std::vector<Json> ratings;
   for (const Rating& rating : table.ratings) {
     const RobotStanding* robot = standingFor(table, rating.number);
     std::string name = robot != nullptr ? sparring::shownName(robot->name, robot->label) : "";
-    out += std::string(out.size() > 1 ? ",\n " : "\n ") +
-           "{\"number\": " + std::to_string(rating.number) + ", \"name\": " + jsonString(name) +
-           ", \"elo\": " + jsonNumber(rating.elo) + ", \"low\": " + jsonNumber(rating.low) +
-           ", \"high\": " + jsonNumber(rating.high) +
-           ", \"comparisons\": " + std::to_string(rating.comparisons) + "}";
+    ratings.push_back(objectValue({{"number", integerValue(rating.number)},
+                                   {"name", stringValue(name)},
+                                   {"elo", ratingValue(rating.elo)},
+                                   {"low", ratingValue(rating.low)},
+                                   {"high", ratingValue(rating.high)},
+                                   {"comparisons", integerValue(rating.comparisons)}}));
   }
-  return out + "\n]\n";
+  return jsonLines(ratings);
 }
 
 std::string formatLeagueTable(const LeagueTable& table) {
@@ -265,16 +235,20 @@ std::string formatLeagueTable(const LeagueTable& table) {
     double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
     std::string rateText =
         printed("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
+    std::vector<std::string> told;
+    // The kinds a robot's author meets most first, then the rest.
+    for (ProblemKind kind : {ProblemKind::Crash, ProblemKind::Hang, ProblemKind::Flood,
+                             ProblemKind::Start, ProblemKind::Options, ProblemKind::Protocol,
+                             ProblemKind::Limit, ProblemKind::Exit, ProblemKind::Bound}) {
+      int count = robot.problems[static_cast<int>(kind)];
+      if (count > 0) told.push_back(countedKind(kind, count));
+    }
+    if (robot.unrecordedProblems > 0) {
+      told.push_back(std::to_string(robot.unrecordedProblems) + " with no result");
+    }
+    if (robot.byClock > 0) told.push_back(std::to_string(robot.byClock) + " decided by the clock");
     std::string problems;
-    auto add = [&](int count, const char* what) {
-      if (count > 0)
-        problems += (problems.empty() ? "" : ", ") + std::to_string(count) + " " + what;
-    };
-    add(robot.crashes, robot.crashes == 1 ? "crash" : "crashes");
-    add(robot.hangs, robot.hangs == 1 ? "hang" : "hangs");
-    add(robot.floods, robot.floods == 1 ? "flood" : "floods");
-    add(robot.otherProblems, "other");
-    add(robot.byClock, "decided by the clock");
+    for (const std::string& each : told) problems += (problems.empty() ? "" : ", ") + each;
     double battles = robot.battles > 0 ? robot.battles : 1;
     snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n",
              robot.number, shownName(robot).c_str(), robot.battles, robot.games, robot.wins,
@@ -437,15 +411,13 @@ std::string drawLeagueTable(const LeagueTable& table) {
   return out;
 }
 
-std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
+std::string writeLeagueTable(const std::string& into, const std::vector<FolderResults>& folders,
                              LeagueTable* made, const std::string& after, std::string* error) {
-  std::vector<std::string> files;
-  for (const std::string& folder : folders) files.push_back(folder + "/results.jsonl");
-  LeagueTable table = makeLeagueTable(files);
+  LeagueTable table = makeLeagueTable(folders);
   std::vector<ShareRecord> records(folders.size());
   bool recorded = true;
   for (size_t i = 0; i < folders.size(); ++i)
-    recorded = recorded && readShareRecord(folders[i], &records[i]);
+    recorded = recorded && readShareRecord(folders[i].folder, &records[i]);
   if (recorded) table.incomplete = missingShares(records, table.battlesIn);
   std::string text = formatLeagueTable(table) + after;
   bool written = writeWhole(into + "/league.txt", text, error) &&
@@ -469,7 +441,9 @@ int leagueTableCommand(const std::vector<std::string>& folders, const std::strin
   }
   LeagueTable table;
   std::string error;
-  std::string text = writeLeagueTable(into, folders, &table, "", &error);
+  std::vector<FolderResults> results;
+  for (const std::string& folder : folders) results.push_back(readFolderResults(folder));
+  std::string text = writeLeagueTable(into, results, &table, "", &error);
   for (const std::string& bad : table.badLines) std::cerr << "sparring: " << bad << "\n";
   if (table.skippedLines > static_cast<int>(table.badLines.size())) {
     std::cerr << "sparring: and " << table.skippedLines - table.badLines.size()

@@ -6,10 +6,13 @@
 // the lines of one or more results.jsonl files, so that shares of a league
 // played on several machines give the table of the whole.
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "sparring/battle/battle.h"
 #include "sparring/league/ratings.h"
+#include "sparring/league/results_file.h"
 
 namespace sparring {
 
@@ -27,8 +30,9 @@ struct RobotStanding {
   double damageDealt = 0, damageTaken = 0;
   double thinkUs = 0;  ///< the sum of its battles' mean think times
   int thinkBattles = 0;
-  std::string label;  ///< what --robot label= calls it, if anything
-  int crashes = 0, hangs = 0, floods = 0, otherProblems = 0;
+  std::string label;                          ///< what --robot label= calls it, if anything
+  std::array<int, kProblemKinds> problems{};  ///< by kind
+  int unrecordedProblems = 0;                 ///< battles whose line holds no result of it
   int byClock = 0;  ///< of those, the ones the wall-clock backstop decided, not the robot
   int unboxed = 0;  ///< battles it played outside a box (--no-box, box=no)
   std::vector<double> winRateByBattle;  ///< cumulative, after each of its battles
@@ -53,9 +57,17 @@ struct LeagueTable {
 /// The ratings as DIR/ratings.json holds them: a list, robots by number.
 std::string ratingsJson(const LeagueTable& table);
 
-/// The table of the result lines in these files; battles met more than once
-/// (a folder given twice) count once.
-LeagueTable makeLeagueTable(const std::vector<std::string>& resultFiles);
+/// The results of a league's folder, as read from its results.jsonl.
+struct FolderResults {
+  std::string folder;
+  std::vector<ResultLine> lines;
+  std::vector<BadLine> bad;  ///< the lines that are no battle's
+};
+FolderResults readFolderResults(const std::string& folder);
+
+/// The table of the folders' result lines; battles met more than once (a
+/// folder given twice) count once.
+LeagueTable makeLeagueTable(const std::vector<FolderResults>& folders);
 
 std::string formatLeagueTable(const LeagueTable& table);
 std::string drawLeagueTable(const LeagueTable& table);
@@ -65,12 +77,12 @@ std::string drawLeagueTable(const LeagueTable& table);
 /// (made if need be), or the first folder when it is empty. The exit status.
 int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out);
 
-/// Writes the table of the folders' results into `into` (league.txt, with
+/// Writes the table of the `folders`' results into `into` (league.txt, with
 /// `after` under it, and league.svg) and returns league.txt's text; empty
 /// if it cannot be written, with `error` told why. `made`, if given, is
 /// given the table (its `incomplete`: what the folders lack of one whole
 /// league, "" if nothing).
-std::string writeLeagueTable(const std::string& into, const std::vector<std::string>& folders,
+std::string writeLeagueTable(const std::string& into, const std::vector<FolderResults>& folders,
                              LeagueTable* made = nullptr, const std::string& after = "",
                              std::string* error = nullptr);
 

@@ -137,7 +137,7 @@ TEST(League, TheTableFromResultsInAnyEntrantOrder) {
   std::string dir = folder.path() + "/results";
   mkdir(dir.c_str(), 0755);
   std::ofstream(dir + "/results.jsonl") << results;
-  std::string table = formatLeagueTable(makeLeagueTable({dir + "/results.jsonl"}));
+  std::string table = formatLeagueTable(makeLeagueTable({readFolderResults(dir)}));
   EXPECT_NE(table.find("league: 3 battles\n"), std::string::npos) << table;
   // ALPHA: 3 battles, 6 games, 3 wins, 5 points; BETA: 2 wins, 5 points, one flood.
   EXPECT_NE(table.find("  1  ALPHA              3      6     3 50.0% "), std::string::npos)
@@ -165,11 +165,14 @@ TEST(League, TheTableCountsProblemsByTheirKind) {
       {"\"a sentence with hangs, floods and ended early in it\"", "\"crash\"", "1 crash"},
       {"\"it thought for too long\"", "\"hang\"", "1 hang"},
       {"\"whatever it did\"", "\"flood\"", "1 flood"},
-      {"\"it gave no name on Initialize 1\"", "\"protocol\"", "1 other"},
+      {"\"it gave no name on Initialize 1\"", "\"protocol\"", "1 protocol"},
+      {"\"it wrote no option lines\"", "\"options\"", "1 options"},
+      {"\"it ran into its box's bound of 256 processes and threads\"", "\"bound\"", "1 bound"},
+      {"\"cannot run ./a: No such file or directory\"", nullptr, "1 start"},
       {"\"it did not answer in tick 1 of game 1 within 5000 ms: it hangs\"", nullptr, "1 hang"},
       {"\"it ended early, in tick 3 of game 1: it exited with status 1\"", nullptr, "1 crash"},
       {"\"it wrote more than 100000 lines before the battle: it floods\"", nullptr, "1 flood"},
-      {"\"it did not exit after ExitRobot and was killed\"", nullptr, "1 other"},
+      {"\"it did not exit after ExitRobot and was killed\"", nullptr, "1 exit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -183,7 +186,7 @@ TEST(League, TheTableCountsProblemsByTheirKind) {
     std::ofstream(dir + "/results.jsonl")
         << "{\"battle\": \"seed-1\", \"entrants\": [1], \"robots\": [" << robot
         << "], \"game_results\": [{\"game\": 1}]}\n";
-    std::string table = formatLeagueTable(makeLeagueTable({dir + "/results.jsonl"}));
+    std::string table = formatLeagueTable(makeLeagueTable({readFolderResults(dir)}));
     EXPECT_NE(table.find(std::string("  ") + c.counted + "\n"), std::string::npos) << table;
   }
 }

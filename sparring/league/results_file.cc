@@ -1,4 +1,4 @@
-// A league's results file: its lines read, made, appended and put in order.
+// A league's results file: its lines read, appended and put in order.
 #include "sparring/league/results_file.h"
 
 #include <errno.h>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
+#include <algorithm>
 #include <sstream>
 
 #include "sparring/common/files.h"
@@ -21,13 +21,10 @@ std::vector<ResultLine> readResults(const std::string& path, std::vector<BadLine
   for (int number = 1; std::getline(text, line); ++number) {
     if (line.empty()) continue;
     ResultLine result;
-    if (!parseJson(line, &result.value) || result.value["battle"].kind != Json::Kind::String) {
+    if (!readResultLine(line, &result)) {
       if (bad != nullptr) bad->push_back({number, std::move(line)});
       continue;
     }
-    result.key = result.value["battle"].text;
-    result.seed = static_cast<uint64_t>(result.value["seed"].number);
-    result.text = std::move(line);
     lines.push_back(std::move(result));
   }
   return lines;
@@ -42,8 +39,6 @@ std::string describeBadLine(const std::string& path, const BadLine& line) {
          " is no battle's result: " + start + (line.text.size() > start.size() ? "..." : "");
 }
 
-bool hostFailed(const ResultLine& line) { return line.value["error"].kind != Json::Kind::Null; }
-
 size_t tornTail(const std::string& text) {
   size_t last = text.rfind('\n');
   return last == std::string::npos ? text.size() : text.size() - last - 1;
@@ -53,31 +48,6 @@ std::set<std::string> keysOf(const std::vector<ResultLine>& lines) {
   std::set<std::string> keys;
   for (const ResultLine& line : lines) keys.insert(line.key);
   return keys;
-}
-
-std::string resultLine(const std::string& key, uint64_t seed, const std::vector<int>& entrants,
-                       const std::string& resultJson) {
-  std::string numbers;
-  for (int entrant : entrants) {
-    if (!numbers.empty()) numbers += ", ";
-    numbers += std::to_string(entrant);
-  }
-  std::string line = "{\"battle\": " + jsonString(key) + ", \"entrants\": [" + numbers + "]";
-  Json parsed;
-  if (parseJson(resultJson, &parsed) && parsed.kind == Json::Kind::Object) {
-    // The battle's own members, after its key and entrants, on one line,
-    // each number as the battle wrote it.
-    for (const auto& [name, value] : parsed.fields) {
-      line += ", ";
-      line += jsonString(name);
-      line += ": ";
-      line += jsonText(value);
-    }
-    line += "}";
-  } else {
-    line += ", \"seed\": " + std::to_string(seed) + ", \"error\": \"the battle left no results\"}";
-  }
-  return line + "\n";
 }
 
 bool appendResult(int fd, const std::string& line, std::string* error) {
@@ -98,11 +68,18 @@ bool appendResult(int fd, const std::string& line, std::string* error) {
   return false;
 }
 
-bool sortResults(const std::string& path, std::string* error) {
-  std::map<std::string, std::string> byKey;
-  for (ResultLine& line : readResults(path)) byKey[line.key] = std::move(line.text);
+bool sortResults(const std::string& path, std::vector<ResultLine>* lines, std::string* error) {
+  std::stable_sort(lines->begin(), lines->end(),
+                   [](const ResultLine& a, const ResultLine& b) { return a.key < b.key; });
+  // A battle met twice is kept once: its last line.
+  std::vector<ResultLine> kept;
+  for (ResultLine& line : *lines) {
+    if (!kept.empty() && kept.back().key == line.key) kept.pop_back();
+    kept.push_back(std::move(line));
+  }
+  *lines = std::move(kept);
   std::string text;
-  for (const auto& entry : byKey) text += entry.second + "\n";
+  for (const ResultLine& line : *lines) text += line.text + "\n";
   return writeWhole(path, text, error);
 }
 

@@ -137,14 +137,13 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
 }
 
 std::string shareRecordJson(const ShareRecord& record) {
-  std::string json = "{\"league\": [";
-  for (size_t i = 0; i < record.league.size(); ++i) {
-    json += (i > 0 ? ", " : "") + jsonString(record.league[i]);
-  }
-  json += "], \"shard\": " + std::to_string(record.shard) +
-          ", \"shards\": " + std::to_string(record.shards) +
-          ", \"battles\": " + std::to_string(record.battles) + "}\n";
-  return json;
+  std::vector<Json> words;
+  for (const std::string& word : record.league) words.push_back(stringValue(word));
+  return jsonText(objectValue({{"league", arrayValue(std::move(words))},
+                               {"shard", integerValue(record.shard)},
+                               {"shards", integerValue(record.shards)},
+                               {"battles", integerValue(record.battles)}})) +
+         "\n";
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
 
 namespace sparring {
@@ -95,20 +96,24 @@ std::string verdictName(Verdict verdict) {
 
 std::string sprtJson(const SprtState& state) {
   EloEstimate elo = estimateElo(state.pairs);
-  auto bounded = [](double value) {
-    return std::isfinite(value) ? printed("%.2f", value) : std::string("null");
+  auto bounded = [&elo](double value) {
+    return elo.bounded && std::isfinite(value) ? decimalValue(value, "%.2f") : nullValue();
   };
-  return "{\"elo0\": " + printed("%g", state.bounds.elo0) +
-         ", \"elo1\": " + printed("%g", state.bounds.elo1) +
-         ", \"alpha\": " + printed("%g", state.bounds.alpha) +
-         ", \"beta\": " + printed("%g", state.bounds.beta) +
-         ", \"pairs\": " + std::to_string(state.pairs.size()) +
-         ", \"llr\": " + printed("%.4f", state.llr) +
-         ", \"lower\": " + printed("%.4f", lowerBound(state.bounds)) +
-         ", \"upper\": " + printed("%.4f", upperBound(state.bounds)) + ", \"verdict\": \"" +
-         verdictName(state.verdict) + "\", \"elo\": " + (elo.bounded ? bounded(elo.elo) : "null") +
-         ", \"elo_low\": " + (elo.bounded ? bounded(elo.low) : "null") +
-         ", \"elo_high\": " + (elo.bounded ? bounded(elo.high) : "null") + "}\n";
+  return jsonText(objectValue({
+             {"elo0", decimalValue(state.bounds.elo0, "%g")},
+             {"elo1", decimalValue(state.bounds.elo1, "%g")},
+             {"alpha", decimalValue(state.bounds.alpha, "%g")},
+             {"beta", decimalValue(state.bounds.beta, "%g")},
+             {"pairs", integerValue(static_cast<long long>(state.pairs.size()))},
+             {"llr", decimalValue(state.llr, "%.4f")},
+             {"lower", decimalValue(lowerBound(state.bounds), "%.4f")},
+             {"upper", decimalValue(upperBound(state.bounds), "%.4f")},
+             {"verdict", stringValue(verdictName(state.verdict))},
+             {"elo", bounded(elo.elo)},
+             {"elo_low", bounded(elo.low)},
+             {"elo_high", bounded(elo.high)},
+         })) +
+         "\n";
 }
 
 std::string sprtText(const SprtState& state) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "sparring/league/sprt.h"
+#include "sparring/records/battle_result.h"
 
 namespace sparring {
 
@@ -20,15 +21,15 @@ struct SprtPairing {
   SprtState state;
   int games = 1;          ///< games a battle
   uint64_t nextSeed = 0;  ///< the first seed whose pairs are not taken yet
-  std::map<uint64_t, std::pair<std::string, std::string>> held;  ///< seed: its -ab and -ba lines
+  std::map<uint64_t, std::pair<ResultLine, ResultLine>> held;  ///< seed: its -ab and -ba lines
 };
 
 /// Keeps a battle's result line until its seed's pairs are taken.
-void holdLine(SprtPairing* pairing, const std::string& key, uint64_t seed, const std::string& line);
+void holdLine(SprtPairing* pairing, ResultLine line);
 
 /// Takes the pairs of every seed whose two battles have ended, in order;
 /// `write`, when given, is handed each line taken. True once the test is
 /// decided.
-bool takePairs(SprtPairing* pairing, const std::function<void(const std::string&)>& write);
+bool takePairs(SprtPairing* pairing, const std::function<void(const ResultLine&)>& write);
 
 }  // namespace sparring

@@ -34,7 +34,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   std::ostringstream summary, picture, result;
   writeSummary(config, record, summary, transcripts);
   writePicture(record, picture);
-  writeResultJson(config, record, result);
+  result << resultFileText(resultOf(config, record));
   std::string error;
   bool written = writeWhole(fileIn(outDir, kSummaryFile), summary.str(), &error) &&
                  writeWhole(fileIn(outDir, kPictureFile), picture.str(), &error) &&

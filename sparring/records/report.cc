@@ -1,5 +1,4 @@
-// A battle's records: the transcript, the summary, result.json and the
-// picture.
+// A battle's records: the transcript, the summary and the picture.
 #include "sparring/records/report.h"
 
 #include <sys/wait.h>
@@ -10,7 +9,6 @@
 #include <string>
 
 #include "sparring/battle/palette.h"
-#include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
@@ -24,33 +22,6 @@ constexpr double kMargin = 20;
 constexpr double kPanelGap = 60;  ///< room above each game's panel for its title
 
 /// "0", "signal 11", "killed", or "-" for a robot that never ran.
-/// A robot given with --robot: its words, its folder and its label, as
-/// members of its result; nothing for a plain path.
-std::string commandJson(const RobotCommand& command) {
-  if (!command.described) return "";
-  std::string args;
-  for (const std::string& arg : command.args) args += (args.empty() ? "" : ", ") + jsonString(arg);
-  return ", \"args\": [" + args + "], \"dir\": " + jsonString(command.dir) +
-         ", \"label\": " + jsonString(command.label);
-}
-
-/// The box a robot ran in: its bounds and what held each, or null for a
-/// robot run unboxed.
-std::string boxJson(const RobotResult& robot) {
-  const RobotCommand& command = robot.command;
-  if (!command.boxed) return "null";
-  const BoxEnforcement& by = robot.enforced;
-  auto held = [](const std::string& how) { return how.empty() ? "null" : jsonString(how); };
-  return "{\"memory_mb\": " + std::to_string(command.bounds.memoryMb) +
-         ", \"memory_by\": " + held(by.memory) +
-         ", \"tasks\": " + std::to_string(command.bounds.tasks) +
-         ", \"tasks_by\": " + held(by.tasks) +
-         ", \"files\": " + std::to_string(command.bounds.files) +
-         ", \"files_by\": " + held(by.files) +
-         ", \"tmp_mb\": " + std::to_string(command.bounds.tmpMb) + ", \"tmp_by\": " + held(by.tmp) +
-         "}";
-}
-
 std::string exitText(const RobotResult& robot) {
   if (robot.exitStatus == -1) return robot.problemKind == ProblemKind::Start ? "-" : "killed";
   return shortStatus(robot.exitStatus);
@@ -94,19 +65,6 @@ void writeTranscript(const BattleRecord& record, std::ostream& out) {
     }
   }
   if (!record.stopped.empty()) out << "== stopped: " << record.stopped << "\n";
-}
-
-ThinkTime thinkTime(const RobotResult& robot) {
-  ThinkTime think;
-  if (robot.thinkUs.empty()) return think;
-  std::vector<unsigned> sorted = robot.thinkUs;
-  std::sort(sorted.begin(), sorted.end());
-  double sum = 0;
-  for (unsigned us : sorted) sum += us;
-  think.mean = sum / sorted.size();
-  think.p99 = sorted[(sorted.size() * 99 + 99) / 100 - 1];
-  think.max = sorted.back();
-  return think;
 }
 
 std::string logText(const RobotResult& robot) {
@@ -175,47 +133,6 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
     for (size_t k = 0; k < notes.size(); ++k) out << (k > 0 ? "; " : "") << notes[k];
     out << "\n";
   }
-}
-
-void writeResultJson(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
-  out << "{\"seed\": " << config.seed << ", \"games\": " << record.games.size()
-      << ", \"ticks\": " << record.ticksPlayed
-      << ", \"target\": " << (config.target ? "true" : "false")
-      << ", \"stopped\": " << (record.stopped.empty() ? "null" : jsonString(record.stopped))
-      << ",\n \"robots\": [";
-  for (size_t i = 0; i < record.robots.size(); ++i) {
-    const RobotResult& robot = record.robots[i];
-    int status = shellStatus(robot.exitStatus);
-    out << (i ? ",\n  " : "\n  ") << "{\"number\": " << i + 1
-        << ", \"program\": " << jsonString(robot.command.program) << commandJson(robot.command)
-        << ", \"name\": " << jsonString(robot.name) << ", \"colour\": " << jsonString(robot.colour)
-        << ", \"points\": " << robot.points << ", \"wins\": " << robot.wins
-        << ", \"damage_dealt\": " << printed("%.4f", robot.tally.damageDealt)
-        << ", \"damage_taken\": " << printed("%.4f", robot.tally.damageTaken)
-        << ", \"shots\": " << robot.tally.shotsFired << ", \"hits\": " << robot.tally.hits
-        << ", \"energy\": " << printed("%.4f", robot.energy)
-        << ", \"exit_status\": " << (status >= 0 ? std::to_string(status) : "null")
-        << ", \"problem\": " << (robot.problem.empty() ? "null" : jsonString(robot.problem))
-        << ", \"problem_kind\": "
-        << (robot.problemKind == ProblemKind::None ? "null"
-                                                   : jsonString(problemKindName(robot.problemKind)))
-        << ", \"backstop\": " << (robot.backstop ? "true" : "false")
-        << ", \"warnings\": " << robot.warnings << ", \"stderr_bytes\": " << robot.errorBytes
-        << ", \"box\": " << boxJson(robot);
-    ThinkTime think = thinkTime(robot);
-    out << ", \"think_us\": {\"mean\": " << printed("%.1f", think.mean)
-        << ", \"p99\": " << think.p99 << ", \"max\": " << think.max << "}}";
-  }
-  out << "],\n \"game_results\": [";
-  for (size_t g = 0; g < record.games.size(); ++g) {
-    const GameRecord& game = record.games[g];
-    out << (g ? ",\n  " : "\n  ") << "{\"game\": " << g + 1 << ", \"ticks\": " << game.ticks
-        << ", \"winner\": " << (game.winner >= 0 ? std::to_string(game.winner + 1) : "null")
-        << ", \"points\": [";
-    for (size_t i = 0; i < game.points.size(); ++i) out << (i ? ", " : "") << game.points[i];
-    out << "], \"outcome\": " << jsonString(game.outcome) << "}";
-  }
-  out << "]}\n";
 }
 
 namespace {

@@ -1,13 +1,14 @@
 #pragma once
 // What a battle shows: the transcript of every round, a summary table, an
-// SVG picture of each game with every robot's trail in its own colour, and
-// the results as JSON for programs to read.
+// SVG picture of each game with every robot's trail in its own colour
+// (result.json is the result format's: battle_result.h).
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "sparring/battle/battle.h"
+#include "sparring/records/battle_result.h"
 #include "sparring/records/file_names.h"
 
 namespace sparring {
@@ -21,21 +22,11 @@ void writeTranscript(const BattleRecord& record, std::ostream& out);
 void writeSummary(const BattleConfig& config, const BattleRecord& record, std::ostream& out,
                   bool logsKept = true);
 
-/// A robot's think time over the rounds it answered, in microseconds.
-struct ThinkTime {
-  double mean = 0;
-  unsigned p99 = 0, max = 0;
-};
-ThinkTime thinkTime(const RobotResult& robot);
-
 /// A robot's log as its file holds it: what was kept, and how much more
 /// was dropped.
 std::string logText(const RobotResult& robot);
 
 void writePicture(const BattleRecord& record, std::ostream& out);
-
-/// {"seed", "games", "ticks", "robots": [{"number", "program", "name", ...}]}
-void writeResultJson(const BattleConfig& config, const BattleRecord& record, std::ostream& out);
 
 /// The colours the robots are drawn in: each its own, unless it gave none
 /// or an earlier robot has it already.

@@ -121,6 +121,10 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
       }
     }
   }
+  // In its box, the robot gone from the list has ended, and been reaped:
+  // its init is on its way out, and may sleep in its own exit a moment
+  // while the kernel takes the box down.
+  if (link.boxed && link.processes.size() == 1) sleepers->ended = true;
   // Before its first line a timer is its start-up, unless it already waits
   // for input; with its input closed, a timer is something still to come.
   if (sleepers->timer && ((!link.spoke && !sleepers->readsInput) || link.input < 0)) {

@@ -92,8 +92,8 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits, const volatile 
 /// One look at whether the robot waits for input; with its input closed,
 /// whether it waits for nothing at all, not even a timer. `ended`, when
 /// given, is told whether the robot's own process has ended (and waits to
-/// be reaped). When it waits, its think time since it last did goes into
-/// `thinkNs`.
+/// be reaped; in a box, or has been, by its init, which ends next). When it waits, its think time
+/// since it last did goes into `thinkNs`.
 bool waitsForInput(RobotLink* link, bool* ended = nullptr);
 
 /// Adds to the robot's `cpuNs` the CPU time its processes used since the

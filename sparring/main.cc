@@ -5,11 +5,17 @@
 //
 //   sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]
 //            [--deadline-ms N] [--backstop-ms N] [--think-limit-ms N] [--cpu N|any]
-//            [--out DIR] [--strict] ROBOT...
-//   sparring league --seeds A-B [--pairs] [--jobs J] [--out DIR] [--keep WHAT]
-//            [--resume] [--shard K/N|auto|auto/N] [battle options] ROBOT...
+//            [--out DIR] [--strict] [box options] ROBOT...
+//   sparring check [--ticks N] [box options] ROBOT
+//   sparring league --seeds A-B [--pairs | --gauntlet | --sprt ELO0,ELO1[,ALPHA,BETA]]
+//            [--jobs J] [--out DIR] [--keep WHAT] [--resume] [--shard K/N|auto|auto/N]
+//            [battle options] ROBOT...
 //   sparring league --signature ROBOT
 //   sparring league-table [--out DIR] DIR...
+//
+// box options: --no-box, --memory-mb N, --tasks N, --files N, --tmp-mb N.
+// A ROBOT is a program's path, or --robot cmd=PROGRAM [args=ARGS] [dir=DIR]
+// [label=TEXT] [box=no] [ro=PATH]... [env=NAME=VALUE]...
 
 #include <errno.h>
 #include <fcntl.h>

@@ -12,7 +12,9 @@
 #include <cstdlib>
 
 #include "sparring/battle/palette.h"
+#include "sparring/battle/robot_lines.h"
 #include "sparring/battle/scoring.h"
+#include "sparring/battle/wait_problem.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
@@ -67,17 +69,6 @@ const char* problemKindName(ProblemKind kind) {
 
 namespace {
 
-std::vector<std::string> splitBlanks(const std::string& line) {
-  std::vector<std::string> words;
-  size_t at = 0;
-  while ((at = line.find_first_not_of(" \t\r\v\f", at)) != std::string::npos) {
-    size_t end = line.find_first_of(" \t\r\v\f", at);
-    words.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
-
 bool parseReal(const std::string& text, double* value) {
   char* end = nullptr;
   *value = strtod(text.c_str(), &end);
@@ -88,12 +79,12 @@ bool parseReal(const std::string& text, double* value) {
 /// and the record.
 struct Battle {
   const BattleConfig& config;
-  BattleRecord record;
-  std::vector<RobotLink> links;
-  std::vector<bool> connected;                     ///< started and not taken out
-  std::vector<std::vector<std::string>> warnings;  ///< for each robot's next tick
-  std::vector<size_t> kept;                        ///< of each robot's output, in the record
-  Arena arena;
+  BattleRecord record{};
+  std::vector<RobotLink> links{};
+  std::vector<bool> connected{};                     ///< started and not taken out
+  std::vector<std::vector<std::string>> warnings{};  ///< for each robot's next tick
+  std::vector<size_t> kept{};                        ///< of each robot's output, in the record
+  Arena arena{};
   GameRecord* game = nullptr;  ///< the game being played, if one is
   bool interrupted = false;
   long cores = 1;  ///< the machine's, for the lockstep wait
@@ -166,6 +157,8 @@ struct Battle {
     }
     if (!understood && (!inWorld || arena.robots[i].alive)) {
       warnings[i].push_back("Warning 1 Unknown message: " + line.substr(0, 60));
+      RobotResult& result = record.robots[i];
+      if (result.notUnderstood++ == 0) result.firstNotUnderstood = line;
     }
   }
 
@@ -205,53 +198,26 @@ struct Battle {
       if (outcomes[k] == WaitOutcome::Waiting && thinkNs >= 0) {
         round.exchanges.back().thinkUs = thinkNs / 1000;
       }
-      switch (outcomes[k]) {
-        case WaitOutcome::Waiting:
-          // Its start-up and its farewell are not its thinking.
-          if (thinkNs < 0 || id.phase == RoundId::Phase::Handshake) break;
-          record.robots[i].thinkUs.push_back(static_cast<unsigned>(thinkNs / 1000));
-          if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
-            char thought[32];
-            snprintf(thought, sizeof thought, "%.1f", thinkNs / 1e6);
-            takeOut(i, ProblemKind::Limit,
-                    "it thought for " + std::string(thought) + " ms of CPU in " + roundHeading(id) +
-                        ", more than the limit of " + std::to_string(config.thinkLimitMs) + " ms");
-          }
-          break;
-        case WaitOutcome::Interrupted:
-          break;
-        case WaitOutcome::Flooded:
-          takeOut(i, ProblemKind::Flood,
-                  "it wrote more than " +
-                      (round.exchanges.back().received.size() > kMostLines
-                           ? std::to_string(kMostLines) + " lines "
-                           : std::to_string(kMostRoundBytes) + " bytes ") +
-                      when + ": it floods");
-          break;
-        case WaitOutcome::OverBudget:
-          takeOut(i, ProblemKind::Hang,
-                  "it did not answer " + when + " within " + std::to_string(config.deadlineMs) +
-                      " ms of CPU time: it hangs");
-          break;
-        case WaitOutcome::Backstop:
-          takeOut(i, ProblemKind::Hang,
-                  "it did not answer " + when + ", and neither ran nor waited for input for " +
-                      std::to_string(config.backstopMs) +
-                      " ms of wall-clock time: it hangs, by the backstop's clock");
-          record.robots[i].backstop = true;
-          break;
-        case WaitOutcome::OutputClosed:
-          takeOut(i, ProblemKind::Protocol,
-                  "it closed its standard output " + when + " and lives on: it can never answer");
-          break;
-        case WaitOutcome::Exited: {
-          int status = links[i].status;
-          takeOut(i, ProblemKind::Crash,
-                  "it ended early, " + when + ": it " + describeStatus(status));
-          record.robots[i].exitStatus = status;
-          break;
+      if (outcomes[k] == WaitOutcome::Waiting) {
+        // Its start-up and its farewell are not its thinking.
+        if (thinkNs < 0 || id.phase == RoundId::Phase::Handshake) continue;
+        record.robots[i].thinkUs.push_back(static_cast<unsigned>(thinkNs / 1000));
+        if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
+          char thought[32];
+          snprintf(thought, sizeof thought, "%.1f", thinkNs / 1e6);
+          takeOut(i, ProblemKind::Limit,
+                  "it thought for " + std::string(thought) + " ms of CPU in " + roundHeading(id) +
+                      ", more than the limit of " + std::to_string(config.thinkLimitMs) + " ms");
         }
+        continue;
       }
+      WaitFacts facts{when, round.exchanges.back().received.size(), links[i].status,
+                      config.deadlineMs, config.backstopMs};
+      WaitProblem problem = problemOfWait(outcomes[k], facts);
+      if (problem.kind == ProblemKind::None) continue;
+      takeOut(i, problem.kind, problem.problem);
+      if (problem.backstop) record.robots[i].backstop = true;
+      if (outcomes[k] == WaitOutcome::Exited) record.robots[i].exitStatus = facts.exitStatus;
     }
     record.rounds.push_back(std::move(round));
     if (config.stop != nullptr && *config.stop) {
@@ -329,19 +295,11 @@ struct Battle {
     }
     for (int i = 0; i < count(); ++i) {
       RobotResult& result = record.robots[i];
-      std::string colour;
-      bool gaveColour = false;
-      for (const std::string& line : lastReceived(i)) {
-        // A name is kept whole up to its longest, as valid UTF-8.
-        if (line.rfind("Name ", 0) == 0) {
-          result.name = validUtf8(cutBetweenCharacters(line.substr(5), kLongestName));
-        }
-        std::vector<std::string> words = splitBlanks(line);
-        if (!words.empty() && words[0] == "Colour") {
-          gaveColour = true;
-          colour = words.size() >= 2 ? words[1] : "";
-        }
-      }
+      Introduction said = readIntroduction(lastReceived(i));
+      // A name is kept whole up to its longest, as valid UTF-8.
+      result.name = validUtf8(cutBetweenCharacters(said.name, kLongestName));
+      const std::string& colour = said.colour;
+      bool gaveColour = said.gaveColour;
       if (connected[i] && result.name.empty())
         takeOut(i, ProblemKind::Protocol, "it gave no name on Initialize 1");
       result.colour = isColour(colour) ? colour : paletteColour(i);
@@ -522,8 +480,7 @@ struct Battle {
 
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress) {
-  Battle battle{config,  {}, {}, {}, {}, {}, {}, nullptr, false, sysconf(_SC_NPROCESSORS_ONLN),
-                progress};
+  Battle battle{.config = config, .cores = sysconf(_SC_NPROCESSORS_ONLN), .progress = progress};
   int n = static_cast<int>(config.robots.size());
   battle.links.resize(n);
   battle.connected.assign(n, false);

@@ -138,11 +138,13 @@ struct RobotResult {
   RobotCommand command;      ///< how it was started
   std::string name, colour;  ///< what it said it is
   int points = 0, wins = 0;
-  Tally tally;          ///< over all games
-  double energy = 0;    ///< at the end of the last game played
-  int warnings = 0;     ///< sent for lines it wrote that were not understood
-  int exitStatus = -1;  ///< the raw wait status; -1 if it had to be killed
-  std::string problem;  ///< what it did wrong, if anything
+  Tally tally;            ///< over all games
+  double energy = 0;      ///< at the end of the last game played
+  int warnings = 0;       ///< sent for lines it wrote that were not understood, or not right
+  int notUnderstood = 0;  ///< of its lines, those that were no command
+  std::string firstNotUnderstood;               ///< the first of them
+  int exitStatus = -1;                          ///< the raw wait status; -1 if it had to be killed
+  std::string problem;                          ///< what it did wrong, if anything
   ProblemKind problemKind = ProblemKind::None;  ///< which kind of problem that is
   bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
   BoxEnforcement enforced;  ///< boxed: what held each bound of its box

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "sparring/battle/battle.h"
+#include "sparring/battle/robot_lines.h"
 #include "sparring/common/clock.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
@@ -45,19 +46,6 @@ std::vector<std::string> receivedIn(const BattleRecord& record, size_t index) {
   return record.rounds[index].exchanges[0].received;
 }
 
-/// The first line the arena answered with "Unknown message".
-std::string firstUnknown(const BattleRecord& record) {
-  const std::string mark = "Warning 1 Unknown message: ";
-  for (const Round& round : record.rounds) {
-    for (const Exchange& exchange : round.exchanges) {
-      for (const std::string& line : exchange.sent) {
-        if (line.rfind(mark, 0) == 0) return line.substr(mark.size());
-      }
-    }
-  }
-  return "";
-}
-
 /// What the battle tells of the robot.
 void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   const RobotResult& robot = record.robots[0];
@@ -83,18 +71,15 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
     add(Finding::Kind::Failure, robot.problem + kFirstRobot);
     return;
   }
-  std::string colour;
-  for (const std::string& line : receivedIn(record, 1)) {
-    if (line.rfind("Colour ", 0) == 0) colour = line.substr(7);
-  }
+  Introduction said = readIntroduction(receivedIn(record, 1));
   add(Finding::Kind::Ok, "its name on Initialize 1: " + quoted(robot.name));
-  if (colour.empty()) {
+  if (!said.gaveColour) {
     add(Finding::Kind::Warning,
         "it gave no colour on Initialize 1 (Colour RRGGBB RRGGBB: its body, its cannon); it is "
         "given " +
             robot.colour + kFirstRobot);
-  } else if (!isColour(colour.substr(0, colour.find(' ')))) {
-    add(Finding::Kind::Warning, "its colour " + quoted(colour) +
+  } else if (!isColour(said.colour)) {
+    add(Finding::Kind::Warning, "its colour " + quoted(said.colourText) +
                                     " is not six hexadecimal digits; it is given " + robot.colour +
                                     kFirstRobot);
   }
@@ -103,11 +88,11 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
       "it answered GameStarts and " + std::to_string(game.ticks) + " ticks" +
           (game.deathTick[0] > 0 ? " (it died in tick " + std::to_string(game.deathTick[0]) + ")"
                                  : ""));
-  if (robot.warnings > 0) {
-    add(Finding::Kind::Warning, std::to_string(robot.warnings) +
+  if (robot.notUnderstood > 0) {
+    add(Finding::Kind::Warning, std::to_string(robot.notUnderstood) +
                                     " of its lines are no command, "
                                     "the first " +
-                                    quoted(firstUnknown(record)) +
+                                    quoted(robot.firstNotUnderstood) +
                                     "; the arena answers each with a Warning" + kFirstRobot);
   }
   if (robot.errorBytes > 0) {

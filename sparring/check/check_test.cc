@@ -33,19 +33,23 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
     int status;
     std::vector<std::string> told;
   } cases[] = {
-      {"the first robot", {std::string(SPARRING_SOURCE_DIR) + "/../examples/first_robot.py"}, 0,
+      {"the first robot",
+       {std::string(SPARRING_SOURCE_DIR) + "/../examples/first_robot.py"},
+       0,
        {"  ok       its name on Initialize 1: \"FIRST\"\n", "it left no process behind\n",
         "it passes\n"}},
       // Python buffers a pipe unless told otherwise.
       {"buffered",
-       {"--robot", "cmd=env", "args=-u PYTHONUNBUFFERED python3 " + buffered}, 1,
+       {"--robot", "cmd=env", "args=-u PYTHONUNBUFFERED python3 " + buffered},
+       1,
        {"FAILED   its output is buffered", "python3 -u", "fflush(stdout)",
         "(README: Your first robot, Flushing)", "it fails: 2 failures\n"}},
       {"nameless",
        {folder.script("nameless", std::string(kGreeting) + "while read m; do\n"
                                                            "  [ \"$m\" = ExitRobot ] && exit 0\n"
                                                            "done\n")},
-       1, {"FAILED   it gave no name on Initialize 1 (README: Your first robot)"}},
+       1,
+       {"FAILED   it gave no name on Initialize 1 (README: Your first robot)"}},
       {"chatty and colourless",
        {folder.script("chatty", std::string(kGreeting) +
                                     "while read m rest; do\n"
@@ -60,6 +64,19 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
         "of its lines are no command, the first \"Fly away\"",
         "note     it wrote 10 bytes to its log (standard error), first \"it starts\"",
         "it passes, 2 warnings\n"}},
+      // Its colour is wrong, and that is all: no line of it is taken for no command.
+      {"a colour written with #",
+       {folder.script("hashed",
+                      std::string(kGreeting) +
+                          "while read m rest; do\n"
+                          "  [ \"$m\" = Initialize ] && printf 'Name HASH\\nColour #FF8800 "
+                          "#202020\\n'\n"
+                          "  [ \"$m\" = ExitRobot ] && exit 0\n"
+                          "done\n"
+                          "exit 0\n")},
+       0,
+       {"warning  its colour \"#FF8800 #202020\" is not six hexadecimal digits",
+        "it passes, 1 warning\n"}},
       {"leaves a process behind",
        {folder.script("leaver", std::string(kGreeting) +
                                     "while read m rest; do\n"
@@ -67,8 +84,11 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
                                     "  [ \"$m\" = ExitRobot ] && exit 0\n"
                                     "done\n"
                                     "setsid sleep 30.25 &\n")},
-       0, {"warning  it left processes running after it exited"}},
-      {"not there", {folder.path() + "/absent"}, 1,
+       0,
+       {"warning  it left processes running after it exited"}},
+      {"not there",
+       {folder.path() + "/absent"},
+       1,
        {"FAILED   " + folder.path() + "/absent does not exist\n"}},
   };
   for (const auto& c : cases) {

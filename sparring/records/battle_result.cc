@@ -289,8 +289,6 @@ struct LineHead {
 const Field<LineHead> kLineFields[] = {
     {"battle", [](const LineHead& h) -> std::optional<Json> { return stringValue(h.key); },
      [](const Json& v, LineHead* h) { h->key = v.kind == Json::Kind::String ? v.text : ""; }},
-    {"format", [](const LineHead& h) -> std::optional<Json> { return integerValue(h.format); },
-     [](const Json& v, LineHead* h) { h->format = intOf(v); }},
     {"entrants",
      [](const LineHead& h) -> std::optional<Json> {
        std::vector<Json> numbers;
@@ -300,6 +298,8 @@ const Field<LineHead> kLineFields[] = {
      [](const Json& v, LineHead* h) {
        for (const Json& each : v.items) h->entrants.push_back(intOf(each));
      }},
+    {"format", [](const LineHead& h) -> std::optional<Json> { return integerValue(h.format); },
+     [](const Json& v, LineHead* h) { h->format = intOf(v); }},
     {"error",
      [](const LineHead& h) -> std::optional<Json> {
        if (h.error.empty()) return std::nullopt;

@@ -1,0 +1,41 @@
+// The problem of each outcome of a wait.
+#include "sparring/battle/wait_problem.h"
+
+#include "sparring/common/wait_status.h"
+#include "sparring/host/robot_link.h"
+
+namespace sparring {
+
+WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts) {
+  const std::string& when = facts.when;
+  switch (outcome) {
+    case WaitOutcome::Waiting:
+    case WaitOutcome::Interrupted:
+      return {};
+    case WaitOutcome::Flooded:
+      return {ProblemKind::Flood,
+              "it wrote more than " +
+                  (facts.linesRead > kMostLines ? std::to_string(kMostLines) + " lines "
+                                                : std::to_string(kMostRoundBytes) + " bytes ") +
+                  when + ": it floods"};
+    case WaitOutcome::OverBudget:
+      return {ProblemKind::Hang, "it did not answer " + when + " within " +
+                                     std::to_string(facts.deadlineMs) +
+                                     " ms of CPU time: it hangs"};
+    case WaitOutcome::Backstop:
+      return {ProblemKind::Hang,
+              "it did not answer " + when + ", and neither ran nor waited for input for " +
+                  std::to_string(facts.backstopMs) +
+                  " ms of wall-clock time: it hangs, by the backstop's clock",
+              true};
+    case WaitOutcome::OutputClosed:
+      return {ProblemKind::Protocol,
+              "it closed its standard output " + when + " and lives on: it can never answer"};
+    case WaitOutcome::Exited:
+      return {ProblemKind::Crash,
+              "it ended early, " + when + ": it " + describeStatus(facts.exitStatus)};
+  }
+  return {};
+}
+
+}  // namespace sparring

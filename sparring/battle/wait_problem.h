@@ -1,0 +1,32 @@
+#pragma once
+// The problem each outcome of a lockstep wait gives a robot, in the words
+// the battle records it with: one table for every round of a battle, from
+// the handshake to the last tick.
+
+#include <cstddef>
+#include <string>
+
+#include "sparring/battle/battle.h"
+#include "sparring/host/lockstep.h"
+
+namespace sparring {
+
+/// What a robot did in a wait, as far as its problem goes.
+struct WaitFacts {
+  std::string when;      ///< "before the battle", "in tick 5 of game 1"
+  size_t linesRead = 0;  ///< the lines it wrote in the round
+  int exitStatus = -1;   ///< its wait status, once it has exited
+  int deadlineMs = 0, backstopMs = 0;
+};
+
+struct WaitProblem {
+  ProblemKind kind = ProblemKind::None;  ///< None: the outcome is no problem of the robot's
+  std::string problem;
+  bool backstop = false;  ///< the wall-clock backstop decided it
+};
+
+/// The problem `outcome` gives the robot; none for one that waits for its
+/// input, or for a stop, which is ours.
+WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts);
+
+}  // namespace sparring

@@ -34,7 +34,7 @@ std::string quoted(const std::string& line) {
   return "\"" + plainText(cutBetweenCharacters(line, 60)) + "\"";
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string quotedList(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += (out.empty() ? "" : ", ") + quoted(line);
   return out;
@@ -47,7 +47,7 @@ std::vector<std::string> receivedIn(const BattleRecord& record, size_t index) {
 }
 
 /// What the battle tells of the robot.
-void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
+void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   const RobotResult& robot = record.robots[0];
   auto add = [&](Finding::Kind kind, const std::string& text) {
     findings->push_back({kind, text});
@@ -64,7 +64,7 @@ void readBattle(const BattleRecord& record, std::vector<Finding>* findings) {
             kFirstRobot);
     return;
   }
-  add(Finding::Kind::Ok, "its option lines: " + joined(options));
+  add(Finding::Kind::Ok, "its option lines: " + quotedList(options));
   if (robot.problemKind == ProblemKind::Crash || robot.problemKind == ProblemKind::Hang ||
       robot.problemKind == ProblemKind::Flood || robot.problemKind == ProblemKind::Protocol ||
       robot.problemKind == ProblemKind::Bound) {
@@ -197,7 +197,7 @@ CheckReport checkRobot(const RobotCommand& robot, int ticks) {
   config.ticks = ticks;
   config.target = true;
   BattleRecord record = runBattle(config, [](int, int) {});
-  readBattle(record, &report.findings);
+  judgeBattle(record, &report.findings);
   if (record.playable) probe(robot, &report.findings);
   return report;
 }

@@ -35,7 +35,7 @@ std::string countedKind(ProblemKind kind, int count) {
 }
 
 /// A robot's name as the table shows it: twelve bytes at most, plain text.
-std::string shownName(const RobotStanding& robot) {
+std::string tableName(const RobotStanding& robot) {
   return cutBetweenCharacters(plainText(sparring::shownName(robot.name, robot.label)), 12);
 }
 
@@ -193,7 +193,7 @@ std::string ratingsText(const LeagueTable& table) {
   for (const Rating& rating : sorted) {
     const RobotStanding* robot = standingFor(table, rating.number);
     std::string interval = "[" + eloText(rating.low, -1) + ", " + eloText(rating.high, 1) + "]";
-    std::string name = robot != nullptr ? shownName(*robot) : "";
+    std::string name = robot != nullptr ? tableName(*robot) : "";
     snprintf(row, sizeof row, "%3d  %-12s %7s  %-18s %11d\n", rating.number, name.c_str(),
              eloText(rating.elo, rating.unbounded).c_str(), interval.c_str(), rating.comparisons);
     out += row;
@@ -251,7 +251,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
     for (const std::string& each : told) problems += (problems.empty() ? "" : ", ") + each;
     double battles = robot.battles > 0 ? robot.battles : 1;
     snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n",
-             robot.number, shownName(robot).c_str(), robot.battles, robot.games, robot.wins,
+             robot.number, tableName(robot).c_str(), robot.battles, robot.games, robot.wins,
              rateText.c_str(), robot.points / battles, robot.damageDealt / battles,
              robot.damageTaken / battles, problems.empty() ? "none" : problems.c_str());
     out += line;
@@ -271,7 +271,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
   for (const RobotStanding& robot : table.robots) {
     if (robot.thinkBattles == 0) continue;
     char row[96];
-    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, shownName(robot).c_str(),
+    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, tableName(robot).c_str(),
              robot.thinkUs / robot.thinkBattles);
     think += row;
   }

@@ -341,19 +341,25 @@ struct League {
 
 }  // namespace
 
-int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
-  League league{options, stop, planLeague(options), options.outDir + "/results.jsonl"};
+namespace {
+
+/// Makes the league's folder and opens its results file under its lock,
+/// mended on --resume, and writes what league it holds; false, with the
+/// reason on standard error, if it cannot.
+bool openLeague(League* each) {
+  League& league = *each;
+  const LeagueOptions& options = league.options;
   std::string battlesDir = options.outDir + "/battles";
   if ((mkdir(options.outDir.c_str(), 0755) != 0 && errno != EEXIST) ||
       (mkdir(battlesDir.c_str(), 0755) != 0 && errno != EEXIST)) {
     std::cerr << "sparring: cannot make " << battlesDir << ": " << strerror(errno) << "\n";
-    return 1;
+    return false;
   }
   league.resultsFd = open(league.resultsPath.c_str(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (league.resultsFd < 0) {
     std::cerr << "sparring: cannot write " << league.resultsPath << ": " << strerror(errno) << "\n";
-    return 1;
+    return false;
   }
   // One run at a time plays into a folder. The lock is the kernel's, on
   // the open file: it goes with the last process that holds the file, so
@@ -361,13 +367,13 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   if (flock(league.resultsFd, LOCK_EX | LOCK_NB) != 0) {
     std::cerr << "sparring: another sparring is playing into " << options.outDir << " ("
               << league.resultsPath << " is locked): wait for it to end, or give another --out\n";
-    return 1;
+    return false;
   }
   std::string held = readWhole(league.resultsPath);
   if (!options.resume && !held.empty()) {
     std::cerr << "sparring: " << league.resultsPath
               << " holds results already: --resume plays what is missing, or give another --out\n";
-    return 1;
+    return false;
   }
   ShareRecord record{options.identity, options.shard, options.shards,
                      options.sprt ? 0 : static_cast<int>(league.battles.size())};
@@ -375,19 +381,19 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
     std::string why = otherLeague(options.outDir, record, !held.empty());
     if (!why.empty()) {
       std::cerr << "sparring: --resume: " << why << "; nothing was changed\n";
-      return 1;
+      return false;
     }
-    if (!mendResults(league.resultsPath, held, league.resultsFd)) return 1;
+    if (!mendResults(league.resultsPath, held, league.resultsFd)) return false;
   }
   std::string error;
   if (!writeWhole(options.outDir + "/league.json", shareRecordJson(record), &error)) {
     std::cerr << "sparring: cannot write " << options.outDir << "/league.json: " << error << "\n";
-    return 1;
+    return false;
   }
   int reasons[2];
   if (pipe2(reasons, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::cerr << "sparring: cannot make a pipe: " << strerror(errno) << "\n";
-    return 1;
+    return false;
   }
   league.reasonsFd = reasons[0];
   league.reasonsOut = reasons[1];
@@ -397,23 +403,15 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
               << league.battles.size() << " battles\n"
               << std::flush;
   }
-  int status = league.play();
-  close(reasons[0]);
-  close(reasons[1]);
-  if (!league.failure.empty()) {
-    close(league.resultsFd);
-    std::cerr << "sparring: " << league.failure << "\n"
-              << "sparring: the league was stopped after " << league.recorded << " of "
-              << league.toPlay
-              << " battles; what was written is kept, and --resume plays the rest\n";
-    return 1;
-  }
-  if (status != 0) {
-    close(league.resultsFd);
-    std::cerr << "sparring: the league was stopped after " << league.recorded << " of "
-              << league.toPlay << " battles; --resume plays the rest\n";
-    return status;
-  }
+  return true;
+}
+
+/// Once every battle is played: the results file in order, the table, the
+/// index and the test's verdict. The exit status.
+int finishLeague(League* each) {
+  League& league = *each;
+  const LeagueOptions& options = league.options;
+  std::string error;
   // Still under the lock, which goes when the file is closed. The file is
   // read once, and its lines serve the table, the index and the count.
   std::vector<ResultLine> lines = readResults(league.resultsPath);
@@ -446,6 +444,31 @@ int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
   std::vector<std::string> unstarted = neverStarted(lines, static_cast<int>(options.robots.size()));
   for (const std::string& told : unstarted) std::cerr << "sparring: " << told << "\n";
   return unstarted.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
+  League league{options, stop, planLeague(options), options.outDir + "/results.jsonl"};
+  if (!openLeague(&league)) return 1;
+  int status = league.play();
+  close(league.reasonsFd);
+  close(league.reasonsOut);
+  if (!league.failure.empty()) {
+    close(league.resultsFd);
+    std::cerr << "sparring: " << league.failure << "\n"
+              << "sparring: the league was stopped after " << league.recorded << " of "
+              << league.toPlay
+              << " battles; what was written is kept, and --resume plays the rest\n";
+    return 1;
+  }
+  if (status != 0) {
+    close(league.resultsFd);
+    std::cerr << "sparring: the league was stopped after " << league.recorded << " of "
+              << league.toPlay << " battles; --resume plays the rest\n";
+    return status;
+  }
+  return finishLeague(&league);
 }
 
 }  // namespace sparring

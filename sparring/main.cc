@@ -36,7 +36,7 @@
 #include "sparring/host/box.h"
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
-#include "sparring/league/league_table.h"
+#include "sparring/league/league_table_files.h"
 #include "sparring/records/signature.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"

@@ -23,7 +23,7 @@
 #include "sparring/host/cpus.h"
 #include "sparring/host/robot_link.h"
 #include "sparring/league/index_page.h"
-#include "sparring/league/league_table.h"
+#include "sparring/league/league_table_files.h"
 #include "sparring/league/results_file.h"
 #include "sparring/league/sprt_pairing.h"
 #include "sparring/records/file_names.h"

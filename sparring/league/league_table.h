@@ -4,7 +4,9 @@
 // dealt and taken, and the problems it had; with exactly two robots also
 // the difference of their points with its confidence interval. Made from
 // the lines of one or more results.jsonl files, so that shares of a league
-// played on several machines give the table of the whole.
+// played on several machines give the table of the whole. Its text is
+// league_text.h's, its picture league_picture.h's, and its files are
+// written by league_table_files.h.
 
 #include <array>
 #include <string>
@@ -54,9 +56,6 @@ struct LeagueTable {
   std::vector<Rating> ratings;  ///< of robots 1 to the highest number met (see ratings.h)
 };
 
-/// The ratings as DIR/ratings.json holds them: a list, robots by number.
-std::string ratingsJson(const LeagueTable& table);
-
 /// The results of a league's folder, as read from its results.jsonl.
 struct FolderResults {
   std::string folder;
@@ -69,21 +68,7 @@ FolderResults readFolderResults(const std::string& folder);
 /// folder given twice) count once.
 LeagueTable makeLeagueTable(const std::vector<FolderResults>& folders);
 
-std::string formatLeagueTable(const LeagueTable& table);
-std::string drawLeagueTable(const LeagueTable& table);
-
-/// `sparring league-table [--out DIR] DIR...`: prints the table of the
-/// `folders`' results and writes league.txt and league.svg into `out`
-/// (made if need be), or the first folder when it is empty. The exit status.
-int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out);
-
-/// Writes the table of the `folders`' results into `into` (league.txt, with
-/// `after` under it, and league.svg) and returns league.txt's text; empty
-/// if it cannot be written, with `error` told why. `made`, if given, is
-/// given the table (its `incomplete`: what the folders lack of one whole
-/// league, "" if nothing).
-std::string writeLeagueTable(const std::string& into, const std::vector<FolderResults>& folders,
-                             LeagueTable* made = nullptr, const std::string& after = "",
-                             std::string* error = nullptr);
+/// Robot `number`'s standing, if the table has it.
+const RobotStanding* standingFor(const LeagueTable& table, int number);
 
 }  // namespace sparring

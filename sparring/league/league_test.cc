@@ -18,6 +18,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/league/league_table.h"
+#include "sparring/league/league_text.h"
 #include "sparring/records/signature.h"
 #include "sparring/test_support.h"
 

@@ -1,0 +1,70 @@
+// The files of a league's table written, and the league-table command.
+#include "sparring/league/league_table_files.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "sparring/common/files.h"
+#include "sparring/league/league_picture.h"
+#include "sparring/league/league_text.h"
+#include "sparring/league/shard.h"
+
+namespace sparring {
+
+std::string writeLeagueTable(const std::string& into, const std::vector<FolderResults>& folders,
+                             LeagueTable* made, const std::string& after, std::string* error) {
+  LeagueTable table = makeLeagueTable(folders);
+  std::vector<ShareRecord> records(folders.size());
+  bool recorded = true;
+  for (size_t i = 0; i < folders.size(); ++i)
+    recorded = recorded && readShareRecord(folders[i].folder, &records[i]);
+  if (recorded) table.incomplete = missingShares(records, table.battlesIn);
+  std::string text = formatLeagueTable(table) + after;
+  bool written = writeWhole(into + "/league.txt", text, error) &&
+                 writeWhole(into + "/league.svg", drawLeagueTable(table), error) &&
+                 writeWhole(into + "/ratings.json", ratingsJson(table), error);
+  if (made != nullptr) *made = std::move(table);
+  return written ? text : "";
+}
+
+int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out) {
+  for (const std::string& dir : folders) {
+    if (access((dir + "/results.jsonl").c_str(), R_OK) != 0) {
+      std::cerr << "sparring: no results in " << dir << " (" << dir << "/results.jsonl)\n";
+      return 1;
+    }
+  }
+  std::string into = !out.empty() ? out : folders[0];
+  if (!out.empty() && mkdir(into.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::cerr << "sparring: cannot make " << into << ": " << strerror(errno) << "\n";
+    return 1;
+  }
+  LeagueTable table;
+  std::string error;
+  std::vector<FolderResults> results;
+  for (const std::string& folder : folders) results.push_back(readFolderResults(folder));
+  std::string text = writeLeagueTable(into, results, &table, "", &error);
+  for (const std::string& bad : table.badLines) std::cerr << "sparring: " << bad << "\n";
+  if (table.skippedLines > static_cast<int>(table.badLines.size())) {
+    std::cerr << "sparring: and " << table.skippedLines - table.badLines.size()
+              << " more lines that are no battle's result\n";
+  }
+  if (table.battles == 0 && table.skippedLines > 0) {
+    std::cerr << "sparring: no battle's result could be read\n";
+    return 1;
+  }
+  if (!table.incomplete.empty())
+    std::cerr << "sparring: the table is not of one whole league: " << table.incomplete << "\n";
+  if (text.empty()) {
+    std::cerr << "sparring: cannot write the table into " << into << ": " << error << "\n";
+    return 1;
+  }
+  std::cout << text;
+  return 0;
+}
+
+}  // namespace sparring

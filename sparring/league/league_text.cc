@@ -1,0 +1,172 @@
+// A league's table as text: the standings, the ratings, the difference of
+// two robots' points, and what was left out; and ratings.json.
+#include "sparring/league/league_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "sparring/common/json.h"
+#include "sparring/common/numbers.h"
+#include "sparring/common/text_safety.h"
+
+namespace sparring {
+
+namespace {
+
+/// "1 crash", "3 crashes", "2 protocol": the count of a kind of problem,
+/// by the kind's word.
+std::string countedKind(ProblemKind kind, int count) {
+  std::string word = problemKindName(kind);
+  if (count != 1 && kind == ProblemKind::Crash) word += "es";
+  if (count != 1 && (kind == ProblemKind::Hang || kind == ProblemKind::Flood)) word += "s";
+  return std::to_string(count) + " " + word;
+}
+
+/// A robot's name as the table shows it: twelve bytes at most, plain text.
+std::string tableName(const RobotStanding& robot) {
+  return cutBetweenCharacters(plainText(sparring::shownName(robot.name, robot.label)), 12);
+}
+
+std::string eloText(const std::optional<double>& elo, double unbounded) {
+  if (elo) return printed("%+.1f", *elo);
+  return unbounded > 0 ? "+inf" : "-inf";
+}
+
+/// Where a rating sorts: the unbounded above and below the rest.
+double sortValue(const Rating& rating) {
+  return rating.elo ? *rating.elo : rating.unbounded * HUGE_VAL;
+}
+
+std::string ratingsText(const LeagueTable& table) {
+  std::vector<Rating> sorted;
+  for (const Rating& rating : table.ratings) {
+    if (rating.comparisons > 0) sorted.push_back(rating);
+  }
+  if (sorted.size() < 2) return "";
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Rating& a, const Rating& b) { return sortValue(a) > sortValue(b); });
+  std::string out =
+      "\nratings, Elo by maximum likelihood over every pair in every game (95%, a bootstrap "
+      "over battles):\n";
+  char row[256];
+  snprintf(row, sizeof row, "%3s  %-12s %7s  %-18s %11s\n", "#", "name", "elo", "interval",
+           "comparisons");
+  out += row;
+  for (const Rating& rating : sorted) {
+    const RobotStanding* robot = standingFor(table, rating.number);
+    std::string interval = "[" + eloText(rating.low, -1) + ", " + eloText(rating.high, 1) + "]";
+    std::string name = robot != nullptr ? tableName(*robot) : "";
+    snprintf(row, sizeof row, "%3d  %-12s %7s  %-18s %11d\n", rating.number, name.c_str(),
+             eloText(rating.elo, rating.unbounded).c_str(), interval.c_str(), rating.comparisons);
+    out += row;
+  }
+  return out;
+}
+
+Json ratingValue(const std::optional<double>& value) {
+  return value ? decimalValue(*value, "%.1f") : nullValue();
+}
+
+}  // namespace
+
+std::string ratingsJson(const LeagueTable& table) {
+  std::vector<Json> ratings;
+  for (const Rating& rating : table.ratings) {
+    const RobotStanding* robot = standingFor(table, rating.number);
+    std::string name = robot != nullptr ? sparring::shownName(robot->name, robot->label) : "";
+    ratings.push_back(objectValue({{"number", integerValue(rating.number)},
+                                   {"name", stringValue(name)},
+                                   {"elo", ratingValue(rating.elo)},
+                                   {"low", ratingValue(rating.low)},
+                                   {"high", ratingValue(rating.high)},
+                                   {"comparisons", integerValue(rating.comparisons)}}));
+  }
+  return jsonLines(ratings);
+}
+
+std::string formatLeagueTable(const LeagueTable& table) {
+  std::string out = "league: " + std::to_string(table.battles) +
+                    (table.battles == 1 ? " battle" : " battles") + "\n" +
+                    (table.incomplete.empty() ? "" : table.incomplete + "\n") + "\n";
+  char line[512];
+  snprintf(line, sizeof line, "%3s  %-12s %7s %6s %5s %-20s %7s %7s %7s  %s\n", "#", "name",
+           "battles", "games", "wins", "win rate (95%)", "points", "dealt", "taken", "problems");
+  out += line;
+  for (const RobotStanding& robot : table.robots) {
+    Interval interval = wilson(robot.wins, robot.games);
+    double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
+    std::string rateText =
+        printed("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
+    std::vector<std::string> told;
+    // The kinds a robot's author meets most first, then the rest.
+    for (ProblemKind kind : {ProblemKind::Crash, ProblemKind::Hang, ProblemKind::Flood,
+                             ProblemKind::Start, ProblemKind::Options, ProblemKind::Protocol,
+                             ProblemKind::Limit, ProblemKind::Exit, ProblemKind::Bound}) {
+      int count = robot.problems[static_cast<int>(kind)];
+      if (count > 0) told.push_back(countedKind(kind, count));
+    }
+    if (robot.unrecordedProblems > 0) {
+      told.push_back(std::to_string(robot.unrecordedProblems) + " with no result");
+    }
+    if (robot.byClock > 0) told.push_back(std::to_string(robot.byClock) + " decided by the clock");
+    std::string problems;
+    for (const std::string& each : told) problems += (problems.empty() ? "" : ", ") + each;
+    double battles = robot.battles > 0 ? robot.battles : 1;
+    snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n",
+             robot.number, tableName(robot).c_str(), robot.battles, robot.games, robot.wins,
+             rateText.c_str(), robot.points / battles, robot.damageDealt / battles,
+             robot.damageTaken / battles, problems.empty() ? "none" : problems.c_str());
+    out += line;
+  }
+  out += "\n(points, dealt and taken: means a battle)\n";
+  for (const RobotStanding& robot : table.robots) {
+    out += std::to_string(robot.number) + ": " + robot.program;
+    if (robot.unboxed == robot.battles && robot.unboxed > 0) out += " (unboxed)";
+    if (robot.unboxed > 0 && robot.unboxed < robot.battles) {
+      out += " (unboxed in " + std::to_string(robot.unboxed) + " of " +
+             std::to_string(robot.battles) + " battles)";
+    }
+    out += "\n";
+  }
+  // Think times vary from run to run, so they stand apart from the table.
+  std::string think;
+  for (const RobotStanding& robot : table.robots) {
+    if (robot.thinkBattles == 0) continue;
+    char row[96];
+    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, tableName(robot).c_str(),
+             robot.thinkUs / robot.thinkBattles);
+    think += row;
+  }
+  if (!think.empty())
+    out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
+  out += ratingsText(table);
+  if (table.hasDifference) {
+    out += printed("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
+                   table.difference, table.differenceInterval.low, table.differenceInterval.high);
+  }
+  int byClock = 0;
+  for (const RobotStanding& robot : table.robots) byClock += robot.byClock;
+  if (byClock > 0) {
+    out += "\n";
+    out += std::to_string(byClock);
+    out += byClock == 1 ? " problem was" : " problems were";
+    out +=
+        " decided by the wall-clock backstop (--backstop-ms), not by what a robot did: the "
+        "machine may have been too busy, or a robot stopped\n";
+  }
+  if (table.skippedLines > 0) {
+    out += "\n";
+    out += std::to_string(table.skippedLines);
+    out += " lines could not be read and were left out\n";
+  }
+  if (table.unrecorded > 0) {
+    out += "\n";
+    out += std::to_string(table.unrecorded);
+    out += table.unrecorded == 1 ? " battle was" : " battles were";
+    out += " left out: their results could not be written; --resume plays them again\n";
+  }
+  return out;
+}
+
+}  // namespace sparring

@@ -33,13 +33,14 @@
 
 #include "sparring/check/check.h"
 #include "sparring/command_line.h"
+#include "sparring/common/files.h"
 #include "sparring/host/box.h"
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table_files.h"
-#include "sparring/records/signature.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
+#include "sparring/records/signature.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ volatile sig_atomic_t stopSignal = 0;
 void onStopSignal(int signal) { stopSignal = signal; }
 
 bool folderIsWritable(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  if (!sparring::makeFolders(dir)) return false;
   std::string probe = dir + "/.sparring-probe";
   unlink(probe.c_str());
   int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

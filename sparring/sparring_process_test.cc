@@ -46,6 +46,11 @@ TEST(SparringProcess, ExitStatusSaysWhetherTheBattleWasPlayed) {
       {{"--ticks", "20", "--strict", "--out", out, VORMAK_BINARY, VORMAK_BINARY}, 0},
       {{"--out", out, folder.path() + "/nothing-here"}, 1},
       {{"--out", "/proc/no/such/folder", VORMAK_BINARY}, 1},
+      // Folders that are not there yet are made.
+      {{"--ticks", "20", "--out", folder.path() + "/runs/deeper/b1", VORMAK_BINARY}, 0},
+      {{"league", "--seeds", "1-1", "--ticks", "20", "--out", folder.path() + "/leagues/a/l1",
+        VORMAK_BINARY},
+       0},
       {{"--out", out}, 2},
       {{"--ticks", "0", VORMAK_BINARY}, 2},
       {{"--frobnicate", VORMAK_BINARY}, 2},

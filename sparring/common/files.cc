@@ -1,14 +1,24 @@
-// Whole files, read at once and written whole or not at all.
+// Whole files, read at once and written whole or not at all; folders made.
 #include "sparring/common/files.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 namespace sparring {
+
+bool makeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
 
 std::string readWhole(const std::string& path) {
   // With read(2): a /proc file whose process ends while it is read makes

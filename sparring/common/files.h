@@ -1,11 +1,16 @@
 #pragma once
 // Whole files: read at once, and written so that they are either whole or
 // not there (through a temporary file that takes their name when done), so
-// that a run that is stopped never leaves half a file behind.
+// that a run that is stopped never leaves half a file behind; and the
+// folders they go in, made with those above them.
 
 #include <string>
 
 namespace sparring {
+
+/// Makes the folder `path` and those above it that are missing; false if
+/// one of them cannot be made (errno tells why).
+bool makeFolders(const std::string& path);
 
 /// The bytes of the file at `path`; empty if it cannot be read.
 std::string readWhole(const std::string& path);

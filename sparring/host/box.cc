@@ -62,16 +62,6 @@ void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
   _exit(127);
 }
 
-/// Makes `path` and the folders above it, inside the new root.
-bool makeFolders(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 /// Binds what `source` (an O_PATH descriptor) is at `target`, a folder or
 /// an empty file made for it.
 bool bindAt(int source, const std::string& target) {

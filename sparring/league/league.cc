@@ -350,8 +350,7 @@ bool openLeague(League* each) {
   League& league = *each;
   const LeagueOptions& options = league.options;
   std::string battlesDir = options.outDir + "/battles";
-  if ((mkdir(options.outDir.c_str(), 0755) != 0 && errno != EEXIST) ||
-      (mkdir(battlesDir.c_str(), 0755) != 0 && errno != EEXIST)) {
+  if (!makeFolders(battlesDir)) {
     std::cerr << "sparring: cannot make " << battlesDir << ": " << strerror(errno) << "\n";
     return false;
   }

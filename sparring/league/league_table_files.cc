@@ -39,7 +39,7 @@ int leagueTableCommand(const std::vector<std::string>& folders, const std::strin
     }
   }
   std::string into = !out.empty() ? out : folders[0];
-  if (!out.empty() && mkdir(into.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (!out.empty() && !makeFolders(into)) {
     std::cerr << "sparring: cannot make " << into << ": " << strerror(errno) << "\n";
     return 1;
   }

@@ -195,12 +195,11 @@ struct Battle {
                                  {}});
       noteLongLines(i, &round.exchanges.back());
       long long thinkNs = links[i].thinkNs;
-      if (outcomes[k] == WaitOutcome::Waiting && thinkNs >= 0) {
-        round.exchanges.back().thinkUs = thinkNs / 1000;
-      }
       if (outcomes[k] == WaitOutcome::Waiting) {
+        if (thinkNs < 0) continue;
+        round.exchanges.back().thinkUs = thinkNs / 1000;
         // Its start-up and its farewell are not its thinking.
-        if (thinkNs < 0 || id.phase == RoundId::Phase::Handshake) continue;
+        if (id.phase == RoundId::Phase::Handshake) continue;
         record.robots[i].thinkUs.push_back(static_cast<unsigned>(thinkNs / 1000));
         if (config.thinkLimitMs > 0 && thinkNs > config.thinkLimitMs * 1000000LL) {
           char thought[32];
@@ -298,17 +297,15 @@ struct Battle {
       Introduction said = readIntroduction(lastReceived(i));
       // A name is kept whole up to its longest, as valid UTF-8.
       result.name = validUtf8(cutBetweenCharacters(said.name, kLongestName));
-      const std::string& colour = said.colour;
-      bool gaveColour = said.gaveColour;
       if (connected[i] && result.name.empty())
         takeOut(i, ProblemKind::Protocol, "it gave no name on Initialize 1");
-      result.colour = isColour(colour) ? colour : paletteColour(i);
+      result.colour = isColour(said.colour) ? said.colour : paletteColour(i);
       messages[i] = {"YourName " + result.name, "YourColour " + result.colour,
                      "GameOption 0 1",          "GameOption 2 0.5",
                      "GameOption 3 30",         "GameOption 8 100"};
-      if (gaveColour && !isColour(colour)) {
+      if (said.gaveColour && !isColour(said.colour)) {
         warnings[i].push_back("Warning 1 Not a colour, which is six hexadecimal digits: " +
-                              cutBetweenCharacters(colour, 60) + "; " + result.colour +
+                              cutBetweenCharacters(said.colour, 60) + "; " + result.colour +
                               " is yours");
       }
     }

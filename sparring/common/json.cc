@@ -118,7 +118,8 @@ Json integerValue(long long number) {
 }
 
 Json unsignedValue(uint64_t number) {
-  Json value = integerValue(0);
+  Json value;
+  value.kind = Json::Kind::Number;
   value.number = static_cast<double>(number);
   value.raw = std::to_string(number);
   return value;

@@ -6,21 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "sparring/battle/palette.h"
+#include "sparring/battle/process_host.h"
+#include "sparring/battle/protocol.h"
 #include "sparring/battle/robot_lines.h"
 #include "sparring/battle/scoring.h"
 #include "sparring/battle/wait_problem.h"
-#include "sparring/common/numbers.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
 #include "sparring/host/cpus.h"
-#include "sparring/host/lockstep.h"
-#include "sparring/host/robot_link.h"
 
 namespace sparring {
 
@@ -69,29 +65,20 @@ const char* problemKindName(ProblemKind kind) {
 
 namespace {
 
-bool parseReal(const std::string& text, double* value) {
-  char* end = nullptr;
-  *value = strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
-}
-
-/// A battle in progress: the robots' links, the world of the current game
-/// and the record.
+/// A battle in progress: its host, the world of the current game and the
+/// record.
 struct Battle {
   const BattleConfig& config;
+  const BattleHost& host;
   BattleRecord record{};
-  std::vector<RobotLink> links{};
   std::vector<bool> connected{};                     ///< started and not taken out
   std::vector<std::vector<std::string>> warnings{};  ///< for each robot's next tick
   std::vector<size_t> kept{};                        ///< of each robot's output, in the record
   Arena arena{};
   GameRecord* game = nullptr;  ///< the game being played, if one is
   bool interrupted = false;
-  long cores = 1;  ///< the machine's, for the lockstep wait
 
-  int count() const { return static_cast<int>(links.size()); }
-
-  WaitLimits limits() const { return {config.deadlineMs, config.backstopMs}; }
+  int count() const { return static_cast<int>(connected.size()); }
 
   /// "1024 MiB of memory", "256 tasks".
   std::string describeBound(int i, BoxBound bound) const {
@@ -104,7 +91,7 @@ struct Battle {
   /// the same, at the end of the game.
   void takeOutOverBounds() {
     for (int i = 0; i < count(); ++i) {
-      if (connected[i] && boundReached(links[i]) != BoxBound::None) {
+      if (connected[i] && host.bound(i) != BoxBound::None) {
         takeOut(i, ProblemKind::Bound, "it lived on, taken out at the end of the game");
       }
     }
@@ -117,14 +104,13 @@ struct Battle {
     result.problem = problem;
     result.problemKind = kind;
     // What it did may have come of a bound of its box: that is its problem.
-    BoxBound bound = boundReached(links[i]);
+    BoxBound bound = host.bound(i);
     if (bound != BoxBound::None) {
       result.problem = "it ran into its box's bound of " + describeBound(i, bound) + ": " + problem;
       result.problemKind = ProblemKind::Bound;
     }
     connected[i] = false;
-    killRobot(&links[i]);
-    result.exitStatus = links[i].status;
+    result.exitStatus = host.end(i);
     if (game != nullptr && arena.robots[i].alive) {
       arena.robots[i].alive = false;
       game->deathTick[i] = arena.tick + 1;
@@ -132,34 +118,13 @@ struct Battle {
   }
 
   /// Applies one command line of robot `i`; lines it does not understand
-  /// are answered with a warning in its next tick.
+  /// are answered with a warning in its next tick, if it is still in play.
   void apply(int i, const std::string& line) {
-    std::vector<std::string> words = splitBlanks(line);
-    bool inWorld = i < static_cast<int>(arena.robots.size());
-    double a = 0, b = 0;
-    bool understood = true;
-    if (words.empty()) {
-      understood = false;
-    } else if (words[0] == "Print" || (words[0] == "RobotOption" && words.size() == 3) ||
-               (words[0] == "Name" && words.size() >= 2) ||
-               (words[0] == "Colour" && words.size() == 3)) {
-    } else if (words[0] == "Accelerate" && words.size() == 2 && parseReal(words[1], &a)) {
-      if (inWorld) accelerate(&arena, i, a);
-    } else if (words[0] == "Brake" && words.size() == 2 && parseReal(words[1], &a)) {
-      if (inWorld) brake(&arena, i, a);
-    } else if (words[0] == "RotateAmount" && words.size() == 4 && words[1] == "1" &&
-               parseReal(words[2], &a) && parseReal(words[3], &b)) {
-      if (inWorld) rotate(&arena, i, a, b);
-    } else if (words[0] == "Shoot" && words.size() == 2 && parseReal(words[1], &a)) {
-      if (inWorld) shoot(&arena, i, a);
-    } else {
-      understood = false;
-    }
-    if (!understood && (!inWorld || arena.robots[i].alive)) {
-      warnings[i].push_back("Warning 1 Unknown message: " + line.substr(0, 60));
-      RobotResult& result = record.robots[i];
-      if (result.notUnderstood++ == 0) result.firstNotUnderstood = line;
-    }
+    if (applyCommand(&arena, i, line)) return;
+    if (i < static_cast<int>(arena.robots.size()) && !arena.robots[i].alive) return;
+    warnings[i].push_back(unknownMessageWarning(line));
+    RobotResult& result = record.robots[i];
+    if (result.notUnderstood++ == 0) result.firstNotUnderstood = line;
   }
 
   /// Sends every connected robot its `messages` (robots with none are left
@@ -170,31 +135,23 @@ struct Battle {
                 const std::vector<std::vector<std::string>>& messages, bool everyone = false) {
     Round round;
     round.id = id;
-    std::vector<RobotLink*> waiting;
     std::vector<int> who;
     for (int i = 0; i < count(); ++i) {
       if (!connected[i] || (messages[i].empty() && !everyone)) continue;
       std::string text;
       for (const std::string& message : messages[i]) text += message + "\n";
-      startRound(&links[i]);
-      links[i].thinkNs = -1;
-      sendToRobot(&links[i], text);
-      waiting.push_back(&links[i]);
+      host.send(i, text);
       who.push_back(i);
     }
-    std::vector<WaitOutcome> outcomes =
-        awaitRobots(waiting, limits(), config.stop, static_cast<long>(waiting.size()) < cores);
+    std::vector<WaitOutcome> outcomes = host.wait(who);
     for (size_t k = 0; k < who.size(); ++k) {
       int i = who[k];
       // A robot that goes leaves its last line of log whole or not.
-      round.exchanges.push_back({i,
-                                 messages[i],
-                                 std::move(links[i].received),
-                                 takeLogLines(&links[i], outcomes[k] != WaitOutcome::Waiting),
-                                 -1,
-                                 {}});
-      noteLongLines(i, &round.exchanges.back());
-      long long thinkNs = links[i].thinkNs;
+      Answer answer = host.collect(i, outcomes[k] != WaitOutcome::Waiting);
+      round.exchanges.push_back(
+          {i, messages[i], std::move(answer.received), std::move(answer.logged), -1, {}});
+      noteLongLines(i, answer.longLines, &round.exchanges.back());
+      long long thinkNs = answer.thinkNs;
       if (outcomes[k] == WaitOutcome::Waiting) {
         if (thinkNs < 0) continue;
         round.exchanges.back().thinkUs = thinkNs / 1000;
@@ -210,7 +167,7 @@ struct Battle {
         }
         continue;
       }
-      WaitFacts facts{when, round.exchanges.back().received.size(), links[i].status,
+      WaitFacts facts{when, round.exchanges.back().received.size(), answer.status,
                       config.deadlineMs, config.backstopMs};
       WaitProblem problem = problemOfWait(outcomes[k], facts);
       if (problem.kind == ProblemKind::None) continue;
@@ -234,14 +191,11 @@ struct Battle {
 
   /// Each line robot `i` wrote past kLongestLine in the round just ended
   /// was dropped whole: it is noted, and the robot warned in its next tick.
-  void noteLongLines(int i, Exchange* exchange) {
-    for (size_t length : links[i].longLines) {
-      std::string what = "a line of " + std::to_string(length) + " bytes, longer than " +
-                         std::to_string(kLongestLine) + ", was dropped unread";
-      exchange->notes.push_back(what);
-      warnings[i].push_back("Warning 1 Line too long: " + what);
+  void noteLongLines(int i, const std::vector<size_t>& longLines, Exchange* exchange) {
+    for (size_t length : longLines) {
+      exchange->notes.push_back(longLineNote(length));
+      warnings[i].push_back(longLineWarning(length));
     }
-    links[i].longLines.clear();
   }
 
   /// Keeps in the record no more of a robot's output than kMostKeptBytes
@@ -279,7 +233,7 @@ struct Battle {
     if (!exchange({RoundId::Phase::Handshake}, "before the battle", messages, true)) return false;
     for (int i = 0; i < count(); ++i) {
       const std::vector<std::string>& options = lastReceived(i);
-      if (connected[i] && (options.empty() || options[0].rfind("RobotOption ", 0) != 0)) {
+      if (connected[i] && !startsWithOptionLines(options)) {
         takeOut(i, ProblemKind::Options,
                 "it did not start with its option lines" +
                     std::string(options.empty() ? ": nothing it wrote had arrived when it waited "
@@ -300,38 +254,19 @@ struct Battle {
       if (connected[i] && result.name.empty())
         takeOut(i, ProblemKind::Protocol, "it gave no name on Initialize 1");
       result.colour = isColour(said.colour) ? said.colour : paletteColour(i);
-      messages[i] = {"YourName " + result.name, "YourColour " + result.colour,
-                     "GameOption 0 1",          "GameOption 2 0.5",
-                     "GameOption 3 30",         "GameOption 8 100"};
+      messages[i] = welcomeMessages(result.name, result.colour);
       if (said.gaveColour && !isColour(said.colour)) {
-        warnings[i].push_back("Warning 1 Not a colour, which is six hexadecimal digits: " +
-                              cutBetweenCharacters(said.colour, 60) + "; " + result.colour +
-                              " is yours");
+        warnings[i].push_back(colourWarning(said.colour, result.colour));
       }
     }
     return exchange({RoundId::Phase::Handshake}, "before the battle", messages);
   }
 
-  std::vector<std::string> tickMessages(int i, int tick, const TickEvents* events, int robotsLeft) {
-    const Body& body = arena.robots[i];
-    std::vector<std::string> messages;
-    RadarReport radar = scanRadar(arena, i);
-    messages.push_back("Radar " + fixedDecimals(radar.distance, 4) + " " +
-                       std::to_string(radar.code) + " " + fixedDecimals(radar.angle, 4));
-    if (radar.robot != kNobody)
-      messages.push_back("RobotInfo " + fixedDecimals(radar.energy, 4) + " 0");
-    messages.push_back("Info " + fixedDecimals(tick * 0.1, 4) + " " + fixedDecimals(body.speed, 4) +
-                       " 0");
-    messages.push_back("Coordinates " + fixedDecimals(body.position.x, 4) + " " +
-                       fixedDecimals(body.position.y, 4) + " " + fixedDecimals(body.heading, 4));
-    if (tick % 10 == 1) messages.push_back("Energy " + fixedDecimals(body.energy, 4));
-    if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
-    if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
-    if (events != nullptr) {
-      for (auto [code, angle] : events->collisions) {
-        messages.push_back("Collision " + std::to_string(code) + " " + fixedDecimals(angle, 4));
-      }
-    }
+  /// The messages of tick `tick` for living robot `i`, with the warnings
+  /// it has earned since its last.
+  std::vector<std::string> messagesOfTick(int i, int tick, const TickEvents* events,
+                                          int robotsLeft) {
+    std::vector<std::string> messages = tickMessages(arena, i, tick, events, robotsLeft);
     record.robots[i].warnings += static_cast<int>(warnings[i].size());
     for (std::string& warning : warnings[i]) messages.push_back(std::move(warning));
     warnings[i].clear();
@@ -382,7 +317,7 @@ struct Battle {
         messages[i].clear();
         int robotsLeft = left != lastLeft ? left : -1;
         if (arena.robots[i].alive) {
-          messages[i] = tickMessages(i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
+          messages[i] = messagesOfTick(i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
           continue;
         }
         if (game->deathTick[i] > 0 && !toldDead[i]) messages[i].push_back("Dead");
@@ -430,16 +365,16 @@ struct Battle {
     Round round;
     round.id.phase = RoundId::Phase::Farewell;
     for (int i = 0; i < count(); ++i) {
-      if (connected[i]) sendToRobot(&links[i], "ExitRobot\n");
+      if (connected[i]) host.send(i, "ExitRobot\n");
     }
     for (int i = 0; i < count(); ++i) {
       if (!connected[i]) continue;
-      startRound(&links[i]);
-      ExitOutcome outcome = awaitExit(&links[i], limits(), config.stop);
-      int status = outcome == ExitOutcome::Exited ? links[i].status : -1;
+      ExitOutcome outcome = host.waitExit(i);
+      Answer answer = host.collect(i, true);
+      int status = outcome == ExitOutcome::Exited ? answer.status : -1;
       round.exchanges.push_back(
-          {i, {"ExitRobot"}, std::move(links[i].received), takeLogLines(&links[i], true), -1, {}});
-      noteLongLines(i, &round.exchanges.back());
+          {i, {"ExitRobot"}, std::move(answer.received), std::move(answer.logged), -1, {}});
+      noteLongLines(i, answer.longLines, &round.exchanges.back());
       keepWithinBudget(&round.exchanges.back());
       RobotResult& result = record.robots[i];
       result.exitStatus = status;
@@ -475,36 +410,24 @@ struct Battle {
 
 }  // namespace
 
-BattleRecord runBattle(const BattleConfig& config,
-                       const std::function<void(int game, int tick)>& progress) {
-  Battle battle{.config = config, .cores = sysconf(_SC_NPROCESSORS_ONLN), .progress = progress};
+BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
+                        const std::function<void(int game, int tick)>& progress) {
+  Battle battle{.config = config, .host = host, .progress = progress};
   int n = static_cast<int>(config.robots.size());
-  battle.links.resize(n);
   battle.connected.assign(n, false);
   battle.warnings.resize(n);
   battle.kept.assign(n, 0);
   battle.record.robots.resize(n);
   for (int i = 0; i < n; ++i) battle.record.robots[i].command = config.robots[i];
-  int cpu = config.cpu == kCpuAuto ? (n == 1 ? sched_getcpu() : kCpuAny) : config.cpu;
-  CpuMask before;
-  bool pinned = cpu >= 0 && keepToCpu(cpu, &before);  // the robots inherit it
-  if (!pinned && config.cpu >= 0) {
-    battle.record.playable = false;
-    battle.record.stopped = "cannot run on CPU " + std::to_string(config.cpu);
-    return battle.record;
-  }
   bool anyStarted = false;
   for (int i = 0; i < n; ++i) {
+    RobotResult& result = battle.record.robots[i];
     std::string error;
-    if (startRobot(config.robots[i], &battle.links[i], &error)) {
+    if (host.start(i, &error, &result.enforced)) {
       battle.connected[i] = anyStarted = true;
-      if (battle.links[i].boxed) {
-        battle.record.robots[i].enforced =
-            enforcementOf(battle.links[i].groups, config.robots[i].bounds);
-      }
     } else {
-      battle.record.robots[i].problem = error;
-      battle.record.robots[i].problemKind = ProblemKind::Start;
+      result.problem = error;
+      result.problemKind = ProblemKind::Start;
     }
   }
   if (!anyStarted) {
@@ -522,12 +445,38 @@ BattleRecord runBattle(const BattleConfig& config,
     battle.record.stopped = "interrupted by signal " + std::to_string(*config.stop);
   }
   for (int i = 0; i < n; ++i) {
-    battle.record.robots[i].errorOutput = battle.links[i].errorOutput;
-    battle.record.robots[i].errorBytes = battle.links[i].errorBytes;
-    killRobot(&battle.links[i]);
+    RobotLog log = host.log(i);
+    battle.record.robots[i].errorOutput = std::move(log.kept);
+    battle.record.robots[i].errorBytes = log.bytes;
+    host.end(i);
+  }
+  return std::move(battle.record);
+}
+
+BattleRecord runBattle(const BattleConfig& config,
+                       const std::function<void(int game, int tick)>& progress) {
+  int n = static_cast<int>(config.robots.size());
+  int cpu = config.cpu == kCpuAuto ? (n == 1 ? sched_getcpu() : kCpuAny) : config.cpu;
+  CpuMask before;
+  bool pinned = cpu >= 0 && keepToCpu(cpu, &before);  // the robots inherit it
+  if (!pinned && config.cpu >= 0) {
+    BattleRecord record;
+    record.robots.resize(n);
+    for (int i = 0; i < n; ++i) record.robots[i].command = config.robots[i];
+    record.playable = false;
+    record.stopped = "cannot run on CPU " + std::to_string(config.cpu);
+    return record;
+  }
+  BattleRecord record;
+  {
+    RobotProcesses processes{.commands = config.robots,
+                             .limits = {config.deadlineMs, config.backstopMs},
+                             .stop = config.stop,
+                             .cores = sysconf(_SC_NPROCESSORS_ONLN)};
+    record = playBattle(config, processHost(&processes), progress);
   }
   if (pinned) restoreCpus(before);
-  return battle.record;
+  return record;
 }
 
 bool anyProblem(const BattleRecord& record) {

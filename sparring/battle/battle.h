@@ -165,7 +165,14 @@ struct BattleRecord {
   bool playable = true;  ///< false if no robot could be started
 };
 
-/// Plays the battle. `progress` is told the game and tick after every tick.
+struct BattleHost;
+
+/// Plays the battle with robots that `host` runs. `progress` is told the
+/// game and tick after every tick.
+BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
+                        const std::function<void(int game, int tick)>& progress);
+
+/// Plays the battle with each robot a process, as its command says.
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress);
 

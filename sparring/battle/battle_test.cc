@@ -262,8 +262,10 @@ TEST(Battle, ARobotThatSleepsBeforeItsFirstLineIsStillStarting) {
 const char* const kOptions = "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n";
 const char* const kName = "read line\necho Name BAD\n";
 
-/// Robots that misbehave, each beside a healthy vormak: the one at fault is
-/// taken out with a message that says what it did, and the other plays on.
+/// Robots that misbehave as only processes can, each beside a healthy
+/// vormak: the one at fault is taken out with a message that says what it
+/// did, and the other plays on. (Each fault's cost in the protocol is
+/// protocol_test's.)
 TEST(Battle, OneRobotsFaultIsItsOwn) {
   ScriptFolder folder;
   // The backstop's clock decides only for a robot that neither runs nor
@@ -285,19 +287,13 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
        kNear},
       {"spinner", std::string(kOptions) + "while :; do :; done\n",
        "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
-      {"mute", "while read line; do :; done\n", "it did not start with its option lines", kFar},
       {"silenced", std::string(kOptions) + kName + "exec >&-\nwhile read line; do :; done\n",
        "it closed its standard output before the battle and lives on: it can never answer", kFar},
-      {"nameless", std::string(kOptions) + "while read line; do :; done\n",
-       "it gave no name on Initialize 1", kFar},
       {"flood", std::string(kOptions) + "read line\nexec yes\n",
        "it wrote more than 100000 lines before the battle: it floods", kFar},
       // Bytes with no line feed among them are no fewer for it.
       {"flood without lines", std::string(kOptions) + "read line\nexec cat /dev/zero\n",
        "it wrote more than 1048576 bytes before the battle: it floods", kFar},
-      {"deserter",
-       std::string(kOptions) + kName + "for i in 1 2 3 4 5 6 7 8 9 10; do read a; done\nexit 0\n",
-       "it ended early, in tick 1 of game 1: it exited with status 0", kFar},
       {"lingerer",
        std::string(kOptions) + kName + "trap '' TERM\nwhile read line; do :; done\nsleep 31.6\n",
        "it did not exit after ExitRobot and was killed: it was still there after 3000 ms of "
@@ -368,24 +364,6 @@ TEST(Battle, ACrashAmongHealthyRobots) {
     EXPECT_EQ(game.points[1], 0);
     EXPECT_GE(game.points[0] + game.points[2], 2) << "both outlived it";
   }
-}
-
-TEST(Battle, LinesNotUnderstoodAreAnsweredWithWarnings) {
-  ScriptFolder folder;
-  std::string robot = folder.script("chatty", std::string(kOptions) +
-                                                  "while read line; do\n"
-                                                  "  case \"$line\" in\n"
-                                                  "    Initialize*) echo 'Name CHATTY' ;;\n"
-                                                  "    Warning*) ;;\n"
-                                                  "    ExitRobot) exit 0 ;;\n"
-                                                  "    Radar*) echo 'Fly away now' ;;\n"
-                                                  "  esac\n"
-                                                  "done\n");
-  BattleRecord record = battle({robot}, 1, 20, 1, 2000);
-  EXPECT_EQ(record.robots[0].problem, "");
-  EXPECT_EQ(record.robots[0].warnings, 19) << "one for each tick but the last";
-  EXPECT_TRUE(
-      contains(sentIn(record, "game 1 tick 2", 0), "Warning 1 Unknown message: Fly away now"));
 }
 
 /// A line longer than the longest a robot may write is dropped whole, and

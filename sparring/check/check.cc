@@ -131,8 +131,7 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
     early.insert(early.end(), link.received.begin(), link.received.end());
   }
   startRound(&link);
-  ::close(link.input);  // the end of its input
-  link.input = -1;
+  closeInput(&link);
   long long until = monotonicUs() + 10 * 1000000LL;
   while (!checkExited(&link) && monotonicUs() < until) {
     drainRobot(&link);

@@ -23,7 +23,9 @@ namespace sparring {
 namespace {
 
 /// Makes anew the list of the robot's processes and threads.
-void listThreads(RobotLink* link) { watchProcesses(link->pid, &link->processes, &link->family); }
+void listThreads(RobotLink* link) {
+  watchProcesses(link->pid, &link->watch.processes, &link->watch.family);
+}
 
 enum class Seen { Asleep, Awake, Changed };
 
@@ -71,15 +73,15 @@ bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedC
 /// short timer.
 Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
   char text[2048], children[1024];
-  for (ProcessWatch& process : link.processes) {
+  for (ProcessWatch& process : link.watch.processes) {
     if (!readAgain(process.statFd, text, sizeof text) || text[0] == '\0') return Seen::Changed;
     const char* state = statField(text, 3);
     if (state != nullptr && *state == 'Z') {
       sleepers->zombie = true;
       // The robot's own process; in its box, its init's first child, which
       // ends a moment before its init is woken to reap it.
-      bool own = process.pid == link.pid ||
-                 (link.boxed && link.processes.size() > 1 && &process == &link.processes[1]);
+      bool own = process.pid == link.pid || (link.boxed && link.watch.processes.size() > 1 &&
+                                             &process == &link.watch.processes[1]);
       if (own) sleepers->ended = true;
     }
     const char* threads = statField(text, 20);
@@ -124,7 +126,7 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
   // In its box, the robot gone from the list has ended, and been reaped:
   // its init is on its way out, and may sleep in its own exit a moment
   // while the kernel takes the box down.
-  if (link.boxed && link.processes.size() == 1) sleepers->ended = true;
+  if (link.boxed && link.watch.processes.size() == 1) sleepers->ended = true;
   // Before its first line a timer is its start-up, unless it already waits
   // for input; with its input closed, a timer is something still to come.
   if (sleepers->timer && ((!link.spoke && !sleepers->readsInput) || link.input < 0)) {
@@ -136,7 +138,7 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
 /// True if no thread ran since `first` was read: the same counts.
 bool noneRanSince(const RobotLink& link, const std::vector<Look>& first) {
   std::vector<Look> now;
-  return readAllCounts(link.processes, &now) && now == first;
+  return readAllCounts(link.watch.processes, &now) && now == first;
 }
 
 /// Whether the robot has taken all it was sent (all there is, once its
@@ -169,16 +171,17 @@ bool aloneAndWaiting(RobotLink* link, bool* known) {
   // ours and thinks nothing for it: what counts is that no other process
   // has come to it since the list was made.
   size_t first = link->boxed ? 1 : 0;
-  if (link->processes.size() != first + 1 || link->processes[first].threads.size() != 1) {
+  if (link->watch.processes.size() != first + 1 ||
+      link->watch.processes[first].threads.size() != 1) {
     return false;
   }
-  ProcessWatch& process = link->processes[first];
+  ProcessWatch& process = link->watch.processes[first];
   ThreadWatch& thread = process.threads[0];
   if (link->boxed) {
-    const ThreadWatch& init = link->processes[0].threads[0];
+    const ThreadWatch& init = link->watch.processes[0].threads[0];
     char below[32];
     std::string robot = std::to_string(process.pid) + " ";
-    if (link->processes[0].threads.size() != 1 || init.childrenFd < 0 ||
+    if (link->watch.processes[0].threads.size() != 1 || init.childrenFd < 0 ||
         !readAgain(init.childrenFd, below, sizeof below) || robot != below) {
       return false;
     }
@@ -202,17 +205,17 @@ bool aloneAndWaiting(RobotLink* link, bool* known) {
 /// waiting, read when it is seen waiting now.
 void noteThinkTime(RobotLink* link) {
   sampleCpu(link);
-  link->thinkNs = link->cpuNs - link->cpuAtWait;
-  link->cpuAtWait = link->cpuNs;
+  link->watch.thinkNs = link->watch.cpuNs - link->watch.cpuAtWait;
+  link->watch.cpuAtWait = link->watch.cpuNs;
 }
 
 }  // namespace
 
 void sampleCpu(RobotLink* link) {
   if (link->pid <= 0) return;
-  if (link->processes.empty()) listThreads(link);
+  if (link->watch.processes.empty()) listThreads(link);
   std::vector<std::pair<pid_t, unsigned long long>> now;
-  for (const ProcessWatch& process : link->processes) {
+  for (const ProcessWatch& process : link->watch.processes) {
     // Each process's CPU clock counts all its threads, those that have
     // ended too (a process that came and went between two samples is not
     // counted). The clock as clock_getcpuclockid makes it, without the
@@ -221,19 +224,19 @@ void sampleCpu(RobotLink* link) {
     timespec used;
     if (clock_gettime(clock, &used) != 0) continue;
     unsigned long long ns = used.tv_sec * 1000000000ULL + used.tv_nsec, before = 0;
-    for (const auto& [pid, seen] : link->cpuSeen) {
+    for (const auto& [pid, seen] : link->watch.cpuSeen) {
       if (pid == process.pid && seen <= ns) before = seen;
     }
-    link->cpuNs += static_cast<long long>(ns - before);
+    link->watch.cpuNs += static_cast<long long>(ns - before);
     now.push_back({process.pid, ns});
   }
-  link->cpuSeen = std::move(now);
+  link->watch.cpuSeen = std::move(now);
 }
 
 bool waitsForInput(RobotLink* link, bool* ended) {
   if (ended != nullptr) *ended = false;
   if (link->pid <= 0 || !inputIsTaken(*link)) return false;
-  if (link->processes.empty()) listThreads(link);
+  if (link->watch.processes.empty()) listThreads(link);
   bool known = false;
   if (aloneAndWaiting(link, &known)) {
     noteThinkTime(link);
@@ -248,7 +251,7 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   // has run. (Read one thread after another, a thread could run between
   // two reads, wake one already seen asleep and fall asleep itself.)
   std::vector<Look> first;
-  if (!readAllCounts(link->processes, &first)) {
+  if (!readAllCounts(link->watch.processes, &first)) {
     listThreads(link);
     return false;
   }
@@ -282,6 +285,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
   long long lastSample = start;
   int backoffUs = kFirstBackoffUs;
   std::vector<pollfd> fds;
+  for (RobotLink* link : links) link->watch.thinkNs = -1;
   // On a CPU of its own with the robot, it answers only once we let it.
   if (maySpin) sched_yield();
   for (;;) {
@@ -317,7 +321,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
         // processes are listed anew here, where it may have started more.
         if (!inputIsTaken(*links[i])) listThreads(links[i]);
         sampleCpu(links[i]);
-        if (links[i]->cpuNs - links[i]->cpuAtWait > limits.cpuMs * 1000000LL) {
+        if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > limits.cpuMs * 1000000LL) {
           outcomes[i] = WaitOutcome::OverBudget;
           settled[i] = true;
         }
@@ -362,11 +366,9 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
 
 ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
                       const volatile sig_atomic_t* stop) {
-  link->toSend.clear();
-  if (link->input >= 0) ::close(link->input);
-  link->input = -1;
+  closeInput(link);
   sampleCpu(link);
-  long long cpuStart = link->cpuNs, start = monotonicUs(), lastLook = start;
+  long long cpuStart = link->watch.cpuNs, start = monotonicUs(), lastLook = start;
   long long backstop = start + limits.backstopMs * 1000LL;
   ExitOutcome outcome = ExitOutcome::Exited;
   // The robot's end is waited for as it comes, through a descriptor of the
@@ -391,7 +393,7 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
         break;
       }
       sampleCpu(link);
-      if (link->cpuNs - cpuStart > limits.cpuMs * 1000000LL) {
+      if (link->watch.cpuNs - cpuStart > limits.cpuMs * 1000000LL) {
         outcome = ExitOutcome::OverBudget;
         break;
       }

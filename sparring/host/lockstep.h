@@ -73,7 +73,9 @@ enum class WaitOutcome {
 
 /// Waits for every robot in `links` until it waits for input, has exited,
 /// has flooded, has used up its CPU budget, or the backstop has passed;
-/// each one's lines are collected in its `received`. `stop`, when set,
+/// each one's lines are collected in its `received`, and its think time in
+/// the wait, if it was seen waiting at its end, in its watch's `thinkNs`
+/// (-1 if not). `stop`, when set,
 /// ends the wait with Interrupted for every robot not yet settled.
 /// `maySpin` when there is a core for every robot: the first moments of the
 /// wait then look again at once instead of sleeping.
@@ -93,11 +95,11 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits, const volatile 
 /// whether it waits for nothing at all, not even a timer. `ended`, when
 /// given, is told whether the robot's own process has ended (and waits to
 /// be reaped; in a box, or has been, by its init, which ends next). When it waits, its think time
-/// since it last did goes into `thinkNs`.
+/// since it last did goes into its watch's `thinkNs`.
 bool waitsForInput(RobotLink* link, bool* ended = nullptr);
 
-/// Adds to the robot's `cpuNs` the CPU time its processes used since the
-/// last sample (listing them first if they are not yet).
+/// Adds to the robot's watch's `cpuNs` the CPU time its processes used
+/// since the last sample (listing them first if they are not yet).
 void sampleCpu(RobotLink* link);
 
 }  // namespace sparring

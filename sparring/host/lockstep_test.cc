@@ -1,13 +1,13 @@
 // The lockstep wait on small robots: waiting told from working, timers, CPU
 // budgets.
 #include "sparring/host/lockstep.h"
-#include "sparring/common/wait_status.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "sparring/common/wait_status.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -35,7 +35,7 @@ bool seenWaiting(RobotLink* link, bool expected) {
     drainRobot(link);
     if (waitsForInput(link)) return true;
     sampleCpu(link);
-    if (link->cpuNs > 5000000000LL) return false;
+    if (link->watch.cpuNs > 5000000000LL) return false;
     usleep(10000);
   }
   return false;
@@ -49,10 +49,11 @@ TEST(Lockstep, TellsWaitingFromWorking) {
     bool waits;
   } cases[] = {
       {"read", "read line\n", true},
-      {"select", "exec /usr/bin/python3 -c 'import select, sys; select.select([sys.stdin], [], [])'\n",
-       true},
-      {"epoll", "exec /usr/bin/python3 -c 'import select, sys; e = select.epoll(); "
-                "e.register(sys.stdin, select.EPOLLIN); e.poll()'\n",
+      {"select",
+       "exec /usr/bin/python3 -c 'import select, sys; select.select([sys.stdin], [], [])'\n", true},
+      {"epoll",
+       "exec /usr/bin/python3 -c 'import select, sys; e = select.epoll(); "
+       "e.register(sys.stdin, select.EPOLLIN); e.poll()'\n",
        true},
       {"thread and queue",
        "exec /usr/bin/python3 -c 'import queue, sys, threading\n"
@@ -74,8 +75,9 @@ TEST(Lockstep, TellsWaitingFromWorking) {
        false},
       // A timer due within a millisecond is part of an answer: a runtime's
       // back-off, a robot's short pause.
-      {"short timers", "echo hello\nexec /usr/bin/python3 -c 'import time\n"
-                       "while True: time.sleep(0.0005)'\n",
+      {"short timers",
+       "echo hello\nexec /usr/bin/python3 -c 'import time\n"
+       "while True: time.sleep(0.0005)'\n",
        false},
       {"long timer, after its first line", "echo hello\nexec sleep 30\n", true},
       // Before its first line a timer is its start-up: a wrapper's sleep,
@@ -89,8 +91,9 @@ TEST(Lockstep, TellsWaitingFromWorking) {
        "threading.Thread(target=sys.stdin.readline, daemon=True).start()\n"
        "time.sleep(30)'\n",
        true},
-      {"poll with a timeout", "echo hello\nexec /usr/bin/python3 -c 'import select, sys\n"
-                              "while True: select.select([sys.stdin], [], [], 0.0002)'\n",
+      {"poll with a timeout",
+       "echo hello\nexec /usr/bin/python3 -c 'import select, sys\n"
+       "while True: select.select([sys.stdin], [], [], 0.0002)'\n",
        false},
   };
   for (const auto& c : cases) {
@@ -122,7 +125,7 @@ TEST(Lockstep, TheBudgetIsCpuTime) {
   RobotLink spinner = start(&folder, "spinner", "read line\nwhile :; do :; done\n");
   sendToRobot(&spinner, "go\n");
   EXPECT_EQ(awaitRobots({&spinner}, {200, 60000}, nullptr, false)[0], WaitOutcome::OverBudget);
-  EXPECT_GT(spinner.cpuNs - spinner.cpuAtWait, 200000000LL);
+  EXPECT_GT(spinner.watch.cpuNs - spinner.watch.cpuAtWait, 200000000LL);
   // A robot that thinks 0.4 s of the clock but little CPU, on a CPU
   // budget far smaller than that.
   RobotLink dozer = start(&folder, "dozer",
@@ -157,9 +160,8 @@ TEST(Lockstep, WaitsForAnAnswerWorkedOutOnAnotherThread) {
     sendToRobot(&link, "Question " + std::to_string(round) + "\n");
     std::vector<WaitOutcome> outcomes = awaitRobots({&link}, {}, nullptr, true);
     EXPECT_EQ(outcomes[0], WaitOutcome::Waiting);
-    EXPECT_EQ(link.received,
-              (std::vector<std::string>{"Answer Question " + std::to_string(round) +
-                                        " 1999999000000"}));
+    EXPECT_EQ(link.received, (std::vector<std::string>{"Answer Question " + std::to_string(round) +
+                                                       " 1999999000000"}));
   }
   killRobot(&link);
 }
@@ -170,7 +172,8 @@ TEST(Lockstep, EachRobotSettlesInItsOwnWay) {
   RobotLink leaving = start(&folder, "leaving", "read line\nexit 4\n");
   RobotLink flooding = start(&folder, "flooding", "read line\nexec yes\n");
   for (RobotLink* link : {&quiet, &leaving, &flooding}) sendToRobot(link, "go\n");
-  std::vector<WaitOutcome> outcomes = awaitRobots({&quiet, &leaving, &flooding}, {}, nullptr, false);
+  std::vector<WaitOutcome> outcomes =
+      awaitRobots({&quiet, &leaving, &flooding}, {}, nullptr, false);
   EXPECT_EQ(outcomes[0], WaitOutcome::Waiting);
   EXPECT_EQ(quiet.received, (std::vector<std::string>{"ok"}));
   EXPECT_EQ(outcomes[1], WaitOutcome::Exited);

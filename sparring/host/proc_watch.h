@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sparring/host/blocked_call.h"
@@ -51,6 +52,21 @@ struct Look {
   bool operator==(const Look& other) const {
     return tid == other.tid && strcmp(counts, other.counts) == 0;
   }
+};
+
+/// All the lockstep keeps of one robot between its looks: the list of its
+/// processes; each one's CPU time (ns) when it was last sampled; all the
+/// CPU time they were seen to use, and how much of it by the time the robot
+/// was last seen waiting; the CPU time used between the last two times it
+/// was seen waiting, its think time; and the processes seen below it.
+struct RobotWatch {
+  std::vector<ProcessWatch> processes;
+  std::vector<std::pair<pid_t, unsigned long long>> cpuSeen;
+  long long cpuNs = 0;
+  long long cpuAtWait = 0;
+  long long thinkNs = -1;  ///< -1 until it is seen waiting in the current wait
+  /// The latest few hundred, so that one orphaned since still ends with it.
+  std::vector<pid_t> family;
 };
 
 /// Makes anew the list of the processes of the robot `robot` and of their

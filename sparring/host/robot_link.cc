@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "sparring/common/wait_status.h"
 #include "sparring/host/box.h"
@@ -274,6 +275,14 @@ void startRound(RobotLink* link) {
   link->roundBytes = 0;
 }
 
+void closeInput(RobotLink* link) {
+  link->toSend.clear();
+  if (link->input >= 0) ::close(link->input);
+  link->input = -1;
+}
+
+std::vector<size_t> takeLongLines(RobotLink* link) { return std::exchange(link->longLines, {}); }
+
 bool floods(const RobotLink& link) {
   return link.received.size() > kMostLines || link.roundBytes > kMostRoundBytes;
 }
@@ -375,7 +384,8 @@ void killRobot(RobotLink* link) {
     // known by the robot's process group, or from an earlier look.
     for (pid_t stray : childrenOf(getpid())) {
       bool ours = getpgid(stray) == link->pid ||
-                  std::find(link->family.begin(), link->family.end(), stray) != link->family.end();
+                  std::find(link->watch.family.begin(), link->watch.family.end(), stray) !=
+                      link->watch.family.end();
       if (ours && stray != link->pid) endTree(stray);
     }
     if (!link->reaped) {
@@ -387,7 +397,7 @@ void killRobot(RobotLink* link) {
     }
   }
   link->pid = -1;
-  forgetProcesses(&link->processes);
+  forgetProcesses(&link->watch.processes);
   closeFd(&link->input);
   closeFd(&link->output);
   closeFd(&link->errors);

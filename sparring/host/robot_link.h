@@ -56,18 +56,7 @@ struct RobotLink {
   bool inputBroken = false;     ///< the robot closed its end of its input
   bool reaped = false;          ///< it has ended and `status` says how
   int status = 0;
-  std::vector<ProcessWatch> processes;  ///< what the lockstep wait looks at
-  /// Each process's CPU time (ns) when it was last sampled; all the CPU
-  /// time its processes were seen to use, and how much of it by the time
-  /// it was last seen waiting; the CPU time used in between the last two
-  /// times it was seen waiting: its think time.
-  std::vector<std::pair<pid_t, unsigned long long>> cpuSeen;
-  long long cpuNs = 0;
-  long long cpuAtWait = 0;
-  long long thinkNs = -1;  ///< -1 until it is seen waiting
-  /// The processes the lockstep has seen below it, the latest few hundred,
-  /// so that one orphaned since still ends with it.
-  std::vector<pid_t> family;
+  RobotWatch watch;  ///< what the lockstep looks at and counts of it
 };
 
 /// Starts the robot's program with its words, in its folder, with all
@@ -83,6 +72,12 @@ void pumpInput(RobotLink* link);
 
 /// Forgets the lines of the last round: what comes now answers the next.
 void startRound(RobotLink* link);
+
+/// Closes our end of the robot's input: what it reads next is its end.
+void closeInput(RobotLink* link);
+
+/// The length of each line dropped for its length since the last call.
+std::vector<size_t> takeLongLines(RobotLink* link);
 
 /// Reads what the robot has written to standard output so far, without
 /// waiting, into `received` as whole lines. True if it brought anything.

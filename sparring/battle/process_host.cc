@@ -1,0 +1,48 @@
+// The battle host's calls made on child processes.
+#include "sparring/battle/process_host.h"
+
+#include <string>
+
+namespace sparring {
+
+RobotProcesses::~RobotProcesses() {
+  for (RobotLink& link : links) killRobot(&link);
+}
+
+BattleHost processHost(RobotProcesses* processes) {
+  RobotProcesses& p = *processes;
+  p.links.resize(p.commands.size());
+  BattleHost host;
+  host.start = [&p](int robot, std::string* error, BoxEnforcement* enforced) {
+    RobotLink& link = p.links[robot];
+    if (!startRobot(p.commands[robot], &link, error)) return false;
+    if (link.boxed) *enforced = enforcementOf(link.groups, p.commands[robot].bounds);
+    return true;
+  };
+  host.send = [&p](int robot, const std::string& text) {
+    startRound(&p.links[robot]);
+    sendToRobot(&p.links[robot], text);
+  };
+  host.wait = [&p](const std::vector<int>& robots) {
+    std::vector<RobotLink*> waiting;
+    for (int robot : robots) waiting.push_back(&p.links[robot]);
+    return awaitRobots(waiting, p.limits, p.stop, static_cast<long>(waiting.size()) < p.cores);
+  };
+  host.waitExit = [&p](int robot) { return awaitExit(&p.links[robot], p.limits, p.stop); };
+  host.collect = [&p](int robot, bool all) {
+    RobotLink& link = p.links[robot];
+    return Answer{std::move(link.received), takeLogLines(&link, all), takeLongLines(&link),
+                  link.watch.thinkNs, link.status};
+  };
+  host.bound = [&p](int robot) { return boundReached(p.links[robot]); };
+  host.end = [&p](int robot) {
+    killRobot(&p.links[robot]);
+    return p.links[robot].status;
+  };
+  host.log = [&p](int robot) {
+    return RobotLog{p.links[robot].errorOutput, p.links[robot].errorBytes};
+  };
+  return host;
+}
+
+}  // namespace sparring

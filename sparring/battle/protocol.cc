@@ -1,0 +1,105 @@
+// The protocol's texts and commands.
+#include "sparring/battle/protocol.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "sparring/battle/robot_lines.h"
+#include "sparring/common/numbers.h"
+#include "sparring/common/text_safety.h"
+#include "sparring/host/robot_link.h"
+
+namespace sparring {
+
+const GameOption kGameOptions[4] = {{0, "1"}, {2, "0.5"}, {3, "30"}, {8, "100"}};
+
+namespace {
+
+bool parseReal(const std::string& text, double* value) {
+  char* end = nullptr;
+  *value = strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
+}
+
+}  // namespace
+
+std::vector<std::string> welcomeMessages(const std::string& name, const std::string& colour) {
+  std::vector<std::string> messages = {"YourName " + name, "YourColour " + colour};
+  for (const GameOption& option : kGameOptions) {
+    messages.push_back("GameOption " + std::to_string(option.code) + " " + option.value);
+  }
+  return messages;
+}
+
+bool startsWithOptionLines(const std::vector<std::string>& lines) {
+  return !lines.empty() && lines[0].rfind("RobotOption ", 0) == 0;
+}
+
+std::vector<std::string> tickMessages(const Arena& arena, int robot, int tick,
+                                      const TickEvents* events, int robotsLeft) {
+  const Body& body = arena.robots[robot];
+  std::vector<std::string> messages;
+  RadarReport radar = scanRadar(arena, robot);
+  messages.push_back("Radar " + fixedDecimals(radar.distance, 4) + " " +
+                     std::to_string(radar.code) + " " + fixedDecimals(radar.angle, 4));
+  if (radar.robot != kNobody)
+    messages.push_back("RobotInfo " + fixedDecimals(radar.energy, 4) + " 0");
+  messages.push_back("Info " + fixedDecimals(tick * 0.1, 4) + " " + fixedDecimals(body.speed, 4) +
+                     " 0");
+  messages.push_back("Coordinates " + fixedDecimals(body.position.x, 4) + " " +
+                     fixedDecimals(body.position.y, 4) + " " + fixedDecimals(body.heading, 4));
+  if (tick % 10 == 1) messages.push_back("Energy " + fixedDecimals(body.energy, 4));
+  if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
+  if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
+  if (events != nullptr) {
+    for (auto [code, angle] : events->collisions) {
+      messages.push_back("Collision " + std::to_string(code) + " " + fixedDecimals(angle, 4));
+    }
+  }
+  return messages;
+}
+
+bool applyCommand(Arena* arena, int robot, const std::string& line) {
+  std::vector<std::string> words = splitBlanks(line);
+  bool inWorld = robot < static_cast<int>(arena->robots.size());
+  double a = 0, b = 0;
+  if (words.empty()) return false;
+  const std::string& command = words[0];
+  if (command == "Print" || (command == "RobotOption" && words.size() == 3) ||
+      (command == "Name" && words.size() >= 2) || (command == "Colour" && words.size() == 3)) {
+    return true;  // said of itself, or to us; nothing in the world
+  }
+  if (command == "Accelerate" && words.size() == 2 && parseReal(words[1], &a)) {
+    if (inWorld) accelerate(arena, robot, a);
+  } else if (command == "Brake" && words.size() == 2 && parseReal(words[1], &a)) {
+    if (inWorld) brake(arena, robot, a);
+  } else if (command == "RotateAmount" && words.size() == 4 && words[1] == "1" &&
+             parseReal(words[2], &a) && parseReal(words[3], &b)) {
+    if (inWorld) rotate(arena, robot, a, b);
+  } else if (command == "Shoot" && words.size() == 2 && parseReal(words[1], &a)) {
+    if (inWorld) shoot(arena, robot, a);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string unknownMessageWarning(const std::string& line) {
+  return "Warning 1 Unknown message: " + line.substr(0, 60);
+}
+
+std::string longLineNote(size_t length) {
+  return "a line of " + std::to_string(length) + " bytes, longer than " +
+         std::to_string(kLongestLine) + ", was dropped unread";
+}
+
+std::string longLineWarning(size_t length) {
+  return "Warning 1 Line too long: " + longLineNote(length);
+}
+
+std::string colourWarning(const std::string& said, const std::string& given) {
+  return "Warning 1 Not a colour, which is six hexadecimal digits: " +
+         cutBetweenCharacters(said, 60) + "; " + given + " is yours";
+}
+
+}  // namespace sparring

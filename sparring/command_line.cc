@@ -1,9 +1,12 @@
 // sparring's command line, read with CLI11 from one table of options a command.
 #include "sparring/command_line.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 
+#include "sparring/host/cpus.h"
 #include "sparring/league/sprt.h"
 
 namespace sparring {
@@ -42,7 +45,8 @@ void addBoxOptions(CLI::App* app, BoxWords* words) {
   app->add_flag("--no-box", words->noBox,
                 "run every robot unboxed, as you: only for robots you trust")
       ->group(group);
-  app->add_option("--memory-mb", words->memory, "the memory a robot's box may take, in MiB (1024; 0: no bound)")
+  app->add_option("--memory-mb", words->memory,
+                  "the memory a robot's box may take, in MiB (1024; 0: no bound)")
       ->type_name("N")
       ->group(group);
   app->add_option("--tasks", words->tasks, "the processes and threads of a box (256)")
@@ -102,6 +106,19 @@ void addBattleOptions(CLI::App* app, BattleWords* words, bool alone) {
 size_t given(const CLI::App& app, const std::string& name) {
   const CLI::Option* option = app.get_option_no_throw(name);
   return option != nullptr ? option->count() : 0;
+}
+
+/// "0-3,6".
+std::string cpuList(const std::vector<int>& cpus) {
+  std::string text;
+  for (size_t i = 0; i < cpus.size();) {
+    size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+    text += (text.empty() ? "" : ",") + std::to_string(cpus[i]);
+    if (j > i) text += "-" + std::to_string(cpus[j]);
+    i = j + 1;
+  }
+  return text;
 }
 
 /// A whole number option, if given: from `lowest` to `highest`.
@@ -171,6 +188,11 @@ bool readBattleWords(const CLI::App& app, const BattleWords& words, BattleOption
     } else if (!takeCount(app, "--cpu", words.cpu, 0, CPU_SETSIZE - 1, &config.cpu, error)) {
       *error += ", or any";
       return false;
+    } else if (std::vector<int> cpus = usableCpus();
+               std::find(cpus.begin(), cpus.end(), config.cpu) == cpus.end()) {
+      *error = "--cpu " + words.cpu + ": sparring may run on CPU" + (cpus.size() > 1 ? "s " : " ") +
+               cpuList(cpus) + " here, or any";
+      return false;
     }
   }
   if (words.target) options->target = 1;
@@ -224,6 +246,62 @@ std::vector<RobotCommand> robotsOf(const std::vector<std::string>& given,
   return robots;
 }
 
+/// The fewest letters put in, taken out or changed that make `a` into `b`.
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+/// Of `known`, the one nearest `word`, if it is near enough to be what was
+/// meant: a slip of a letter or two, a letter in a short word.
+std::string nearest(const std::string& word, const std::vector<std::string>& known) {
+  std::string best;
+  size_t bestDistance = std::max<size_t>(1, std::min<size_t>(2, word.size() / 3)) + 1;
+  for (const std::string& each : known) {
+    size_t distance = editDistance(word, each);
+    if (distance < bestDistance) {
+      best = each;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+/// Every long option `app` knows, with its dashes.
+std::vector<std::string> optionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
+}
+
+/// What an option that `app` does not know may have meant: a near name of
+/// its own, or another command's.
+std::string suggestionFor(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> known = optionNames(app);
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0 || arg == "--") continue;
+    std::string word = arg.substr(0, arg.find('='));
+    if (std::find(known.begin(), known.end(), word) != known.end()) continue;
+    std::string near = nearest(word, known);
+    if (!near.empty())
+      return word + " is no option of " + app.get_name() + "; did you mean " + near + "?";
+    return word + " is no option of " + app.get_name();
+  }
+  return "";
+}
+
 /// CLI11 takes the words last first.
 std::vector<std::string> reversed(std::vector<std::string> args) {
   std::reverse(args.begin(), args.end());
@@ -253,6 +331,10 @@ bool parse(CLI::App* app, const std::vector<std::string>& args, Command* command
     command->text = std::string(kVersion) + "\n";
     *printed = true;
     return true;
+  } catch (const CLI::ExtrasError& mistake) {
+    std::string suggestion = suggestionFor(*app, args);
+    *error = suggestion.empty() ? mistake.what() : suggestion;
+    return false;
   } catch (const CLI::ParseError& mistake) {
     *error = mistake.what();
     return false;
@@ -517,6 +599,15 @@ bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironmen
   if (!args.empty() && args[0] == "league") return readLeague(rest, environment, command, error);
   if (!args.empty() && args[0] == "league-table") return readLeagueTable(rest, command, error);
   if (!args.empty() && args[0] == "check") return readCheck(rest, command, error);
+  // A slip in a command's name is not a robot to be looked for.
+  std::string meant = args.empty() || args[0].rfind('-', 0) == 0
+                          ? ""
+                          : nearest(args[0], {"check", "league", "league-table", "help"});
+  if (!meant.empty() && access(args[0].c_str(), F_OK) != 0) {
+    *error =
+        args[0] + " is no command, nor a robot that is there; did you mean sparring " + meant + "?";
+    return false;
+  }
   return readBattle(args, command, error);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sparring/common/files.h"
+#include "sparring/host/cpus.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -41,9 +42,9 @@ TEST(CommandLine, ALeagueAsItIsGiven) {
   EXPECT_EQ(league.battle.config.deadlineMs, 300);
   EXPECT_EQ(programsOf(league.robots), (std::vector<std::string>{"a", "b", "c"}));
 
-  ASSERT_TRUE(readCommandLine({"--seed", "7", "--no-target", "--cpu", "any", "--out", "there",
-                               "--strict", "x", "x"},
-                              {}, &command, &error))
+  ASSERT_TRUE(readCommandLine(
+      {"--seed", "7", "--no-target", "--cpu", "any", "--out", "there", "--strict", "x", "x"}, {},
+      &command, &error))
       << error;
   EXPECT_EQ(command.kind, Command::Kind::Battle);
   EXPECT_EQ(command.battle.config.seed, 7u);
@@ -68,8 +69,8 @@ TEST(CommandLine, RobotsGivenAsCommands) {
   ASSERT_EQ(programsOf(robots), (std::vector<std::string>{"a", "python3", "b", "./c"}));
   EXPECT_FALSE(robots[0].described);
   EXPECT_TRUE(robots[1].described);
-  EXPECT_EQ(robots[1].args, (std::vector<std::string>{"bot.py", "--level", "two words", "its",
-                                                        "$HOME", "$x"}));
+  EXPECT_EQ(robots[1].args,
+            (std::vector<std::string>{"bot.py", "--level", "two words", "its", "$HOME", "$x"}));
   EXPECT_EQ(robots[1].dir, "/tmp");
   EXPECT_EQ(robots[1].label, "v2");
   EXPECT_TRUE(robots[3].args.empty());
@@ -119,6 +120,18 @@ TEST(CommandLine, MistakesSayWhatIsWrongAndWhatIsRight) {
       {{"league", "--seeds", "1-2"}, "a league takes 1 to 8 robots, not 0"},
       {{"league", "--seeds", "1-2", "--pairs", "a"}, "--pairs takes 2 to 64 robots, not 1"},
       {{"league-table"}, "league-table takes one or more league folders"},
+      // A slip of a letter or two is answered with what was meant.
+      {{"--tick", "5", "a"}, "--tick is no option of sparring; did you mean --ticks?"},
+      {{"--seeds", "5", "a"}, "--seeds is no option of sparring; did you mean --seed?"},
+      {{"league", "--seeds", "1-2", "--job", "2", "a"},
+       "--job is no option of sparring league; did you mean --jobs?"},
+      {{"check", "--tiks=3", "a"}, "--tiks is no option of sparring check; did you mean --ticks?"},
+      {{"--colour", "a"}, "--colour is no option of sparring"},
+      {{"chek", "a"},
+       "chek is no command, nor a robot that is there; did you mean sparring check?"},
+      {{"leage", "--seeds", "1-2", "a"},
+       "leage is no command, nor a robot that is there; did you mean sparring league?"},
+      {{"--cpu", "4096", "a"}, "--cpu 4096: a whole number from 0 to 1023, or any"},
   };
   for (const auto& c : cases) {
     Command command;
@@ -126,10 +139,16 @@ TEST(CommandLine, MistakesSayWhatIsWrongAndWhatIsRight) {
     EXPECT_FALSE(readCommandLine(c.args, {}, &command, &error)) << c.error;
     EXPECT_EQ(error, c.error);
   }
+  // A CPU sparring may not run on is refused before anything is played.
+  std::vector<int> cpus = usableCpus();
   Command command;
   std::string error;
-  EXPECT_FALSE(readCommandLine({"--tick", "5", "a"}, {}, &command, &error));
-  EXPECT_NE(error.find("--tick"), std::string::npos) << error;
+  EXPECT_FALSE(
+      readCommandLine({"--cpu", std::to_string(cpus.back() + 1), "a"}, {}, &command, &error));
+  EXPECT_EQ(error.substr(0, error.find(':')), "--cpu " + std::to_string(cpus.back() + 1));
+  EXPECT_NE(error.find(" here, or any"), std::string::npos) << error;
+  EXPECT_TRUE(readCommandLine({"--cpu", std::to_string(cpus.front()), "a"}, {}, &command, &error))
+      << error;
 }
 
 /// The parts of a league's command line that every share has the same:

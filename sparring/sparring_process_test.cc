@@ -19,6 +19,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/host/containment.h"
+#include "sparring/host/cpus.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -76,6 +77,40 @@ TEST(SparringProcess, ExitStatusSaysWhetherTheBattleWasPlayed) {
       std::string::npos);
   EXPECT_NE(readFile(out + "/summary.txt").find("VORMAK"), std::string::npos);
   EXPECT_EQ(readFile(out + "/battle.svg").rfind("<svg", 0), 0u);
+}
+
+/// A slip on the command line is answered with what was meant, exit 2,
+/// before anything is played or written: an option a letter off, another
+/// command's option, a command's name a letter off, a CPU that is not ours.
+TEST(SparringProcess, ASlipOnTheCommandLineSaysWhatWasMeant) {
+  ScriptFolder folder;
+  std::string out = folder.path() + "/out";
+  std::string notOurs = std::to_string(usableCpus().back() + 1);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"--tick", "100", VORMAK_BINARY},
+       "sparring: --tick is no option of sparring; did you mean --ticks?"},
+      {{"--seeds", "5", VORMAK_BINARY},
+       "sparring: --seeds is no option of sparring; did you mean --seed?"},
+      {{"chek", VORMAK_BINARY},
+       "sparring: chek is no command, nor a robot that is there; did you mean sparring check?"},
+      {{"--cpu", notOurs, VORMAK_BINARY},
+       "sparring: --cpu " + notOurs + ": sparring may run on CPU"},
+      {{"league", "--seeds", "1-2", "--cpu", notOurs, VORMAK_BINARY},
+       "sparring: --cpu " + notOurs + ": sparring may run on CPU"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end() - 1, {"--out", out});
+    SCOPED_TRACE(c.said);
+    EXPECT_EQ(runSparring(folder.path(), arguments), 2);
+    std::string said = readFile(folder.path() + "/stderr");
+    EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
+    EXPECT_NE(said.find("--help tells the options"), std::string::npos) << said;
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << "nothing is written";
+  }
 }
 
 /// A robot given as a command gets its words and its folder exactly as

@@ -98,8 +98,8 @@ std::string plainText(const std::string& text) {
 }
 
 std::string shownName(const std::string& name, const std::string& label) {
-  std::string own = name.empty() ? "(no name)" : name;
-  return label.empty() ? own : label + " (" + own + ")";
+  if (name.empty()) return label.empty() ? "(no name)" : label + " (no name)";
+  return label.empty() ? name : label + " (" + name + ")";
 }
 
 bool isColour(const std::string& text) {

@@ -113,6 +113,33 @@ TEST(League, TheTableOfALeagueWhoseOutcomeIsKnown) {
       << "a folder with results is not played over";
 }
 
+/// Two robots, one of which won every game: the winner is rated above the
+/// rest and the loser below, in the table and in ratings.json, and a robot
+/// with a label and no name is shown once with each.
+TEST(League, ARobotThatWonEveryGameIsRatedAboveTheRest) {
+  ScriptFolder folder;
+  std::string out = folder.path() + "/league";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-3", "--out", out, "--robot",
+                                        "cmd=/bin/true", "label=quitter", VORMAK_BINARY}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  std::string table = readFile(out + "/league.txt");
+  EXPECT_NE(table.find("  2  VORMAK          +inf  [+inf, +inf]                 3\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("  1  quitter (no     -inf  [-inf, -inf]                 3\n"),
+            std::string::npos)
+      << table;
+  std::string ratings = readFile(out + "/ratings.json");
+  EXPECT_NE(ratings.find("{\"number\": 1, \"name\": \"quitter (no name)\", \"elo\": null, "
+                         "\"low\": null, \"high\": null, \"comparisons\": 3}"),
+            std::string::npos)
+      << ratings;
+  EXPECT_NE(ratings.find("{\"number\": 2, \"name\": \"VORMAK\", \"elo\": null,"),
+            std::string::npos)
+      << ratings;
+}
+
 /// A results file in which the entrants of a battle come in any order, as
 /// a sequential test and shards write them: the table counts each robot by
 /// its league number, and the difference of points is still 1's less 2's.

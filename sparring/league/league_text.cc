@@ -30,6 +30,7 @@ std::string tableName(const RobotStanding& robot) {
 
 std::string eloText(const std::optional<double>& elo, double unbounded) {
   if (elo) return printed("%+.1f", *elo);
+  if (unbounded == 0) return "none";  // it played no comparison that tells
   return unbounded > 0 ? "+inf" : "-inf";
 }
 
@@ -55,7 +56,11 @@ std::string ratingsText(const LeagueTable& table) {
   out += row;
   for (const Rating& rating : sorted) {
     const RobotStanding* robot = standingFor(table, rating.number);
-    std::string interval = "[" + eloText(rating.low, -1) + ", " + eloText(rating.high, 1) + "]";
+    // One that won (or lost) all it played did so in every battle drawn again.
+    std::string low =
+        rating.unbounded != 0 ? eloText({}, rating.unbounded) : eloText(rating.low, -1);
+    std::string high = rating.unbounded != 0 ? low : eloText(rating.high, 1);
+    std::string interval = "[" + low + ", " + high + "]";
     std::string name = robot != nullptr ? tableName(*robot) : "";
     snprintf(row, sizeof row, "%3d  %-12s %7s  %-18s %11d\n", rating.number, name.c_str(),
              eloText(rating.elo, rating.unbounded).c_str(), interval.c_str(), rating.comparisons);

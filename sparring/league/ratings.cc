@@ -57,10 +57,13 @@ std::vector<double> eloByLikelihood(const Matrix& wins) {
   size_t n = wins.size();
   std::vector<double> elo(n, NAN);
   // Set aside, in turn, robots that won all they played among those left,
-  // or lost all: the likelihood has no finite maximum with them in.
+  // or lost all: the likelihood has no finite maximum with them in. All
+  // of a turn's are found before any is set aside, so that the one who
+  // beat a robot set aside is not left with nothing to be rated on.
   std::vector<bool> in(n, true);
   for (bool changed = true; changed;) {
     changed = false;
+    std::vector<double> unbounded(n, 0);
     for (size_t i = 0; i < n; ++i) {
       if (!in[i]) continue;
       double won = 0, lost = 0;
@@ -69,11 +72,13 @@ std::vector<double> eloByLikelihood(const Matrix& wins) {
         won += wins[i][j];
         lost += wins[j][i];
       }
-      if (won + lost > 0 && (won == 0 || lost == 0)) {
-        in[i] = false;
-        elo[i] = won > 0 ? INFINITY : -INFINITY;
-        changed = true;
-      }
+      if (won + lost > 0 && (won == 0 || lost == 0)) unbounded[i] = won > 0 ? INFINITY : -INFINITY;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (unbounded[i] == 0) continue;
+      in[i] = false;
+      elo[i] = unbounded[i];
+      changed = true;
     }
   }
   std::vector<double> strength(n, 1.0);

@@ -14,7 +14,7 @@ namespace {
 BattleGames duel(int a, int b, std::vector<double> results) {
   BattleGames battle{{a, b}, {}};
   for (double result : results) {
-    battle.points.push_back(result == 1 ? std::vector<int>{1, 0}
+    battle.points.push_back(result == 1   ? std::vector<int>{1, 0}
                             : result == 0 ? std::vector<int>{0, 1}
                                           : std::vector<int>{0, 0});
   }
@@ -27,6 +27,7 @@ TEST(Ratings, WorkedOutOnPaper) {
     const char* name;
     std::vector<BattleGames> battles;
     std::vector<double> elo;  ///< NAN: none, unbounded
+    bool openBelow = false;   ///< the finite ones' intervals have no low end
   } cases[] = {
       // A and B, B and C, never A and C: each pair's odds stand alone.
       // A - B = 400 log10 3, B = C, and the mean is 0.
@@ -34,11 +35,16 @@ TEST(Ratings, WorkedOutOnPaper) {
        {duel(1, 2, {1, 1, 0, 1}), duel(2, 3, {1, 0}), duel(3, 2, {0.5, 0.5})},
        {kThree * 2 / 3, -kThree / 3, -kThree / 3}},
       // Each beat the next 2 to 1, round: nobody is better.
-      {"a circle", {duel(1, 2, {1, 1, 0}), duel(2, 3, {1, 1, 0}), duel(3, 1, {1, 1, 0})}, {0, 0, 0}},
+      {"a circle",
+       {duel(1, 2, {1, 1, 0}), duel(2, 3, {1, 1, 0}), duel(3, 1, {1, 1, 0})},
+       {0, 0, 0}},
       // A won all it played: no finite rating; B and C drew each other.
+      // Among the battles drawn again, some leave B and C only their
+      // losses to A: there they lost all they played.
       {"one won everything",
        {duel(1, 2, {1, 1}), duel(1, 3, {1}), duel(2, 3, {1, 0, 0.5, 0.5})},
-       {NAN, 0, 0}},
+       {NAN, 0, 0},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,14 +60,45 @@ TEST(Ratings, WorkedOutOnPaper) {
       }
       ASSERT_TRUE(ratings[i].elo.has_value()) << i + 1;
       EXPECT_NEAR(*ratings[i].elo, c.elo[i], 1e-6) << i + 1;
-      ASSERT_TRUE(ratings[i].low && ratings[i].high) << i + 1;
-      EXPECT_LE(*ratings[i].low, *ratings[i].elo + 1e-9);
+      ASSERT_TRUE(ratings[i].high) << i + 1;
       EXPECT_GE(*ratings[i].high, *ratings[i].elo - 1e-9);
+      if (c.openBelow) {
+        EXPECT_FALSE(ratings[i].low.has_value()) << i + 1;
+        continue;
+      }
+      ASSERT_TRUE(ratings[i].low) << i + 1;
+      EXPECT_LE(*ratings[i].low, *ratings[i].elo + 1e-9);
     }
   }
   std::vector<Rating> chain = rateRobots(cases[0].battles, 3);
   EXPECT_EQ(chain[0].comparisons, 4);
   EXPECT_EQ(chain[1].comparisons, 8) << "a drawn game counts once";
+}
+
+/// Robots that won every comparison they played, or lost every one, are
+/// unbounded, each the way it went, however few robots there are.
+TEST(Ratings, WinnersAndLosersOfEverythingAreUnbounded) {
+  const struct {
+    const char* name;
+    std::vector<BattleGames> battles;
+    std::vector<int> unbounded;  ///< 0: a finite rating
+  } cases[] = {
+      {"two robots, one won every game", {duel(1, 2, {1, 1, 1})}, {1, -1}},
+      {"the second won every game", {duel(1, 2, {0, 0})}, {-1, 1}},
+      {"a gauntlet its first robot won", {duel(1, 2, {1, 1}), duel(1, 3, {1})}, {1, -1, -1}},
+      {"one lost everything, the others drew",
+       {duel(1, 2, {1, 0}), duel(1, 3, {1}), duel(2, 3, {1})},
+       {0, 0, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int robots = static_cast<int>(c.unbounded.size());
+    std::vector<Rating> ratings = rateRobots(c.battles, robots);
+    for (int i = 0; i < robots; ++i) {
+      EXPECT_EQ(ratings[i].unbounded, c.unbounded[i]) << i + 1;
+      EXPECT_EQ(ratings[i].elo.has_value(), c.unbounded[i] == 0) << i + 1;
+    }
+  }
 }
 
 /// Where no paper answer is at hand, the ratings solve the likelihood's

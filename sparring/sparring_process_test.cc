@@ -126,9 +126,12 @@ TEST(SparringProcess, ARobotGivenAsACommandGetsItsWordsAndFolderExactly) {
                     "printf '%s\\n' \"$@\" >&2\npwd >&2\n"
                     "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\necho 'Name TALK'\n"
                     "while read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
-  std::vector<std::string> described = {
-      "--robot",     "cmd=sh",     "args=" + robot + " 'a b' \"it's\" '$HOME'",
-      "dir=" + here, "label=mine", "ro=" + folder.path()};
+  std::vector<std::string> described = {"--robot",
+                                        "cmd=sh",
+                                        "args=" + robot + " 'a b' \"it's\" '$HOME'",
+                                        "dir=" + here,
+                                        "label=mine, the long one",
+                                        "ro=" + folder.path()};
   std::vector<std::string> args = {"--ticks", "5", "--out", out};
   args.insert(args.end(), described.begin(), described.end());
   args.push_back(VORMAK_BINARY);
@@ -137,10 +140,15 @@ TEST(SparringProcess, ARobotGivenAsACommandGetsItsWordsAndFolderExactly) {
   std::string result = readFile(out + "/result.json");
   EXPECT_NE(result.find("\"program\": \"sh\", \"args\": [\"" + robot +
                         "\", \"a b\", \"it's\", \"$HOME\"], \"dir\": \"" + here +
-                        "\", \"label\": \"mine\""),
+                        "\", \"label\": \"mine, the long one\""),
             std::string::npos)
       << result;
-  EXPECT_NE(readFile(out + "/summary.txt").find("mine (TALK)"), std::string::npos);
+  // The summary shows each robot whole: its name and label, its command
+  // as a shell would read it back.
+  std::string summary = readFile(out + "/summary.txt");
+  EXPECT_NE(summary.find("  1  mine, the long one (TALK)     0 "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  sh " + robot + " 'a b' 'it'\\''s' '$HOME'\n"), std::string::npos)
+      << summary;
 
   std::vector<std::string> league = {
       "league", "--seeds", "1-2", "--ticks", "5", "--out", folder.path() + "/league"};
@@ -149,7 +157,7 @@ TEST(SparringProcess, ARobotGivenAsACommandGetsItsWordsAndFolderExactly) {
                 {"--robot", "cmd=" + std::string(VORMAK_BINARY), "label=old", VORMAK_BINARY});
   ASSERT_EQ(runSparring(folder.path(), league), 0) << readFile(folder.path() + "/stderr");
   std::string table = readFile(folder.path() + "/league/league.txt");
-  for (const char* name : {"mine (TALK)", "old (VORMAK)", "  VORMAK "}) {
+  for (const char* name : {"  mine, the long one (TALK)  ", "  old (VORMAK)  ", "  VORMAK  "}) {
     EXPECT_NE(table.find(name), std::string::npos) << name << " in\n" << table;
   }
 }

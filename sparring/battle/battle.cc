@@ -228,6 +228,18 @@ struct Battle {
     return kNone;
   }
 
+  /// Robot `i` wrote nothing before it waited for input. Its input is
+  /// ended: a robot whose output is buffered writes it now, as it exits,
+  /// and one that has nothing to say does not.
+  std::string whySilent(int i) {
+    host.waitExit(i);
+    if (!host.collect(i, true).received.empty()) {
+      return ": they arrived only as its input ended, so its output is buffered (README: Your "
+             "first robot, Flushing)";
+    }
+    return ": it wrote nothing before it waited for input, nor as its input ended";
+  }
+
   bool handshake() {
     std::vector<std::vector<std::string>> messages(count());
     if (!exchange({RoundId::Phase::Handshake}, "before the battle", messages, true)) return false;
@@ -236,10 +248,7 @@ struct Battle {
       if (connected[i] && !startsWithOptionLines(options)) {
         takeOut(i, ProblemKind::Options,
                 "it did not start with its option lines" +
-                    std::string(options.empty() ? ": nothing it wrote had arrived when it waited "
-                                                  "for input (is its output buffered? README: "
-                                                  "Your first robot, Flushing)"
-                                                : ""));
+                    std::string(options.empty() ? whySilent(i) : ""));
       }
     }
     if (!exchange({RoundId::Phase::Handshake}, "before the battle",

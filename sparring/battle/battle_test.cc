@@ -287,6 +287,18 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
        kNear},
       {"spinner", std::string(kOptions) + "while :; do :; done\n",
        "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
+      // Its input ended, a robot that held its lines back writes them as it
+      // exits; one with nothing to say does not.
+      {"buffered",
+       "{ printf 'RobotOption 3 0\\nRobotOption 1 2\\n'; while read line; do :; done; } | "
+       "dd bs=1M iflag=fullblock status=none\n",
+       "it did not start with its option lines: they arrived only as its input ended, so its "
+       "output is buffered",
+       kFar},
+      {"mute", "while read line; do :; done\n",
+       "it did not start with its option lines: it wrote nothing before it waited for input, nor "
+       "as its input ended",
+       kFar},
       {"silenced", std::string(kOptions) + kName + "exec >&-\nwhile read line; do :; done\n",
        "it closed its standard output before the battle and lives on: it can never answer", kFar},
       {"flood", std::string(kOptions) + "read line\nexec yes\n",

@@ -111,8 +111,8 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
        "",
        {},
        ProblemKind::Options,
-       "it did not start with its option lines: nothing it wrote had arrived when it waited for "
-       "input (is its output buffered? README: Your first robot, Flushing)"},
+       "it did not start with its option lines: it wrote nothing before it waited for input, nor "
+       "as its input ended"},
       {"name first",
        "",
        {{"Name FAULTY", "RobotOption 3 0"}},
@@ -229,6 +229,19 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
       EXPECT_NE(robots[0].heard.back(), std::vector<std::string>{"ExitRobot"});
     }
   }
+}
+
+/// A robot whose output is buffered is told from one that says nothing:
+/// its lines come only as its input ends.
+TEST(Protocol, ABufferedRobotIsToldFromAMuteOne) {
+  std::vector<ScriptedRobot> robots = {{faultyIn("", {})}, {politeRobot("POLITE")}};
+  robots[0].atEndOfInput = {"RobotOption 3 0", "RobotOption 1 2", "Name FAULTY"};
+  BattleRecord record = play(configOf(2), &robots);
+  EXPECT_EQ(record.robots[0].problemKind, ProblemKind::Options);
+  EXPECT_EQ(record.robots[0].problem,
+            "it did not start with its option lines: they arrived only as its input ended, so its "
+            "output is buffered (README: Your first robot, Flushing)");
+  EXPECT_EQ(record.robots[1].problem, "");
 }
 
 /// A robot that cannot be started costs only itself; with none started

@@ -46,8 +46,13 @@ BattleHost scriptedHost(std::vector<ScriptedRobot>* robots) {
     return outcomes;
   };
   host.waitExit = [&r](int robot) {
-    play(&r[robot]);
-    return r[robot].last.exit;
+    ScriptedRobot& it = r[robot];
+    if (it.pending.empty()) {  // its input ended before it was told ExitRobot
+      it.last = {.lines = it.atEndOfInput, .status = exitStatus(0)};
+      return ExitOutcome::Exited;
+    }
+    play(&it);
+    return it.last.exit;
   };
   host.collect = [&r](int robot, bool) {
     ScriptedAnswer& last = r[robot].last;

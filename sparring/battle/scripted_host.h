@@ -28,6 +28,9 @@ struct ScriptedRobot {
   Script script{};
   std::string startError{};  ///< if not empty, it cannot be started
   BoxBound bound = BoxBound::None;
+  /// What it writes when its input ends before ExitRobot: a buffered
+  /// robot's held-back lines.
+  std::vector<std::string> atEndOfInput{};
   /// What the host saw: the lines of each round it was sent; whether it
   /// was ended.
   std::vector<std::vector<std::string>> heard{};

@@ -67,6 +67,17 @@ std::string cutBetweenCharacters(const std::string& text, size_t bytes) {
   return text.substr(0, at);
 }
 
+size_t characterCount(const std::string& text) {
+  size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+std::string padRight(const std::string& text, size_t width) {
+  size_t count = characterCount(text);
+  return count >= width ? text : text + std::string(width - count, ' ');
+}
+
 std::string escapeMarkup(const std::string& text) {
   return rewrite(text, [](unsigned char c, std::string* out) {
     switch (c) {

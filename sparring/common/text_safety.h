@@ -22,6 +22,12 @@ std::string validUtf8(const std::string& text);
 /// `text` cut to at most `bytes`, never inside a character.
 std::string cutBetweenCharacters(const std::string& text, size_t bytes);
 
+/// How many characters `text` holds (a table's column counts them, not bytes).
+size_t characterCount(const std::string& text);
+
+/// `text` with blanks after it up to `width` characters, for a table's column.
+std::string padRight(const std::string& text, size_t width);
+
 /// Text for an element or an attribute value in XML or HTML: & < > " '
 /// escaped, control bytes (which XML does not allow) shown as '?'.
 std::string escapeMarkup(const std::string& text);

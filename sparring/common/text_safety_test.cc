@@ -25,17 +25,19 @@ TEST(TextSafety, EveryByteThatIsNoCharacterBecomesAReplacement) {
     std::string text, valid;
   } cases[] = {
       {"plain", "plain"},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},                   // été
-      {"\xF0\x9F\x99\x82", "\xF0\x9F\x99\x82"},                      // a four-byte character
-      {"a\xFF" "b", "a" + kBad + "b"},                               // never in UTF-8
-      {"\x80", kBad},                                                // a stray continuation
-      {"\xC3", kBad},                                                // cut short at the end
-      {"\xC3(", kBad + "("},                                         // cut short inside
-      {"\xC0\xAF", kBad + kBad},                                     // overlong '/'
-      {"\xE0\x80\xAF", kBad + kBad + kBad},                          // overlong, three bytes
-      {"\xED\xA0\x80", kBad + kBad + kBad},                          // a surrogate
-      {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},               // beyond U+10FFFF
-      {std::string("a\0b", 3), std::string("a\0b", 3)},              // NUL is a character
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // été
+      {"\xF0\x9F\x99\x82", "\xF0\x9F\x99\x82"},    // a four-byte character
+      {"a\xFF"
+       "b",
+       "a" + kBad + "b"},                                // never in UTF-8
+      {"\x80", kBad},                                    // a stray continuation
+      {"\xC3", kBad},                                    // cut short at the end
+      {"\xC3(", kBad + "("},                             // cut short inside
+      {"\xC0\xAF", kBad + kBad},                         // overlong '/'
+      {"\xE0\x80\xAF", kBad + kBad + kBad},              // overlong, three bytes
+      {"\xED\xA0\x80", kBad + kBad + kBad},              // a surrogate
+      {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},   // beyond U+10FFFF
+      {std::string("a\0b", 3), std::string("a\0b", 3)},  // NUL is a character
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -59,7 +61,7 @@ TEST(TextSafety, CutsFallBetweenCharacters) {
     size_t bytes;
     std::string cut;
   } cases[] = {
-      {"abc", 5, "abc"}, {"abc", 3, "abc"}, {"abc", 2, "ab"}, {e + e, 3, e},
+      {"abc", 5, "abc"}, {"abc", 3, "abc"}, {"abc", 2, "ab"},  {e + e, 3, e},
       {e + e, 4, e + e}, {e + e, 1, ""},    {"a" + e, 2, "a"},
   };
   for (const auto& c : cases) {
@@ -85,9 +87,9 @@ std::string robotNamed(ScriptFolder* folder, const std::string& file, const std:
     snprintf(code, sizeof code, "\\%03o", c);
     bytes += code;
   }
-  return folder->script(file, "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\nprintf '" +
-                                  bytes +
-                                  "'\nwhile read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
+  return folder->script(file,
+                        "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\nprintf '" + bytes +
+                            "'\nwhile read m rest; do [ \"$m\" = ExitRobot ] && exit 0; done\n");
 }
 
 /// Names and colours that hold every character that matters to XML, HTML
@@ -104,8 +106,8 @@ TEST(TextSafety, WhatRobotsSayOfThemselvesIsShownSafely) {
   } robots[] = {
       {"R&D <1>", "C0FFEE", "R&D <1>", "C0FFEE"},
       {"<img src=x onerror=alert(1)></script><script>alert(2)</script>",
-       "\"/><script>alert(3)</script>", "<img src=x onerror=alert(1)></script><script>alert(2)</script>",
-       "D62728"},
+       "\"/><script>alert(3)</script>",
+       "<img src=x onerror=alert(1)></script><script>alert(2)</script>", "D62728"},
       {"\"quoted\" 'single' & \x7f\r", "ABCDEG", "\"quoted\" 'single' & \x7f\r", "2CA02C"},
       {std::string("a\0b\xFF\xFE ", 6) + e + "\nsecond line", "12345",
        std::string("a\0b", 3) + kBad + kBad + " " + e, "9467BD"},
@@ -125,8 +127,9 @@ TEST(TextSafety, WhatRobotsSayOfThemselvesIsShownSafely) {
   std::vector<std::string> battle = {"--ticks", "60", "--out", folder.path() + "/battle"};
   battle.insert(battle.end(), programs.begin(), programs.end());
   ASSERT_EQ(runSparring(folder.path(), battle), 0) << readFile(folder.path() + "/stderr");
-  std::vector<std::string> league = {"league", "--seeds", "1-2", "--ticks", "60", "--keep",
-                                     "transcripts", "--out", folder.path() + "/league"};
+  std::vector<std::string> league = {"league",      "--seeds", "1-2",
+                                     "--ticks",     "60",      "--keep",
+                                     "transcripts", "--out",   folder.path() + "/league"};
   league.insert(league.end(), programs.begin(), programs.end());
   ASSERT_EQ(runSparring(folder.path(), league), 0) << readFile(folder.path() + "/stderr");
 
@@ -144,6 +147,22 @@ TEST(TextSafety, WhatRobotsSayOfThemselvesIsShownSafely) {
             std::string::npos);
   EXPECT_NE(transcript.find("1> YourColour C0FFEE\n"), std::string::npos);
   EXPECT_EQ(transcript.find("1> Warning 1 Not a colour"), std::string::npos);
+}
+
+/// A table's column is counted in characters, so that names in any
+/// script line up.
+TEST(TextSafety, ColumnsCountCharactersNotBytes) {
+  const struct {
+    std::string text;
+    size_t width;
+    std::string padded;
+  } cases[] = {
+      {"VORMAK", 8, "VORMAK  "},
+      {"\xC3\xA9t\xC3\xA9", 5, "\xC3\xA9t\xC3\xA9  "},  // été: 3 characters in 5 bytes
+      {"a long name", 4, "a long name"},                // never cut
+      {"", 2, "  "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(padRight(c.text, c.width), c.padded) << c.text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -173,6 +174,23 @@ std::string describeRobot(const RobotCommand& robot) {
   std::string text = robot.program;
   for (const std::string& arg : robot.args) text += " " + arg;
   if (!robot.dir.empty()) text += " (in " + robot.dir + ")";
+  return text;
+}
+
+std::string shellWord(const std::string& word) {
+  bool plain = !word.empty();
+  for (unsigned char c : word) {
+    if (!isalnum(c) && strchr("/._-+=:,@%", c) == nullptr) plain = false;
+  }
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string commandText(const RobotCommand& robot) {
+  std::string text = shellWord(robot.program);
+  for (const std::string& arg : robot.args) text += " " + shellWord(arg);
   return text;
 }
 

@@ -45,6 +45,13 @@ struct RobotCommand {
 /// the byte after it. False, with `error` set, on a quote left open.
 bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error);
 
+/// `word` as a shell reads it back as one word: as it is if it holds only
+/// characters a shell leaves alone, else in single quotes.
+std::string shellWord(const std::string& word);
+
+/// The robot's program and its words, as a shell would read them back.
+std::string commandText(const RobotCommand& robot);
+
 /// Whether `word` is one of --robot's key=value words (cmd=, args=, dir=,
 /// label=, box=, ro=, env=).
 bool isRobotWord(const std::string& word);

@@ -19,7 +19,11 @@ bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines) {
     for (const RobotOutcome& robot : line.result.robots) {
       robots += (robots.empty() ? "" : ", ") + escapeMarkup(shownName(robot.name, robot.label));
       if (!robot.problem.empty()) {
-        problems += (problems.empty() ? "" : "; ") + std::to_string(robot.number) + ": " +
+        // Known by its number in the league, as the table knows it.
+        size_t place = static_cast<size_t>(robot.number);
+        int number =
+            place >= 1 && place <= line.entrants.size() ? line.entrants[place - 1] : robot.number;
+        problems += (problems.empty() ? "" : "; ") + std::to_string(number) + ": " +
                     escapeMarkup(robot.problem);
         // Its log, where it wrote one and it was kept.
         std::string log = folder + "/" + logFileName(robot.number - 1);

@@ -124,10 +124,10 @@ TEST(League, ARobotThatWonEveryGameIsRatedAboveTheRest) {
             0)
       << readFile(folder.path() + "/stderr");
   std::string table = readFile(out + "/league.txt");
-  EXPECT_NE(table.find("  2  VORMAK          +inf  [+inf, +inf]                 3\n"),
+  EXPECT_NE(table.find("  2  VORMAK               +inf  [+inf, +inf]                 3\n"),
             std::string::npos)
       << table;
-  EXPECT_NE(table.find("  1  quitter (no     -inf  [-inf, -inf]                 3\n"),
+  EXPECT_NE(table.find("  1  quitter (no name)    -inf  [-inf, -inf]                 3\n"),
             std::string::npos)
       << table;
   std::string ratings = readFile(out + "/ratings.json");
@@ -135,8 +135,7 @@ TEST(League, ARobotThatWonEveryGameIsRatedAboveTheRest) {
                          "\"low\": null, \"high\": null, \"comparisons\": 3}"),
             std::string::npos)
       << ratings;
-  EXPECT_NE(ratings.find("{\"number\": 2, \"name\": \"VORMAK\", \"elo\": null,"),
-            std::string::npos)
+  EXPECT_NE(ratings.find("{\"number\": 2, \"name\": \"VORMAK\", \"elo\": null,"), std::string::npos)
       << ratings;
 }
 

@@ -23,9 +23,29 @@ std::string countedKind(ProblemKind kind, int count) {
   return std::to_string(count) + " " + word;
 }
 
-/// A robot's name as the table shows it: twelve bytes at most, plain text.
+/// `pattern` with `values`, for a row's columns after its name.
+template <typename... Values>
+std::string formatted(const char* pattern, Values... values) {
+  char text[512];
+  snprintf(text, sizeof text, pattern, values...);
+  return text;
+}
+
+/// The start of a robot's row: its number.
+std::string rowStart(int number) { return formatted("%3d  ", number); }
+
+/// A robot's name as the table shows it: whole, plain text.
 std::string tableName(const RobotStanding& robot) {
-  return cutBetweenCharacters(plainText(sparring::shownName(robot.name, robot.label)), 12);
+  return plainText(sparring::shownName(robot.name, robot.label));
+}
+
+/// The width of the tables' name column: the longest name's, 12 at least.
+size_t nameWidth(const LeagueTable& table) {
+  size_t width = 12;
+  for (const RobotStanding& robot : table.robots) {
+    width = std::max(width, characterCount(tableName(robot)));
+  }
+  return width;
 }
 
 std::string eloText(const std::optional<double>& elo, double unbounded) {
@@ -50,10 +70,9 @@ std::string ratingsText(const LeagueTable& table) {
   std::string out =
       "\nratings, Elo by maximum likelihood over every pair in every game (95%, a bootstrap "
       "over battles):\n";
-  char row[256];
-  snprintf(row, sizeof row, "%3s  %-12s %7s  %-18s %11s\n", "#", "name", "elo", "interval",
-           "comparisons");
-  out += row;
+  size_t width = nameWidth(table);
+  out += "  #  " + padRight("name", width) +
+         formatted(" %7s  %-18s %11s\n", "elo", "interval", "comparisons");
   for (const Rating& rating : sorted) {
     const RobotStanding* robot = standingFor(table, rating.number);
     // One that won (or lost) all it played did so in every battle drawn again.
@@ -62,9 +81,9 @@ std::string ratingsText(const LeagueTable& table) {
     std::string high = rating.unbounded != 0 ? low : eloText(rating.high, 1);
     std::string interval = "[" + low + ", " + high + "]";
     std::string name = robot != nullptr ? tableName(*robot) : "";
-    snprintf(row, sizeof row, "%3d  %-12s %7s  %-18s %11d\n", rating.number, name.c_str(),
-             eloText(rating.elo, rating.unbounded).c_str(), interval.c_str(), rating.comparisons);
-    out += row;
+    out += rowStart(rating.number) + padRight(name, width) +
+           formatted(" %7s  %-18s %11d\n", eloText(rating.elo, rating.unbounded).c_str(),
+                     interval.c_str(), rating.comparisons);
   }
   return out;
 }
@@ -94,10 +113,10 @@ std::string formatLeagueTable(const LeagueTable& table) {
   std::string out = "league: " + std::to_string(table.battles) +
                     (table.battles == 1 ? " battle" : " battles") + "\n" +
                     (table.incomplete.empty() ? "" : table.incomplete + "\n") + "\n";
-  char line[512];
-  snprintf(line, sizeof line, "%3s  %-12s %7s %6s %5s %-20s %7s %7s %7s  %s\n", "#", "name",
-           "battles", "games", "wins", "win rate (95%)", "points", "dealt", "taken", "problems");
-  out += line;
+  size_t width = nameWidth(table);
+  out += "  #  " + padRight("name", width) +
+         formatted(" %7s %6s %5s %-20s %7s %7s %7s  %s\n", "battles", "games", "wins",
+                   "win rate (95%)", "points", "dealt", "taken", "problems");
   for (const RobotStanding& robot : table.robots) {
     Interval interval = wilson(robot.wins, robot.games);
     double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
@@ -118,11 +137,11 @@ std::string formatLeagueTable(const LeagueTable& table) {
     std::string problems;
     for (const std::string& each : told) problems += (problems.empty() ? "" : ", ") + each;
     double battles = robot.battles > 0 ? robot.battles : 1;
-    snprintf(line, sizeof line, "%3d  %-12s %7d %6d %5d %-20s %7.2f %7.1f %7.1f  %s\n",
-             robot.number, tableName(robot).c_str(), robot.battles, robot.games, robot.wins,
-             rateText.c_str(), robot.points / battles, robot.damageDealt / battles,
-             robot.damageTaken / battles, problems.empty() ? "none" : problems.c_str());
-    out += line;
+    out += rowStart(robot.number) + padRight(tableName(robot), width) +
+           formatted(" %7d %6d %5d %-20s %7.2f %7.1f %7.1f  ", robot.battles, robot.games,
+                     robot.wins, rateText.c_str(), robot.points / battles,
+                     robot.damageDealt / battles, robot.damageTaken / battles) +
+           (problems.empty() ? "none" : problems) + "\n";
   }
   out += "\n(points, dealt and taken: means a battle)\n";
   for (const RobotStanding& robot : table.robots) {
@@ -138,10 +157,8 @@ std::string formatLeagueTable(const LeagueTable& table) {
   std::string think;
   for (const RobotStanding& robot : table.robots) {
     if (robot.thinkBattles == 0) continue;
-    char row[96];
-    snprintf(row, sizeof row, "%3d  %-12s %9.1f\n", robot.number, tableName(robot).c_str(),
-             robot.thinkUs / robot.thinkBattles);
-    think += row;
+    think += rowStart(robot.number) + padRight(tableName(robot), width) +
+             formatted(" %9.1f\n", robot.thinkUs / robot.thinkBattles);
   }
   if (!think.empty())
     out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;

@@ -90,20 +90,23 @@ void writeSummary(const BattleConfig& config, const BattleRecord& record, std::o
     out << "game " << g + 1 << ":  " << game.outcome << " after " << game.ticks << " ticks\n";
   }
   if (!record.stopped.empty()) out << "stopped: " << record.stopped << "\n";
+  // Names whole, the column as wide as the longest.
+  size_t width = 16;
+  for (const RobotResult& robot : record.robots) {
+    width = std::max(width, characterCount(plainText(shownName(robot.name, robot.command.label))));
+  }
   char line[256];
-  snprintf(line, sizeof line, "%3s  %-16s %5s %6s %8s %8s %6s %5s %7s %8s %-9s  %s\n", "#", "name",
-           "wins", "points", "dealt", "taken", "shots", "hits", "energy", "think us", "exit",
-           "program");
-  out << "\n" << line;
+  snprintf(line, sizeof line, " %5s %6s %8s %8s %6s %5s %7s %8s %-9s  %s\n", "wins", "points",
+           "dealt", "taken", "shots", "hits", "energy", "think us", "exit", "program");
+  out << "\n  #  " << padRight("name", width) << line;
   for (int i = 0; i < robots; ++i) {
     const RobotResult& robot = record.robots[i];
-    std::string name =
-        cutBetweenCharacters(plainText(shownName(robot.name, robot.command.label)), 16);
-    snprintf(line, sizeof line, "%3d  %-16s %5d %6d %8.1f %8.1f %6d %5d %7.1f %8.0f %-9s  ", i + 1,
-             name.c_str(), robot.wins, robot.points, robot.tally.damageDealt,
-             robot.tally.damageTaken, robot.tally.shotsFired, robot.tally.hits, robot.energy,
-             thinkTime(robot).mean, exitText(robot).c_str());
-    out << line << plainText(robot.command.program) << "\n";  // a path of any length
+    std::string name = plainText(shownName(robot.name, robot.command.label));
+    snprintf(line, sizeof line, " %5d %6d %8.1f %8.1f %6d %5d %7.1f %8.0f %-9s  ", robot.wins,
+             robot.points, robot.tally.damageDealt, robot.tally.damageTaken, robot.tally.shotsFired,
+             robot.tally.hits, robot.energy, thinkTime(robot).mean, exitText(robot).c_str());
+    out << (i + 1 < 10 ? "  " : " ") << i + 1 << "  " << padRight(name, width) << line
+        << plainText(commandText(robot.command)) << "\n";  // a command of any length
   }
   bool heading = false;
   for (int i = 0; i < robots; ++i) {

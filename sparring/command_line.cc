@@ -386,21 +386,14 @@ bool readBattle(std::vector<std::string> args, Command* command, std::string* er
 }
 
 bool readSeeds(const std::string& text, uint64_t* first, uint64_t* last, std::string* error) {
-  size_t dash = text.find('-');
-  long long a = 0, b = 0;
-  bool numbers = dash == std::string::npos ? parseCount(text, 0, &a) && parseCount(text, 0, &b)
-                                           : parseCount(text.substr(0, dash), 0, &a) &&
-                                                 parseCount(text.substr(dash + 1), 0, &b);
-  if (!numbers) {
+  if (!parseSeeds(text, first, last)) {
     *error = "--seeds " + text + ": A-B (or one seed), whole numbers from 0 to 1000000000";
     return false;
   }
-  if (a > b) {
+  if (*first > *last) {
     *error = "--seeds " + text + ": the first seed comes after the last";
     return false;
   }
-  *first = static_cast<uint64_t>(a);
-  *last = static_cast<uint64_t>(b);
   return true;
 }
 

@@ -44,4 +44,16 @@ bool parseCount(const std::string& text, long long lowest, long long* value) {
   return *end == '\0' && errno == 0 && *value >= lowest && *value <= 1000000000;
 }
 
+bool parseSeeds(const std::string& text, uint64_t* first, uint64_t* last) {
+  size_t dash = text.find('-');
+  long long a = 0, b = 0;
+  bool numbers = dash == std::string::npos ? parseCount(text, 0, &a) && parseCount(text, 0, &b)
+                                           : parseCount(text.substr(0, dash), 0, &a) &&
+                                                 parseCount(text.substr(dash + 1), 0, &b);
+  if (!numbers) return false;
+  *first = static_cast<uint64_t>(a);
+  *last = static_cast<uint64_t>(b);
+  return true;
+}
+
 }  // namespace sparring

@@ -25,6 +25,10 @@ std::string hex64(uint64_t value);
 /// A whole number from `text`, from `lowest` to a billion; false if it is not one.
 bool parseCount(const std::string& text, long long lowest, long long* value);
 
+/// A range of seeds, "A-B" or one seed "A", each a whole number from 0 to a
+/// billion; false if it is not one (the first may come after the last).
+bool parseSeeds(const std::string& text, uint64_t* first, uint64_t* last);
+
 /// The 97.5th percentile of the normal distribution: the z of a 95% interval.
 constexpr double kZ95 = 1.959963984540054;
 

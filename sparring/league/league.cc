@@ -18,6 +18,7 @@
 
 #include "sparring/common/clock.h"
 #include "sparring/common/files.h"
+#include "sparring/common/numbers.h"
 #include "sparring/common/wait_status.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/cpus.h"
@@ -49,23 +50,18 @@ std::string otherLeague(const std::string& dir, const ShareRecord& record, bool 
            std::to_string(record.shards);
   }
   if (held.league == record.league) return "";
-  // The words that differ, between what both have the same before and after.
-  const std::vector<std::string>&a = held.league, &b = record.league;
-  size_t head = 0, tail = 0;
-  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
-  while (tail < a.size() - head && tail < b.size() - head &&
-         a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
-    ++tail;
+  // The same league over more seeds grows by them: only the new are played.
+  std::string heldSeeds = seedsOf(held.league), seeds = seedsOf(record.league);
+  uint64_t heldFirst = 0, heldLast = 0, first = 0, last = 0;
+  if (withoutSeeds(held.league) == withoutSeeds(record.league) && record.shards == 1 &&
+      parseSeeds(heldSeeds, &heldFirst, &heldLast) && parseSeeds(seeds, &first, &last)) {
+    if (first <= heldFirst && heldLast <= last) return "";
+    return dir + " holds the battles of seeds " + heldSeeds + ", and --seeds " + seeds +
+           " leaves some of them out: give seeds that hold them all";
   }
-  // An option's value is shown with the option's name.
-  if (head > 0 && a[head - 1].rfind("--", 0) == 0) --head;
-  auto words = [&](const std::vector<std::string>& all) {
-    std::string out;
-    for (size_t i = head; i < all.size() - tail; ++i) out += (out.empty() ? "" : " ") + all[i];
-    return out.empty() ? std::string("nothing") : "`" + out + "`";
-  };
-  return dir + " holds another league: it was played with " + words(a) + " where this one has " +
-         words(b);
+  auto [theirs, ours] = wordsThatDiffer(held.league, record.league);
+  return dir + " holds another league: it was played with " + theirs + " where this one has " +
+         ours;
 }
 
 /// On --resume: a last line cut short (by a stop or a full disk as it was

@@ -30,8 +30,8 @@ using testing::withoutThinkTimes;
 
 /// A small league of three vormaks, a battle for every pair on every seed.
 std::vector<std::string> smallLeague(const std::string& out, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"league", "--seeds", "1-3", "--pairs", "--ticks", "60",
-                                   "--out",  out};
+  std::vector<std::string> args = {"league",  "--seeds", "1-3",   "--pairs",
+                                   "--ticks", "60",      "--out", out};
   args.insert(args.end(), extra.begin(), extra.end());
   args.insert(args.end(), {VORMAK_BINARY, VORMAK_BINARY, VORMAK_BINARY});
   return args;
@@ -89,7 +89,9 @@ TEST(LeagueFaults, ATornOrSpoiltResultsFileIsMendedOnResume) {
       {"torn", [](const std::string& text) { return text.substr(0, text.size() - 500); },
        "was cut short ("},
       {"garbage",
-       [](const std::string& text) { return "disk sector noise\n" + text.substr(text.find('\n') + 1); },
+       [](const std::string& text) {
+         return "disk sector noise\n" + text.substr(text.find('\n') + 1);
+       },
        "line 1 of "},
   };
   for (const auto& c : cases) {
@@ -137,8 +139,7 @@ TEST(LeagueFaults, ResumeRefusesAnotherLeague) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(runSparring(folder.path(), c.args), 1);
     std::string said = readFile(folder.path() + "/stderr");
-    EXPECT_EQ(said.rfind("sparring: --resume: " + out + " holds another league: ", 0), 0u)
-        << said;
+    EXPECT_EQ(said.rfind("sparring: --resume: " + out + " holds another league: ", 0), 0u) << said;
     EXPECT_NE(said.find(c.told), std::string::npos) << said;
     EXPECT_NE(said.find("; nothing was changed\n"), std::string::npos) << said;
     EXPECT_EQ(readFile(out + "/results.jsonl"), results);
@@ -151,8 +152,8 @@ TEST(LeagueFaults, ResumeRefusesAnotherLeague) {
 TEST(LeagueFaults, OneRunAtATimeInAFolder) {
   ScriptFolder folder;
   std::string out = folder.path() + "/out";
-  std::vector<std::string> longLeague = {"league", "--seeds", "1-400", "--ticks",
-                                         "100000", "--jobs",  "1",     "--out",
+  std::vector<std::string> longLeague = {"league", "--seeds",     "1-400",      "--ticks",
+                                         "100000", "--jobs",      "1",          "--out",
                                          out,      VORMAK_BINARY, VORMAK_BINARY};
   std::string firstFolder = folder.path() + "/first";
   ASSERT_EQ(mkdir(firstFolder.c_str(), 0755), 0);
@@ -164,9 +165,9 @@ TEST(LeagueFaults, OneRunAtATimeInAFolder) {
   std::vector<std::string> resume = longLeague;
   resume.insert(resume.begin() + 1, "--resume");
   EXPECT_EQ(runSparring(folder.path(), resume), 1);
-  EXPECT_NE(readFile(folder.path() + "/stderr")
-                .find("sparring: another sparring is playing into " + out),
-            std::string::npos)
+  EXPECT_NE(
+      readFile(folder.path() + "/stderr").find("sparring: another sparring is playing into " + out),
+      std::string::npos)
       << readFile(folder.path() + "/stderr");
   // Killed outright, guard and player both.
   for (pid_t player : childrenOf(first)) kill(player, SIGKILL);
@@ -237,7 +238,8 @@ TEST(LeagueFaults, AFullDiskStopsTheLeagueAndLosesNothing) {
   EXPECT_EQ(runSparring(folder.path(), {"--ticks", "20", "--out", disk + "/one", VORMAK_BINARY}),
             1);
   said = readFile(folder.path() + "/stderr");
-  EXPECT_NE(said.find("sparring: cannot write the results to " + disk + "/one: No space left on "
+  EXPECT_NE(said.find("sparring: cannot write the results to " + disk +
+                      "/one: No space left on "
                       "device"),
             std::string::npos)
       << said;
@@ -263,7 +265,8 @@ TEST(LeagueFaults, ATableOfNothingReadableFails) {
   ASSERT_TRUE(writeWhole(dir + "/results.jsonl", "no json here\n{\"battle\": 5}\n"));
   EXPECT_EQ(runSparring(folder.path(), {"league-table", dir}), 1);
   std::string said = readFile(folder.path() + "/stderr");
-  EXPECT_NE(said.find("sparring: line 1 of " + dir + "/results.jsonl is no battle's result: no "
+  EXPECT_NE(said.find("sparring: line 1 of " + dir +
+                      "/results.jsonl is no battle's result: no "
                       "json here\n"),
             std::string::npos)
       << said;

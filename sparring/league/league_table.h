@@ -53,6 +53,7 @@ struct LeagueTable {
   int unrecorded = 0;          ///< battles whose results the host failed to write; no robot's fault
   std::vector<int> battlesIn;  ///< the battles in each file, each counted once
   std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
+  bool mixed = false;          ///< the folders hold different leagues
   std::vector<Rating> ratings;  ///< of robots 1 to the highest number met (see ratings.h)
 };
 

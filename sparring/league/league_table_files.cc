@@ -22,7 +22,9 @@ std::string writeLeagueTable(const std::string& into, const std::vector<FolderRe
   bool recorded = true;
   for (size_t i = 0; i < folders.size(); ++i)
     recorded = recorded && readShareRecord(folders[i].folder, &records[i]);
-  if (recorded) table.incomplete = missingShares(records, table.battlesIn);
+  std::vector<std::string> names;
+  for (const FolderResults& folder : folders) names.push_back(folder.folder);
+  if (recorded) table.incomplete = missingShares(records, table.battlesIn, names, &table.mixed);
   std::string text = formatLeagueTable(table) + after;
   bool written = writeWhole(into + "/league.txt", text, error) &&
                  writeWhole(into + "/league.svg", drawLeagueTable(table), error) &&
@@ -64,7 +66,7 @@ int leagueTableCommand(const std::vector<std::string>& folders, const std::strin
     return 1;
   }
   std::cout << text;
-  return 0;
+  return table.mixed ? 1 : 0;
 }
 
 }  // namespace sparring

@@ -489,6 +489,60 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
       << "a test needs two robots";
 }
 
+/// A league that is done grows by more seeds: folders of other seeds of it
+/// merge into the table of all of them at once, and --resume with a wider
+/// range plays only the new seeds. A range that leaves some played seeds
+/// out is refused, and another league is named as what it is.
+TEST(League, ALeagueGrowsByMoreSeeds) {
+  ScriptFolder folder;
+  auto league = [&](const std::string& out, const std::string& seeds,
+                    std::vector<std::string> more = {}) {
+    std::vector<std::string> all = {"league", "--out", out, "--seeds", seeds, "--ticks", "150"};
+    all.insert(all.end(), more.begin(), more.end());
+    all.insert(all.end(), {VORMAK_BINARY, std::string(kTestRobots) + "/plain.py"});
+    return runSparring(folder.path(), all);
+  };
+  std::string whole = folder.path() + "/whole", low = folder.path() + "/low",
+              high = folder.path() + "/high", grown = folder.path() + "/grown",
+              merged = folder.path() + "/merged";
+  ASSERT_EQ(league(whole, "1-6"), 0) << readFile(folder.path() + "/stderr");
+  ASSERT_EQ(league(low, "1-3"), 0);
+  ASSERT_EQ(league(high, "4-6"), 0);
+  std::string expected = withoutThinkTimes(readFile(whole + "/league.txt"));
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, low, high}), 0)
+      << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(withoutThinkTimes(readFile(merged + "/league.txt")), expected);
+  EXPECT_EQ(readFile(merged + "/ratings.json"), readFile(whole + "/ratings.json"));
+  EXPECT_EQ(readFile(folder.path() + "/stderr"), "");
+
+  ASSERT_EQ(league(grown, "1-3"), 0);
+  std::string played = readFile(grown + "/results.jsonl");
+  ASSERT_EQ(league(grown, "1-6", {"--resume"}), 0) << readFile(folder.path() + "/stderr");
+  std::string results = readFile(grown + "/results.jsonl");
+  EXPECT_EQ(results.rfind(played, 0), 0u) << "the seeds played are kept as they were";
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 6);
+  EXPECT_EQ(withoutThinkTimes(readFile(grown + "/league.txt")), expected);
+
+  EXPECT_EQ(league(grown, "2-9", {"--resume"}), 1);
+  EXPECT_NE(readFile(folder.path() + "/stderr")
+                .find("sparring: --resume: " + grown +
+                      " holds the battles of seeds 1-6, and --seeds 2-9 leaves some of them out"),
+            std::string::npos)
+      << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(readFile(grown + "/results.jsonl"), results) << "nothing was changed";
+
+  std::string other = folder.path() + "/other";
+  ASSERT_EQ(league(other, "7-8", {"--games", "2"}), 0);
+  EXPECT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, low, other}), 1);
+  EXPECT_NE(readFile(folder.path() + "/stderr")
+                .find("mixed: " + other +
+                      " holds another league: it was played with `--seeds "
+                      "7-8 --ticks 150 --games 2` where " +
+                      low + " has `--seeds 1-3 --ticks 150`"),
+            std::string::npos)
+      << readFile(folder.path() + "/stderr");
+}
+
 /// Shares of a league played apart and merged give the table of the whole;
 /// also when a share was played twice, as a batch system retries a task:
 /// again into its own folder (with --resume, which plays nothing twice) or
@@ -539,8 +593,11 @@ TEST(League, SharesMergedGiveTheWhole) {
                       "missing\n"),
             std::string::npos)
       << readFile(folder.path() + "/stderr");
-  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, whole, first}), 0);
-  EXPECT_NE(readFile(folder.path() + "/stdout").find("\nmixed: the folders hold different leagues"),
+  // Folders of different leagues are named, and the table says so, exit 1.
+  ASSERT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, whole, first}), 1);
+  EXPECT_NE(readFile(folder.path() + "/stdout")
+                .find("\nmixed: " + first + " holds share 1 of 2 of the league that " + whole +
+                      " holds whole\n"),
             std::string::npos)
       << readFile(folder.path() + "/stdout");
   EXPECT_EQ(runSparring(folder.path(), {"league-table", folder.path() + "/none"}), 1);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
@@ -173,13 +175,51 @@ bool readShareRecord(const std::string& dir, ShareRecord* record) {
   return record->shards >= 1 && record->shard >= 1 && record->shard <= record->shards;
 }
 
-std::string missingShares(const std::vector<ShareRecord>& records, const std::vector<int>& played) {
-  if (records.empty()) return "";
-  for (const ShareRecord& record : records) {
-    if (record.league != records[0].league || record.shards != records[0].shards) {
-      return "mixed: the folders hold different leagues (their options, robots or shares differ)";
+std::string seedsOf(const std::vector<std::string>& league) {
+  for (size_t i = 0; i < league.size(); ++i) {
+    if (league[i] == "--seeds" && i + 1 < league.size()) return league[i + 1];
+    if (league[i].rfind("--seeds=", 0) == 0) return league[i].substr(8);
+  }
+  return "";
+}
+
+std::vector<std::string> withoutSeeds(const std::vector<std::string>& league) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < league.size(); ++i) {
+    if (league[i] == "--seeds" && i + 1 < league.size()) {
+      rest.push_back(league[i]);
+      ++i;  // its value
+    } else if (league[i].rfind("--seeds=", 0) == 0) {
+      rest.push_back("--seeds");
+    } else {
+      rest.push_back(league[i]);
     }
   }
+  return rest;
+}
+
+std::pair<std::string, std::string> wordsThatDiffer(const std::vector<std::string>& a,
+                                                    const std::vector<std::string>& b) {
+  size_t head = 0, tail = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    ++tail;
+  }
+  // An option's value is shown with the option's name.
+  if (head > 0 && a[head - 1].rfind("--", 0) == 0) --head;
+  auto words = [&](const std::vector<std::string>& all) {
+    std::string out;
+    for (size_t i = head; i < all.size() - tail; ++i) out += (out.empty() ? "" : " ") + all[i];
+    return out.empty() ? std::string("nothing") : "`" + out + "`";
+  };
+  return {words(a), words(b)};
+}
+
+namespace {
+
+/// What the folders of one league over one range of seeds lack of it.
+std::string missingOfOne(const std::vector<ShareRecord>& records, const std::vector<int>& played) {
   int shards = records[0].shards;
   std::map<int, int> most;  // a share's battles played, in the folder with the most of them
   std::map<int, int> planned;
@@ -215,6 +255,55 @@ std::string missingShares(const std::vector<ShareRecord>& records, const std::ve
             (missing == 1 ? " battle" : " battles") + " of " +
             (unfinished == 1 ? "a share" : std::to_string(unfinished) + " shares") +
             " not played yet";
+  }
+  return note;
+}
+
+}  // namespace
+
+std::string missingShares(const std::vector<ShareRecord>& records, const std::vector<int>& played,
+                          const std::vector<std::string>& folders, bool* mixed) {
+  if (mixed != nullptr) *mixed = false;
+  if (records.empty()) return "";
+  std::vector<std::string> league = withoutSeeds(records[0].league);
+  // Each range of seeds is a league of its own shares.
+  std::map<std::string, std::vector<size_t>> bySeeds;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ShareRecord& record = records[i];
+    std::string seeds = seedsOf(record.league);
+    bool sameShares =
+        bySeeds.count(seeds) == 0 || records[bySeeds[seeds][0]].shards == record.shards;
+    if (withoutSeeds(record.league) != league || !sameShares) {
+      if (mixed != nullptr) *mixed = true;
+      auto nameOf = [&](size_t k) {
+        return k < folders.size() ? folders[k] : "folder " + std::to_string(k + 1);
+      };
+      if (!sameShares) {
+        size_t before = bySeeds[seeds][0];
+        return "mixed: " + nameOf(i) + " holds share " + std::to_string(record.shard) + " of " +
+               std::to_string(record.shards) + " of the league that " + nameOf(before) + " holds " +
+               (records[before].shards == 1
+                    ? std::string("whole")
+                    : "in " + std::to_string(records[before].shards) + " shares");
+      }
+      auto [theirs, ours] = wordsThatDiffer(record.league, records[0].league);
+      return "mixed: " + nameOf(i) + " holds another league: it was played with " + theirs +
+             " where " + nameOf(0) + " has " + ours;
+    }
+    bySeeds[seeds].push_back(i);
+  }
+  std::string note;
+  for (const auto& [seeds, members] : bySeeds) {
+    std::vector<ShareRecord> some;
+    std::vector<int> counts;
+    for (size_t i : members) {
+      some.push_back(records[i]);
+      counts.push_back(played[i]);
+    }
+    std::string lacking = missingOfOne(some, counts);
+    if (lacking.empty()) continue;
+    if (bySeeds.size() > 1) lacking = "seeds " + seeds + ": " + lacking;
+    note += (note.empty() ? "" : "; ") + lacking;
   }
   return note.empty() ? "" : "incomplete: " + note;
 }

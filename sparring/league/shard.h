@@ -48,10 +48,26 @@ std::string shareRecordJson(const ShareRecord& record);
 /// Reads DIR/league.json; false if there is none or it cannot be read.
 bool readShareRecord(const std::string& dir, ShareRecord* record);
 
+/// The value of a league's --seeds ("1-3"), "" if its words have none.
+std::string seedsOf(const std::vector<std::string>& league);
+
+/// A league's words with the value of its --seeds left out: two leagues
+/// that have the same are one league over other seeds.
+std::vector<std::string> withoutSeeds(const std::vector<std::string>& league);
+
+/// Where the words of two leagues differ: the words of each between what
+/// both have the same before and after, an option's value with its name,
+/// each in backquotes ("nothing" where one has none).
+std::pair<std::string, std::string> wordsThatDiffer(const std::vector<std::string>& a,
+                                                    const std::vector<std::string>& b);
+
 /// What the folders lack of the whole league, from their records and the
 /// number of battles each one's results hold: "" when nothing is missing,
-/// else a line such as "incomplete: share 2 of 4 is missing", or one that
-/// starts "mixed: " for folders of different leagues.
-std::string missingShares(const std::vector<ShareRecord>& records, const std::vector<int>& played);
+/// else a line such as "incomplete: share 2 of 4 is missing". Folders of
+/// one league over other seeds make one league of all their seeds; for
+/// folders of different leagues it is a line that starts "mixed: " and
+/// says how the first two differ, and `mixed` is set.
+std::string missingShares(const std::vector<ShareRecord>& records, const std::vector<int>& played,
+                          const std::vector<std::string>& folders, bool* mixed = nullptr);
 
 }  // namespace sparring

@@ -49,8 +49,8 @@ TEST(Sprt, ItStopsAtThePairThatCrossesABound) {
   EXPECT_EQ(state.verdict, Verdict::H1);
   EXPECT_FALSE(addPair(&state, 0)) << "no pair is taken once it is decided";
   EXPECT_EQ(state.pairs.size(), 7u);
-  EXPECT_EQ(sprtText(state).rfind("SPRT: LLR 3.127 [-2.944, 2.944] after 7 pairs: H1 accepted\n", 0),
-            0u)
+  EXPECT_EQ(
+      sprtText(state).rfind("SPRT: LLR 3.127 [-2.944, 2.944] after 7 pairs: H1 accepted\n", 0), 0u)
       << sprtText(state);
   EXPECT_NE(sprtJson(state).find("\"verdict\": \"H1\", \"elo\": null"), std::string::npos)
       << "A won every game: no finite Elo";
@@ -64,14 +64,20 @@ TEST(Sprt, BoundsAsTheCommandLineGivesThem) {
   } cases[] = {
       {"0,20", true, 0, 20, 0.05, 0.05},
       {"-5,5,0.1,0.2", true, -5, 5, 0.1, 0.2},
-      {"20,0", false, 0, 0, 0, 0},          {"0", false, 0, 0, 0, 0},
-      {"0,20,0.05", false, 0, 0, 0, 0},     {"0,20,0.5,0.05", false, 0, 0, 0, 0},
-      {"0,20,0.05,0", false, 0, 0, 0, 0},   {"a,b", false, 0, 0, 0, 0},
-      {"0,20,", false, 0, 0, 0, 0},         {"0,inf", false, 0, 0, 0, 0},
+      {"20,0", false, 0, 0, 0, 0},
+      {"0", false, 0, 0, 0, 0},
+      {"0,20,0.05", false, 0, 0, 0, 0},
+      {"0,20,0.5,0.05", false, 0, 0, 0, 0},
+      {"0,20,0.05,0", false, 0, 0, 0, 0},
+      {"a,b", false, 0, 0, 0, 0},
+      {"0,20,", false, 0, 0, 0, 0},
+      {"0,inf", false, 0, 0, 0, 0},
       {"0,20,0.05,0.05,9", false, 0, 0, 0, 0},
       // Decimal only: a hexadecimal number or a blank is a mistake, not 16.
-      {"0x10,20", false, 0, 0, 0, 0},       {"0,0x1p4", false, 0, 0, 0, 0},
-      {" 0,20", false, 0, 0, 0, 0},         {"-1.5e1,2E1", true, -15, 20, 0.05, 0.05},
+      {"0x10,20", false, 0, 0, 0, 0},
+      {"0,0x1p4", false, 0, 0, 0, 0},
+      {" 0,20", false, 0, 0, 0, 0},
+      {"-1.5e1,2E1", true, -15, 20, 0.05, 0.05},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sparring/common/files.h"
@@ -53,6 +54,43 @@ TEST(CommandLine, ALeagueAsItIsGiven) {
   EXPECT_EQ(command.battle.outDir, "there");
   EXPECT_TRUE(command.battle.strict);
   EXPECT_EQ(programsOf(command.battle.config.robots), (std::vector<std::string>{"x", "x"}));
+}
+
+/// The words that play a battle by itself read back as the same battle:
+/// each option, each robot as it was given, its box and its bounds.
+TEST(CommandLine, ABattlesOwnWordsReadBackAsTheSameBattle) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"a"},
+      {"--seed", "9", "--ticks", "50", "--games", "3", "--target", "a", "b"},
+      {"--deadline-ms", "300", "--backstop-ms", "4000", "--think-limit-ms", "20", "a", "./b"},
+      {"--no-box", "a", "b"},
+      {"--memory-mb", "0", "--tasks", "64", "--files", "99", "--tmp-mb", "8", "a"},
+      {"--robot", "cmd=python3", "args=bots/a.py 'two words' \"it's\" $HOME", "dir=/tmp/x y",
+       "label=mine, v2", "ro=/srv/data", "env=A=1", "env=B=two words", "b"},
+      {"--robot", "cmd=a", "box=no", "b"},
+  };
+  for (const std::vector<std::string>& given : cases) {
+    SCOPED_TRACE(given.front());
+    Command first, again;
+    std::string error;
+    ASSERT_TRUE(readCommandLine(given, {}, &first, &error)) << error;
+    std::vector<std::string> words = battleArguments(first.battle);
+    ASSERT_TRUE(readCommandLine(words, {}, &again, &error)) << shellLine(words) << ": " << error;
+    const BattleConfig &a = first.battle.config, &b = again.battle.config;
+    EXPECT_EQ(
+        std::tie(a.seed, a.ticks, a.games, a.target, a.deadlineMs, a.backstopMs, a.thinkLimitMs),
+        std::tie(b.seed, b.ticks, b.games, b.target, b.deadlineMs, b.backstopMs, b.thinkLimitMs))
+        << shellLine(words);
+    ASSERT_EQ(a.robots.size(), b.robots.size());
+    for (size_t i = 0; i < a.robots.size(); ++i) {
+      const RobotCommand &x = a.robots[i], &y = b.robots[i];
+      EXPECT_EQ(std::tie(x.program, x.args, x.dir, x.label, x.boxed, x.readOnly, x.environment),
+                std::tie(y.program, y.args, y.dir, y.label, y.boxed, y.readOnly, y.environment))
+          << shellLine(words);
+      EXPECT_EQ(std::tie(x.bounds.memoryMb, x.bounds.tasks, x.bounds.files, x.bounds.tmpMb),
+                std::tie(y.bounds.memoryMb, y.bounds.tasks, y.bounds.files, y.bounds.tmpMb));
+    }
+  }
 }
 
 /// Robots given as commands stand among plain paths in the order given;

@@ -10,7 +10,8 @@
 
 namespace sparring {
 
-bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines) {
+bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines,
+                const std::function<std::string(const ResultLine&)>& aloneCommand) {
   std::string rows;
   for (const ResultLine& line : lines) {
     const std::string& key = line.key;
@@ -44,7 +45,8 @@ bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines) {
     rows += "<tr><td>" + escapeMarkup(key) + "</td><td>" + std::to_string(line.result.seed) +
             "</td><td>" + robots + "</td><td>" + outcomes + "</td><td>" + problems + "</td><td>" +
             replay + "<a href=\"" + folder + "/summary.txt\">summary</a> <a href=\"" + folder +
-            "/battle.svg\">picture</a></td></tr>\n";
+            "/battle.svg\">picture</a></td><td><code>" +
+            (aloneCommand ? escapeMarkup(aloneCommand(line)) : "") + "</code></td></tr>\n";
   }
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>league</title>\n"
@@ -54,7 +56,7 @@ bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines) {
       "</head><body>\n<h1>league</h1>\n<p><a href=\"league.txt\">the table</a> · "
       "<a href=\"league.svg\">win rates</a> · <a href=\"results.jsonl\">results.jsonl</a></p>\n"
       "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"
-      "<th></th></tr>\n" +
+      "<th></th><th>played alone</th></tr>\n" +
       rows + "</table>\n</body></html>\n";
   return writeWhole(dir + "/index.html", page);
 }

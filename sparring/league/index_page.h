@@ -3,6 +3,7 @@
 // and problems, each linked to its folder's files, its robots' logs and its
 // replay where they were kept.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 
 namespace sparring {
 
-/// Writes DIR/index.html of the league's result `lines`; false if it
-/// cannot be written.
-bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines);
+/// Writes DIR/index.html of the league's result `lines`, with the command
+/// that plays each battle by itself where `aloneCommand` tells it; false
+/// if it cannot be written.
+bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines,
+                const std::function<std::string(const ResultLine&)>& aloneCommand = {});
 
 }  // namespace sparring

@@ -147,17 +147,29 @@ struct League {
     return options.outDir + "/battles/" + battle.key;
   }
 
+  /// The options of the battle of `seed` between league robots `entrants`.
+  BattleOptions optionsOf(uint64_t seed, const std::vector<int>& entrants) const {
+    BattleOptions each = options.battle;
+    each.config.seed = seed;
+    each.config.robots.clear();
+    for (int entrant : entrants) each.config.robots.push_back(options.robots[entrant - 1]);
+    each.config.target = targetIsOn(each.target, each.config.robots.size());
+    return each;
+  }
+
+  /// The command that plays the battle of `each` by itself.
+  static std::string aloneCommand(const BattleOptions& each) {
+    return "sparring " + shellLine(battleArguments(each));
+  }
+
   /// Starts a battle in a child process of its own, forked from ours, so
   /// that a battle costs its ticks and its robots' start-up, and one that
   /// fails or crashes is only that battle's. What its robots leave behind
   /// it ends itself, or it comes to us.
   pid_t launch(const PlannedBattle& battle, int slot) {
-    BattleOptions each = options.battle;
-    each.config.seed = battle.seed;
+    BattleOptions each = optionsOf(battle.seed, battle.entrants);
     each.outDir = folderOf(battle);
-    each.config.robots.clear();
-    for (int entrant : battle.entrants) each.config.robots.push_back(options.robots[entrant - 1]);
-    each.config.target = targetIsOn(each.target, each.config.robots.size());
+    each.playedAlone = aloneCommand(each);
     // A battle keeps to one CPU, where its robots and we hand over without
     // crossing CPUs: with a battle for every CPU we were given, its slot's;
     // with fewer (the others may be another's, as on a batch node that
@@ -421,7 +433,10 @@ int finishLeague(League* each) {
   std::string verdict = options.sprt ? "\n" + sprtText(league.sprt.state) : "";
   std::vector<FolderResults> folders = {{options.outDir, lines, {}}};
   std::string table = writeLeagueTable(options.outDir, folders, nullptr, verdict, &error);
-  if (table.empty() || !writeIndex(options.outDir, lines)) {
+  auto alone = [&league](const ResultLine& line) {
+    return League::aloneCommand(league.optionsOf(line.result.seed, line.entrants));
+  };
+  if (table.empty() || !writeIndex(options.outDir, lines, alone)) {
     std::cerr << "sparring: cannot write the table into " << options.outDir << ": " << error
               << "\n";
     return 1;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "sparring/common/files.h"
+#include "sparring/common/text_safety.h"
+#include "sparring/host/robot_command.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/league_text.h"
 #include "sparring/records/signature.h"
@@ -487,6 +489,38 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
   EXPECT_EQ(
       runSparring(folder.path(), {"league", "--sprt", "0,20", "--seeds", "1-2", VORMAK_BINARY}), 2)
       << "a test needs two robots";
+}
+
+/// Every battle of a league can be played again by itself: its summary and
+/// the index give the command, and it gives the same result.json.
+TEST(League, EveryBattleCanBePlayedAgainAlone) {
+  ScriptFolder folder;
+  std::string out = folder.path() + "/league";
+  ASSERT_EQ(runSparring(folder.path(),
+                        {"league", "--seeds", "2-3", "--pairs", "--ticks", "120", "--games", "2",
+                         "--out", out, "--robot", "cmd=" + std::string(VORMAK_BINARY),
+                         "label=first one", VORMAK_BINARY, std::string(kTestRobots) + "/plain.py"}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  std::string battle = out + "/battles/seed-0000000003-01-03";
+  std::string summary = readFile(battle + "/summary.txt");
+  size_t at = summary.find("\nplayed alone: sparring ");
+  ASSERT_NE(at, std::string::npos) << summary;
+  std::string line = summary.substr(at + 15, summary.find('\n', at + 1) - at - 15);
+  EXPECT_NE(readFile(out + "/index.html").find("<code>" + escapeMarkup(line) + "</code>"),
+            std::string::npos);
+  std::vector<std::string> words;
+  std::string error;
+  ASSERT_TRUE(splitWords(line, &words, &error)) << error;
+  ASSERT_EQ(words[0], "sparring");
+  words.erase(words.begin());
+  std::string again = folder.path() + "/again";
+  words.insert(words.begin(), {"--out", again});
+  ASSERT_EQ(runSparring(folder.path(), words), 0) << line << "\n"
+                                                  << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(withoutThinkTimes(readFile(again + "/result.json")),
+            withoutThinkTimes(readFile(battle + "/result.json")))
+      << line;
 }
 
 /// A league that is done grows by more seeds: folders of other seeds of it

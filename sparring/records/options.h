@@ -19,10 +19,23 @@ struct BattleOptions {
   bool strict = false;
   bool noBox = false;  ///< --no-box: every robot runs unboxed
   BoxBounds bounds;    ///< every boxed robot's
+  /// For a league's battle: the command that plays it by itself, which its
+  /// summary gives.
+  std::string playedAlone{};
 };
+
+/// The words after `sparring` that play the battle of `options` by itself,
+/// the same battle byte for byte (but for where its files go, and its CPU):
+/// its seed, games, ticks, target, limits, boxes and robots, as given.
+std::vector<std::string> battleArguments(const BattleOptions& options);
+
+/// `words` as a shell reads them back, each one word.
+std::string shellLine(const std::vector<std::string>& words);
 
 /// Whether a battle has the target: as told (`target` 1 or 0), else only
 /// for a robot alone (-1).
-inline bool targetIsOn(int target, size_t robots) { return target == -1 ? robots == 1 : target == 1; }
+inline bool targetIsOn(int target, size_t robots) {
+  return target == -1 ? robots == 1 : target == 1;
+}
 
 }  // namespace sparring

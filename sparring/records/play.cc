@@ -33,6 +33,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
   std::ostringstream summary, picture, result;
   writeSummary(config, record, summary, transcripts);
+  if (!options.playedAlone.empty()) summary << "\nplayed alone: " << options.playedAlone << "\n";
   writePicture(record, picture);
   result << resultFileText(resultOf(config, record));
   std::string error;

@@ -13,9 +13,20 @@ namespace sparring {
 
 namespace {
 
+/// Each robot's colour, by its number less one: the one it said, as the
+/// battles' pictures and replays draw it, unless one before has it.
+std::vector<std::string> robotColours(const LeagueTable& table) {
+  int most = 0;
+  for (const RobotStanding& robot : table.robots) most = std::max(most, robot.number);
+  std::vector<std::string> said(most);
+  for (const RobotStanding& robot : table.robots) said[robot.number - 1] = robot.colour;
+  return drawnColours(said);
+}
+
 /// The ratings with their intervals, a row a robot, below the curves from
 /// `top` on; the unbounded end of an interval runs to the panel's edge.
-std::string drawRatings(const LeagueTable& table, double left, double top, double width) {
+std::string drawRatings(const LeagueTable& table, const std::vector<std::string>& colours,
+                        double left, double top, double width) {
   std::vector<const Rating*> shown;
   double lowest = HUGE_VAL, highest = -HUGE_VAL;
   for (const Rating& rating : table.ratings) {
@@ -37,14 +48,24 @@ std::string drawRatings(const LeagueTable& table, double left, double top, doubl
                     "ratings (Elo) with their 95% intervals</text>\n";
   out += printed("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" ", left, top, width) +
          printed("height=\"%.0f\" fill=\"#fafafa\" stroke=\"#333\"/>\n", row * shown.size() + 10);
-  out += printed("<line x1=\"%.1f\" x2=\"%.1f\" y1=\"%.0f\" ", x(0), x(0), top) +
-         printed("y2=\"%.0f\" stroke=\"#bbb\"/>\n", top + row * shown.size() + 10);
+  // The scale: a line and its Elo at every step, some steps across.
+  double bottom = top + row * shown.size() + 10;
+  double step = 10;
+  for (double each : {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0}) {
+    if ((highest - lowest) / step > 8) step = each;
+  }
+  for (double elo = std::ceil(lowest / step) * step; elo <= highest; elo += step) {
+    out += printed("<line x1=\"%.1f\" x2=\"%.1f\" y1=\"%.0f\" ", x(elo), x(elo), top) +
+           printed("y2=\"%.0f\" stroke=\"", bottom) + (elo == 0 ? "#999" : "#ddd") + "\"/>" +
+           printed("<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">", x(elo), bottom + 16) +
+           (elo == 0 ? std::string("0") : printed("%+.0f", elo)) + "</text>\n";
+  }
   for (size_t k = 0; k < shown.size(); ++k) {
     const Rating& rating = *shown[k];
     double y = top + 16 + row * k;
     double from = rating.low ? x(*rating.low) : left,
            to = rating.high ? x(*rating.high) : left + width;
-    std::string colour = std::string(1, '#').append(paletteColour(rating.number - 1));
+    const std::string& colour = colours[rating.number - 1];
     out += printed("<line x1=\"%.1f\" x2=\"%.1f\" ", from, to) +
            printed("y1=\"%.1f\" y2=\"%.1f\" stroke=\"", y, y) + colour + "\" stroke-width=\"3\"/>";
     double at = rating.elo ? x(*rating.elo) : rating.unbounded > 0 ? left + width : left;
@@ -55,8 +76,6 @@ std::string drawRatings(const LeagueTable& table, double left, double top, doubl
            std::to_string(rating.number) + " " + escapeMarkup(name) + " " +
            (rating.elo ? printed("%+.0f", *rating.elo) : std::string("unbounded")) + "</text>\n";
   }
-  out += printed("<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">0</text>\n", x(0),
-                 top + row * shown.size() + 26);
   return out;
 }
 
@@ -64,7 +83,8 @@ std::string drawRatings(const LeagueTable& table, double left, double top, doubl
 
 std::string drawLeagueTable(const LeagueTable& table) {
   const double left = 60, top = 30, width = 640, height = 300;
-  std::string ratings = drawRatings(table, left, top + height + 70, width);
+  std::vector<std::string> colours = robotColours(table);
+  std::string ratings = drawRatings(table, colours, left, top + height + 70, width);
   double ratingsHeight = ratings.empty() ? 0 : 22.0 * table.ratings.size() + 80;
   std::string out = printed(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
@@ -87,7 +107,7 @@ std::string drawLeagueTable(const LeagueTable& table) {
     const RobotStanding& robot = table.robots[r];
     size_t n = robot.winsByBattle.size();
     if (n == 0) continue;
-    std::string colour = std::string(1, '#').append(paletteColour(static_cast<int>(r)));
+    const std::string& colour = colours[robot.number - 1];
     auto x = [&](size_t i) {
       return left + width * (n == 1 ? 0.5 : static_cast<double>(i) / (n - 1));
     };

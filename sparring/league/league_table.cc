@@ -34,6 +34,7 @@ void addBattle(const ResultLine& line, LeagueTable* table, std::vector<double>* 
       const RobotOutcome& result = robots[k];
       robot->program = result.program;
       if (!result.name.empty()) robot->name = result.name;
+      if (!result.colour.empty()) robot->colour = result.colour;
       robot->label = result.label;
       robot->wins += result.wins;
       robot->points += result.points;

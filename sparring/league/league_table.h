@@ -28,6 +28,7 @@ Interval wilson(double wins, double trials);
 struct RobotStanding {
   int number = 0;  ///< in the league, from 1
   std::string program, name;
+  std::string colour;  ///< the colour it said, as six hexadecimal digits, if any
   int battles = 0, games = 0, wins = 0, points = 0;
   double damageDealt = 0, damageTaken = 0;
   double thinkUs = 0;  ///< the sum of its battles' mean think times

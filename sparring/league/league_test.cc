@@ -521,6 +521,15 @@ TEST(League, EveryBattleCanBePlayedAgainAlone) {
   EXPECT_EQ(withoutThinkTimes(readFile(again + "/result.json")),
             withoutThinkTimes(readFile(battle + "/result.json")))
       << line;
+  // The league's picture draws each robot in the colour its battles' do:
+  // its own, or for the second of two the first of the palette nobody has.
+  std::string picture = readFile(out + "/league.svg");
+  for (const char* colour : {"#abeebb", "#d62728", "#3366cc"}) {
+    EXPECT_NE(picture.find(std::string("fill=\"") + colour + "\""), std::string::npos) << colour;
+  }
+  EXPECT_NE(readFile(battle + "/battle.svg").find("#3366cc"), std::string::npos);
+  EXPECT_NE(picture.find("text-anchor=\"middle\">0</text>"), std::string::npos)
+      << "the ratings have a scale";
 }
 
 /// A league that is done grows by more seeds: folders of other seeds of it

@@ -30,27 +30,9 @@ std::string exitText(const RobotResult& robot) {
 }  // namespace
 
 std::vector<std::string> drawingColours(const BattleRecord& record) {
-  std::vector<std::string> colours;
-  auto taken = [&](const std::string& colour) {
-    for (const std::string& other : colours) {
-      if (other == colour) return true;
-    }
-    return false;
-  };
-  auto drawn = [](const std::string& hex) {
-    std::string colour = "#" + hex;
-    for (char& c : colour) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return colour;
-  };
-  for (const RobotResult& robot : record.robots) {
-    std::string colour = isColour(robot.colour) ? drawn(robot.colour) : std::string();
-    for (size_t k = 0; (colour.empty() || taken(colour)) && k < 8; ++k) {
-      colour = drawn(paletteColour(
-          static_cast<int>(colours.size() + k)));  // the first palette colour nobody has
-    }
-    colours.push_back(colour);
-  }
-  return colours;
+  std::vector<std::string> said;
+  for (const RobotResult& robot : record.robots) said.push_back(robot.colour);
+  return drawnColours(said);
 }
 
 void writeTranscript(const BattleRecord& record, std::ostream& out) {

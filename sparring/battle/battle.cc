@@ -111,9 +111,11 @@ struct Battle {
     }
     connected[i] = false;
     result.exitStatus = host.end(i);
+    if (game != nullptr) result.outGame = static_cast<int>(record.games.size());
     if (game != nullptr && arena.robots[i].alive) {
       arena.robots[i].alive = false;
       game->deathTick[i] = arena.tick + 1;
+      result.outTick = game->deathTick[i];
     }
   }
 

@@ -147,6 +147,10 @@ struct RobotResult {
   std::string problem;                          ///< what it did wrong, if anything
   ProblemKind problemKind = ProblemKind::None;  ///< which kind of problem that is
   bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
+  /// Where it was taken out: the game, from 1 (0: before the first, or
+  /// after the last), and the tick it counts as dead from in it (-1: it
+  /// was dead already, or the game was over).
+  int outGame = 0, outTick = -1;
   BoxEnforcement enforced;  ///< boxed: what held each bound of its box
   /// The CPU time its threads and processes used in each round of a game
   /// it answered, in microseconds. It varies from run to run, and goes into

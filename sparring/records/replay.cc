@@ -123,9 +123,16 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
                      shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
   json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
             const RobotResult& robot = record.robots[i];
+            // Why it left, where it was taken out: game and frame, from 0.
+            std::string problem;
+            if (!robot.problem.empty()) {
+              problem = ",\"problem\":" + jsonString(robot.problem) + ",\"out\":[" +
+                        std::to_string(robot.outGame - 1) + "," + std::to_string(robot.outTick) +
+                        "]";
+            }
             return "{\"name\":" + jsonString(shownName(robot.name, robot.command.label)) +
                    ",\"colour\":" + jsonString(colours[i]) +
-                   ",\"program\":" + jsonString(robot.command.program) + "}";
+                   ",\"program\":" + jsonString(robot.command.program) + problem + "}";
           });
   std::vector<int> firsts, lasts;
   int total = 0;

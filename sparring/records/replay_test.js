@@ -99,6 +99,8 @@ async function checkFrames(page, rounds, frames, wanted, robotCount) {
     const index = rounds.findIndex((round, i) => frames[i] === frame && / tick /.test(round.heading));
     assert(index >= 0, 'no tick round at frame ' + frame);
     const round = rounds[index];
+    const label = (await shown(page)).tick;
+    assert(label.startsWith(round.heading + ' '), `frame ${frame} is named "${label}", its round "${round.heading}"`);
     for (let robot = 0; robot < robotCount; ++robot) {
       const sent = round.sent[robot];
       if (!sent) continue;  // dead, and sent nothing of the world
@@ -215,6 +217,35 @@ async function checkControls(page, total) {
                   `${events.deaths} deaths, ${events.hits} hits, ${events.ends} game ends`);
       await page.close();
     }
+
+    // A robot that crashes: the page says why it left, at the top and in
+    // the frame it was taken out, and dies of nothing.
+    const crasher = path.join(work, 'crasher.sh');
+    fs.writeFileSync(crasher, "#!/bin/sh\nprintf 'RobotOption 3 0\\nRobotOption 1 2\\n'\nread a\n" +
+      "echo 'Name CRASHER'\nn=0\nwhile read m rest; do [ \"$m\" = Radar ] && n=$((n+1)); " +
+      '[ $n = 12 ] && kill -SEGV $$; done\n', { mode: 0o755 });
+    const crashed = play('crashed', ['--ticks', '40', vormak, crasher]);
+    const crashPage = await openReplay(browser, crashed, 12);
+    const atCrash = await shown(crashPage);
+    const problem = 'it ended early, in tick 12 of game 1: it was killed by signal 11 (Segmentation fault)';
+    assert(atCrash.banner.startsWith('robot 2 is taken out: ' + problem), 'the frame it left: ' + atCrash.banner);
+    assert(!atCrash.banner.includes('robot 2 dies'), 'it did not die: ' + atCrash.banner);
+    assert(atCrash.robots[1].dead, 'taken out, it is drawn as dead');
+    const told = await crashPage.evaluate(() => document.getElementById('problems').textContent);
+    assert.strictEqual(told, 'robot 2 CRASHER (in game 1, tick 12): ' + problem, 'why it left, at the top');
+    // At a common window's size the robots' numbers and the tick's lines
+    // are in view beside the arena.
+    await crashPage.setViewportSize({ width: 1200, height: 900 });
+    const boxes = await crashPage.evaluate(() => ['robots', 'lines', 'arena', 'chart'].map((id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return [id, box.right, box.bottom];
+    }));
+    for (const [id, right, bottom] of boxes) {
+      assert(right <= 1200 && bottom <= 900, `${id} is out of view at 1200x900: ${right}, ${bottom}`);
+    }
+    assert.deepStrictEqual(crashPage.errors, [], 'a crash: errors on the page');
+    console.log('a crash: told where and why, and the page fits 1200x900');
+    await crashPage.close();
 
     // A robot whose name and lines are markup: the page shows them as text,
     // runs none of them and makes no element of them.

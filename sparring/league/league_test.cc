@@ -491,6 +491,25 @@ TEST(League, SequentialTestDecidesAsSoonAsItCan) {
       << "a test needs two robots";
 }
 
+/// The index names a robot at fault by its number in the league, as the
+/// table does, whatever its place in the battle.
+TEST(League, TheIndexNamesARobotByItsLeagueNumber) {
+  ScriptFolder folder;
+  std::string quitter = folder.script("quitter", "printf 'RobotOption 3 0\\n'\nexit 3\n");
+  std::string out = folder.path() + "/league";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-1", "--pairs", "--ticks", "20",
+                                        "--out", out, VORMAK_BINARY, VORMAK_BINARY, quitter}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  std::string index = readFile(out + "/index.html");
+  size_t row = index.find("<tr><td>seed-0000000001-02-03</td>");
+  ASSERT_NE(row, std::string::npos) << index;
+  std::string line = index.substr(row, index.find("</tr>", row) - row);
+  EXPECT_NE(line.find("<td>3: it ended early, before the battle: it exited with status 3"),
+            std::string::npos)
+      << line;
+}
+
 /// Every battle of a league can be played again by itself: its summary and
 /// the index give the command, and it gives the same result.json.
 TEST(League, EveryBattleCanBePlayedAgainAlone) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sparring/battle/palette.h"
@@ -464,6 +465,14 @@ BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
   return std::move(battle.record);
 }
 
+uint32_t robotSeed(uint64_t seed, int place) {
+  // SplitMix64's finaliser over the seed and the place.
+  uint64_t z = seed + 0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(place + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return static_cast<uint32_t>((z ^ (z >> 31)) >> 33);
+}
+
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress) {
   int n = static_cast<int>(config.robots.size());
@@ -484,6 +493,16 @@ BattleRecord runBattle(const BattleConfig& config,
                              .limits = {config.deadlineMs, config.backstopMs},
                              .stop = config.stop,
                              .cores = sysconf(_SC_NPROCESSORS_ONLN)};
+    for (size_t i = 0; i < processes.commands.size(); ++i) {
+      std::vector<std::string>& environment = processes.commands[i].environment;
+      bool given = std::any_of(environment.begin(), environment.end(), [](const std::string& e) {
+        return e.rfind("SPARRING_SEED=", 0) == 0;
+      });
+      if (!given) {
+        environment.push_back("SPARRING_SEED=" +
+                              std::to_string(robotSeed(config.seed, static_cast<int>(i))));
+      }
+    }
     record = playBattle(config, processHost(&processes), progress);
   }
   if (pinned) restoreCpus(before);

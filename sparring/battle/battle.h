@@ -146,7 +146,7 @@ struct RobotResult {
   int exitStatus = -1;                          ///< the raw wait status; -1 if it had to be killed
   std::string problem;                          ///< what it did wrong, if anything
   ProblemKind problemKind = ProblemKind::None;  ///< which kind of problem that is
-  bool backstop = false;    ///< the wall-clock backstop, not the robot, decided that problem
+  bool backstop = false;  ///< the wall-clock backstop, not the robot, decided that problem
   /// Where it was taken out: the game, from 1 (0: before the first, or
   /// after the last), and the tick it counts as dead from in it (-1: it
   /// was dead already, or the game was over).
@@ -176,7 +176,13 @@ struct BattleHost;
 BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
                         const std::function<void(int game, int tick)>& progress);
 
-/// Plays the battle with each robot a process, as its command says.
+/// The number robot `place` (from 0) of a battle with `seed` is given as
+/// SPARRING_SEED, for the randomness it wants: the same battle, the same
+/// number; another seed or place, another. From 0 to 2^31 - 1.
+uint32_t robotSeed(uint64_t seed, int place);
+
+/// Plays the battle with each robot a process, as its command says, each
+/// with its SPARRING_SEED (unless its env= words give one).
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress);
 

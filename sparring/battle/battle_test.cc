@@ -462,5 +462,46 @@ TEST(Battle, TheRecordOfARobotsOutputIsBounded) {
   EXPECT_NE(transcript.find(" bytes more were dropped\n"), std::string::npos);
 }
 
+/// Each robot is given a seed of its own for the randomness it wants: the
+/// same in the same battle, another for another seed or place. A robot that
+/// draws its moves from it plays the same battle every time.
+TEST(Battle, EachRobotHasASeedOfItsOwn) {
+  ScriptFolder folder;
+  // bash's $RANDOM, seeded from the number it is given, turns it at random.
+  std::string random = folder.script(
+      "random", std::string(kOptions) + kName +
+                    "RANDOM=$SPARRING_SEED\necho \"Print seed $SPARRING_SEED\"\n"
+                    "while read m rest; do\n  [ \"$m\" = ExitRobot ] && exit 0\n"
+                    "  [ \"$m\" = Radar ] && echo \"Accelerate 1\" && "
+                    "echo \"RotateAmount 1 90 $((RANDOM % 7 - 3)).$((RANDOM % 10))\"\ndone\n");
+  auto seedsOf = [](const BattleRecord& record) {
+    std::vector<std::string> said;
+    for (const Round& round : record.rounds) {
+      for (const Exchange& exchange : round.exchanges) {
+        for (const std::string& line : exchange.received) {
+          if (line.rfind("Print seed ", 0) == 0) said.push_back(line.substr(11));
+        }
+      }
+    }
+    return said;
+  };
+  BattleRecord first = battle({random, random}, 5, 60);
+  BattleRecord again = battle({random, random}, 5, 60);
+  BattleRecord other = battle({random, random}, 6, 60);
+  std::vector<std::string> seeds = seedsOf(first);
+  ASSERT_EQ(seeds.size(), 2u);
+  EXPECT_EQ(seeds[0], std::to_string(robotSeed(5, 0)));
+  EXPECT_EQ(seeds[1], std::to_string(robotSeed(5, 1)));
+  EXPECT_NE(seeds[0], seeds[1]) << "each place its own";
+  EXPECT_NE(seedsOf(other)[0], seeds[0]) << "each battle's seed its own";
+  EXPECT_TRUE(transcriptOf(first) == transcriptOf(again)) << "the same battle, the same moves";
+  EXPECT_FALSE(transcriptOf(first) == transcriptOf(other));
+  // One its env= words give keeps it.
+  RobotCommand given(random);
+  given.described = true;
+  given.environment = {"SPARRING_SEED=77"};
+  EXPECT_EQ(seedsOf(battle({given}, 5, 5)), (std::vector<std::string>{"77"}));
+}
+
 }  // namespace
 }  // namespace sparring

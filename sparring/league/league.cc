@@ -191,7 +191,7 @@ struct League {
     dup2(reasonsOut, STDERR_FILENO);
     int status = 1;
     if (mkdir(each.outDir.c_str(), 0755) != 0 && errno != EEXIST) {
-      std::cerr << "sparring: cannot make " << each.outDir << ": " << strerror(errno) << "\n";
+      std::cerr << "cannot make " << each.outDir << ": " << strerror(errno) << "\n";
     } else {
       if (options.resume) {  // what a stopped run of it kept is not this run's
         unlink((each.outDir + "/transcript.txt").c_str());
@@ -229,9 +229,7 @@ struct League {
     char chunk[4096];
     ssize_t got;
     while ((got = read(reasonsFd, chunk, sizeof chunk)) > 0) said.append(chunk, got);
-    said = said.substr(0, said.find('\n'));
-    if (said.rfind("sparring: ", 0) == 0) said.erase(0, 10);
-    return said;
+    return said.substr(0, said.find('\n'));
   }
 
   /// The league stops at the host's first failure: none of the battles

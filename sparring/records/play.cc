@@ -54,7 +54,9 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
     }
   }
   if (!written) {
-    std::cerr << "sparring: cannot write the results to " << outDir << ": " << error << "\n";
+    // Played for a league, the reason alone goes to the league, which says it.
+    std::cerr << (speak ? "sparring: " : "") << "cannot write the results to " << outDir << ": "
+              << error << "\n";
     return 1;
   }
   if (speak) {

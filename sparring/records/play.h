@@ -18,7 +18,8 @@ enum class Keep { Transcripts, Failures, None };
 /// writes its files into options.outDir, which must exist. `stop`, once set
 /// by a signal, ends the battle where it is. With `speak`, the summary goes
 /// to standard output and each robot's problem to standard error, and on a
-/// terminal the progress. Returns sparring's exit status for it.
+/// terminal the progress; without, only why its files could not be written,
+/// as a bare line on standard error. Returns sparring's exit status for it.
 int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop, bool speak);
 
 }  // namespace sparring

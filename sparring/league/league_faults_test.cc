@@ -222,6 +222,8 @@ TEST(LeagueFaults, AFullDiskStopsTheLeagueAndLosesNothing) {
   EXPECT_EQ(runSparring(folder.path(), into(out, false)), 1);
   std::string said = readFile(folder.path() + "/stderr");
   EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+  EXPECT_EQ(said.find(": sparring: "), std::string::npos)
+      << "the battle's reason, as it is: " << said;
   EXPECT_NE(said.find("the league was stopped after "), std::string::npos) << said;
   EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 3) << said;
   EXPECT_EQ(filesEndingIn(disk, ".tmp"), std::vector<std::string>{});

@@ -552,13 +552,15 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
   CLI::App app{"Tries a robot the way the arena will, and says what is wrong with it.",
                "sparring check"};
   describe(&app,
-           "It plays the robot alone against the target, then starts it once more and ends its "
-           "input. Exit 0 only for a robot that passes.");
+           "It plays the robot against vormak and the target over two games, and the same "
+           "battle again, then starts it once more and ends its input. Exit 0 only for a robot "
+           "that passes.");
   std::string ticks;
   BoxWords boxWords;
   std::vector<std::string> robots;
   addBoxOptions(&app, &boxWords);
-  app.add_option("--ticks", ticks, "the ticks of its battle (20)")->type_name("N");
+  app.add_option("--ticks", ticks, "the most ticks of each of its battle's two games (300)")
+      ->type_name("N");
   app.add_option("ROBOT", robots, std::string("the robot: a path, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;

@@ -21,7 +21,7 @@ struct Command {
   LeagueOptions league;
   std::string signatureRobot;
   RobotCommand checked;  ///< for Check: the robot tried
-  int checkTicks = 20;
+  int checkTicks = 300;
   std::vector<std::string> tableFolders;
   std::string tableOut;  ///< empty: the first folder
   std::string text;      ///< for Print: the usage or the version, for standard output

@@ -156,7 +156,12 @@ int main(int argc, char** argv) {
     case sparring::Command::Kind::Check:
       if (!boxesPossible({command.checked})) return 1;
       return sparring::runGuarded([&] {
-        sparring::CheckReport report = sparring::checkRobot(command.checked, command.checkTicks);
+        // The partner is boxed, or not, as the robot is.
+        sparring::RobotCommand partner = sparring::checkPartner();
+        partner.boxed = command.checked.boxed;
+        partner.bounds = command.checked.bounds;
+        sparring::CheckReport report =
+            sparring::checkRobot(command.checked, partner, command.checkTicks);
         std::cout << sparring::formatCheck(command.checked, report);
         return report.passed() ? 0 : 1;
       });

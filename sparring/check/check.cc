@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 #include "sparring/battle/battle.h"
 #include "sparring/battle/robot_lines.h"
 #include "sparring/common/clock.h"
@@ -40,10 +44,64 @@ std::string quotedList(const std::vector<std::string>& lines) {
   return out;
 }
 
-/// The lines the robot wrote in the record's `index`-th round, if it had one.
+/// The lines the robot (robot 1) wrote in the record's `index`-th round,
+/// if it had one.
 std::vector<std::string> receivedIn(const BattleRecord& record, size_t index) {
-  if (index >= record.rounds.size() || record.rounds[index].exchanges.empty()) return {};
-  return record.rounds[index].exchanges[0].received;
+  if (index >= record.rounds.size()) return {};
+  for (const Exchange& exchange : record.rounds[index].exchanges) {
+    if (exchange.robot == 0) return exchange.received;
+  }
+  return {};
+}
+
+/// The last few lines of the robot's log, for a finding that it failed.
+std::string logTail(const RobotResult& robot) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  const std::string& log = robot.errorOutput;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    lines.push_back(log.substr(at, end - at));
+    at = end + 1;
+  }
+  size_t from = lines.size() > 6 ? lines.size() - 6 : 0;
+  std::string tail;
+  for (size_t i = from; i < lines.size(); ++i) {
+    tail += "\n             | " + plainText(cutBetweenCharacters(lines[i], 200));
+  }
+  return tail;
+}
+
+/// The round of the last tick in which the robot wrote anything, and how
+/// many tick rounds it had; -1 if it wrote in none.
+struct LastWords {
+  std::string heading;  ///< of the last tick it wrote in
+  int after = 0;        ///< tick rounds it had after that one
+};
+LastWords lastWords(const BattleRecord& record) {
+  LastWords last;
+  for (const Round& round : record.rounds) {
+    if (round.id.phase != RoundId::Phase::Tick) continue;
+    for (const Exchange& exchange : round.exchanges) {
+      if (exchange.robot != 0) continue;
+      if (exchange.received.empty()) {
+        ++last.after;
+      } else {
+        last = {roundHeading(round.id), 0};
+      }
+    }
+  }
+  return last;
+}
+
+/// The first round in which the robot answered otherwise in `again`, the
+/// same battle played a second time; "" if it answered the same in each.
+std::string firstDifference(const BattleRecord& first, const BattleRecord& again) {
+  for (size_t r = 0; r < first.rounds.size() && r < again.rounds.size(); ++r) {
+    if (receivedIn(first, r) != receivedIn(again, r)) return roundHeading(first.rounds[r].id);
+  }
+  return first.rounds.size() == again.rounds.size() ? "" : "its last rounds";
 }
 
 /// What the battle tells of the robot.
@@ -53,22 +111,38 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
     findings->push_back({kind, text});
   };
   if (!record.playable) {
-    add(Finding::Kind::Failure, robot.problem);
+    add(Finding::Kind::Failure, robot.problem + logTail(robot));
     return;
   }
   std::vector<std::string> options = receivedIn(record, 0);
   if (robot.problemKind == ProblemKind::Options) {
+    if (options.empty()) {
+      add(Finding::Kind::Failure, robot.problem + kFlushing + logTail(robot));
+      return;
+    }
     add(Finding::Kind::Failure,
-        "it did not start with its two option lines, RobotOption 3 0 and RobotOption 1 2" +
-            std::string(options.empty() ? "" : "; its first line was " + quoted(options[0])) +
-            kFirstRobot);
+        "it did not start with its two option lines, RobotOption 3 0 and RobotOption 1 2; its "
+        "first line was " +
+            quoted(options[0]) + kFirstRobot + logTail(robot));
     return;
   }
-  add(Finding::Kind::Ok, "its option lines: " + quotedList(options));
+  if (options.empty()) {  // it ended, or failed, before it wrote anything
+    add(Finding::Kind::Failure,
+        robot.problem + ", before it wrote anything" + kFirstRobot + logTail(robot));
+    return;
+  }
+  if (options.size() < 2 || options[0] != "RobotOption 3 0" || options[1] != "RobotOption 1 2") {
+    add(Finding::Kind::Warning, "its option lines " + quotedList(options) +
+                                    " are not RobotOption 3 0 then RobotOption 1 2, as the "
+                                    "arena expects them" +
+                                    kFirstRobot);
+  } else {
+    add(Finding::Kind::Ok, "its option lines: " + quotedList(options));
+  }
   if (robot.problemKind == ProblemKind::Crash || robot.problemKind == ProblemKind::Hang ||
       robot.problemKind == ProblemKind::Flood || robot.problemKind == ProblemKind::Protocol ||
-      robot.problemKind == ProblemKind::Bound) {
-    add(Finding::Kind::Failure, robot.problem + kFirstRobot);
+      robot.problemKind == ProblemKind::Bound || robot.problemKind == ProblemKind::Limit) {
+    add(Finding::Kind::Failure, robot.problem + kFirstRobot + logTail(robot));
     return;
   }
   Introduction said = readIntroduction(receivedIn(record, 1));
@@ -83,17 +157,35 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
                                     " is not six hexadecimal digits; it is given " + robot.colour +
                                     kFirstRobot);
   }
-  const GameRecord& game = record.games.at(0);
-  add(Finding::Kind::Ok,
-      "it answered GameStarts and " + std::to_string(game.ticks) + " ticks" +
-          (game.deathTick[0] > 0 ? " (it died in tick " + std::to_string(game.deathTick[0]) + ")"
-                                 : ""));
+  int ticks = 0;
+  std::string died;
+  for (size_t g = 0; g < record.games.size(); ++g) {
+    ticks += record.games[g].ticks;
+    if (died.empty() && record.games[g].deathTick[0] > 0) {
+      died = " (it died in tick " + std::to_string(record.games[g].deathTick[0]) + " of game " +
+             std::to_string(g + 1) + ")";
+    }
+  }
+  add(Finding::Kind::Ok, "it answered " + std::to_string(record.games.size()) +
+                             (record.games.size() == 1 ? " game" : " games") + " of " +
+                             std::to_string(ticks) + " ticks in all" + died);
+  LastWords last = lastWords(record);
+  if (!last.heading.empty() && last.after >= 20) {
+    add(Finding::Kind::Warning,
+        "it wrote nothing after " + last.heading + ", " + std::to_string(last.after) +
+            " ticks before the end: has it stopped answering? A robot whose main thread has "
+            "died must exit, not wait on in another thread or process" +
+            kFirstRobot + logTail(robot));
+  }
   if (robot.notUnderstood > 0) {
     add(Finding::Kind::Warning, std::to_string(robot.notUnderstood) +
                                     " of its lines are no command, "
                                     "the first " +
                                     quoted(robot.firstNotUnderstood) +
-                                    "; the arena answers each with a Warning" + kFirstRobot);
+                                    "; the arena answers each with a Warning. Everything on "
+                                    "standard output is taken as a command: write remarks to "
+                                    "standard error, or as Print lines" +
+                                    kFirstRobot);
   }
   if (robot.errorBytes > 0) {
     std::string first = robot.errorOutput.substr(0, robot.errorOutput.find('\n'));
@@ -144,8 +236,17 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
   // in a box, what its init counted as the robot ended.
   std::vector<pid_t> left = childrenOf(getpid());
   bool groupLeft = link.leftInBox > 0 || (!link.boxed && kill(-link.pid, 0) == 0);
+  auto named = [](const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return line.rfind("Name ", 0) == 0; });
+  };
   if (early.empty() && !late.empty()) {
     add(Finding::Kind::Failure, std::string(kBuffered) + kFlushing);
+  } else if (!named(early) && named(late)) {
+    add(Finding::Kind::Failure,
+        "its output is buffered after its option lines: its answer to Initialize 1 arrived only "
+        "as it exited. Flush every line, not only the first ones" +
+            std::string(kFlushing));
   } else if (early.empty()) {
     add(Finding::Kind::Failure,
         "it wrote nothing while it waited for input, nor as it exited: it must start with its "
@@ -184,21 +285,63 @@ bool CheckReport::passed() const {
   return true;
 }
 
-CheckReport checkRobot(const RobotCommand& robot, int ticks) {
+CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks) {
   CheckReport report;
   std::string error;
   if (!robotExists(robot, &error)) {
     report.findings.push_back({Finding::Kind::Failure, error});
     return report;
   }
+  // Against a partner and the target, as a league would play it, over two
+  // games, long enough to meet; then the same battle again.
   BattleConfig config;
   config.robots = {robot};
+  if (!partner.program.empty()) config.robots.push_back(partner);
   config.ticks = ticks;
+  config.games = 2;
   config.target = true;
   BattleRecord record = runBattle(config, [](int, int) {});
   judgeBattle(record, &report.findings);
-  if (record.playable) probe(robot, &report.findings);
+  // One that crashed or hung before it wrote anything is told so; one that
+  // wrote nothing and waited may hold its lines in a buffer, as the probe
+  // shows.
+  if (!record.playable) return report;
+  if (receivedIn(record, 0).empty() && record.robots[0].problemKind != ProblemKind::Options) {
+    return report;
+  }
+  if (report.passed()) {
+    BattleRecord again = runBattle(config, [](int, int) {});
+    std::string differs = firstDifference(record, again);
+    if (!differs.empty()) {
+      report.findings.push_back(
+          {Finding::Kind::Warning,
+           "it answered otherwise when the same battle was played again, first in " + differs +
+               ": it uses randomness or the clock, so its battles and leagues cannot be played "
+               "again. Seed its randomness from SPARRING_SEED (README: Your first robot; "
+               "docs/game.md, Randomness)"});
+    } else {
+      report.findings.push_back(
+          {Finding::Kind::Ok, "it answered the same when the same battle was played again"});
+    }
+  }
+  probe(robot, &report.findings);
   return report;
+}
+
+RobotCommand checkPartner() {
+  char self[4096];
+  ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (got <= 0) return RobotCommand();
+  self[got] = '\0';
+  std::string folder(self);
+  folder = folder.substr(0, folder.rfind('/'));
+  for (const std::string& path : {folder + "/vormak", folder + "/../vormak"}) {
+    char real[PATH_MAX];
+    if (access(path.c_str(), X_OK) == 0 && realpath(path.c_str(), real) != nullptr) {
+      return RobotCommand(std::string(real));
+    }
+  }
+  return RobotCommand();
 }
 
 std::string formatCheck(const RobotCommand& robot, const CheckReport& report) {

@@ -1,10 +1,13 @@
 #pragma once
 // `sparring check ROBOT`: a new robot tried the way the arena will try it,
-// with what is wrong said in plain words. It plays the robot alone against
-// the target for a short battle, as any battle would: its option lines,
-// its name and colour on Initialize 1, its answers to GameStarts and to
-// each tick, the lines it wrote that are no command, its log, its exit on
-// ExitRobot. Then it starts the robot once more and ends its input after
+// with what is wrong said in plain words. It plays the robot against a
+// sparring partner and the target, boxed as a league boxes it, over two
+// games long enough to meet: its option lines, its name and colour on
+// Initialize 1, its answers to GameStarts and to each tick (and whether it
+// stopped answering), the lines it wrote that are no command, its log (the
+// last lines of it shown with a failure), its exit on ExitRobot. It plays
+// the same battle again, to see whether the robot answers the same. Then
+// it starts the robot once more and ends its input after
 // Initialize 1, to see whether its lines arrive while it waits (or only as
 // it exits: its output is buffered), whether it exits when its input ends,
 // and whether it leaves processes behind. Each finding that is not plainly
@@ -28,8 +31,15 @@ struct CheckReport {
   bool passed() const;  ///< no failure among them
 };
 
-/// Tries `robot` in a battle of `ticks` ticks and the probe after it.
-CheckReport checkRobot(const RobotCommand& robot, int ticks);
+/// Tries `robot` in a battle of two games of at most `ticks` ticks against
+/// `partner` (none if its program is "") and the target, twice, and the
+/// probe after it.
+CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks);
+
+/// The sparring partner a check plays against: vormak, where it is beside
+/// sparring's own program (or one folder up, as in a build); none if it is
+/// not there.
+RobotCommand checkPartner();
 
 /// The report as `sparring check` prints it, a line a finding and a
 /// verdict.

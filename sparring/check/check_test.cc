@@ -3,6 +3,7 @@
 // no colour or leaves processes behind is told what is wrong, in words
 // that point at the README.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <string>
@@ -19,6 +20,22 @@ using testing::ScriptFolder;
 
 const char kGreeting[] = "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n";
 
+/// A bash robot that reads every line, answers Initialize 1 with `name`,
+/// runs `onTick` on each Radar (with its words in $d $c $a) and exits on
+/// ExitRobot.
+std::string bashRobot(const std::string& name, const std::string& onTick,
+                      const std::string& greeting = kGreeting) {
+  return greeting + "n=0\nwhile read m d c a; do\n  case $m in\n    Initialize) echo 'Name " +
+         name +
+         "'; echo 'Colour 123456 654321' ;;\n    GameStarts) echo 'RotateAmount 1 5 100' ;;\n    "
+         "Radar) n=$((n+1)); " +
+         onTick + " ;;\n    ExitRobot) exit 0 ;;\n  esac\ndone\n";
+}
+
+/// Each mistake a new robot makes, and what the check says of it: the
+/// findings it must make, and the verdict. Every case runs with
+/// PYTHONUNBUFFERED=1 in sparring's environment, as on many machines: the
+/// robot's box does not pass it on, so it hides no buffered robot.
 TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
   ScriptFolder folder;
   std::string buffered = folder.path() + "/buffered.py";
@@ -27,6 +44,14 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
                              "for line in sys.stdin:\n"
                              "    if line.startswith('Initialize'): print('Name BUF')\n"
                              "    if line.startswith('ExitRobot'): break\n";
+  std::string halfFlushed = folder.path() + "/half.py";
+  std::ofstream(halfFlushed) << "import sys\n"
+                                "print('RobotOption 3 0', flush=True)\n"
+                                "print('RobotOption 1 2', flush=True)\n"
+                                "for line in sys.stdin:\n"
+                                "    if line.startswith('Initialize'): print('Name HALF')\n"
+                                "    if line.startswith('ExitRobot'): break\n";
+  const std::string kShort = "--ticks=120";
   const struct {
     const char* name;
     std::vector<std::string> robot;
@@ -37,21 +62,81 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
        {std::string(SPARRING_SOURCE_DIR) + "/../examples/first_robot.py"},
        0,
        {"  ok       its name on Initialize 1: \"FIRST\"\n", "it left no process behind\n",
-        "it passes\n"}},
+        "it answered the same when the same battle was played again\n", "it passes\n"}},
       // Python buffers a pipe unless told otherwise.
       {"buffered",
-       {"--robot", "cmd=env", "args=-u PYTHONUNBUFFERED python3 " + buffered},
+       {kShort, "--robot", "cmd=python3", "args=" + buffered},
        1,
-       {"FAILED   its output is buffered", "python3 -u", "fflush(stdout)",
+       {"FAILED   it did not start with its option lines: they arrived only as its input "
+        "ended, so its output is buffered",
+        "FAILED   its output is buffered", "python3 -u", "fflush(stdout)",
         "(README: Your first robot, Flushing)", "it fails: 2 failures\n"}},
+      {"half flushed",
+       {kShort, "--robot", "cmd=python3", "args=" + halfFlushed},
+       1,
+       {"FAILED   it gave no name on Initialize 1",
+        "FAILED   its output is buffered after its option lines: its answer to Initialize 1 "
+        "arrived only as it exited"}},
+      // It crashes when it first sees another robot, as a league would find.
+      {"a crash at the first meeting",
+       {folder.script("meeter", bashRobot("MEET",
+                                          "[ \"$c\" = 0 ] && echo 'saw one, giving up' "
+                                          ">&2 && kill -SEGV $$; echo 'Accelerate 0'"))},
+       1,
+       {"FAILED   it ended early, in tick ", "it was killed by signal 11",
+        "             | saw one, giving up\n"}},
+      {"dies at once",
+       {folder.script("dying", "echo 'no such file: bot.conf' >&2\nexit 3\n")},
+       1,
+       {"FAILED   it ended early, before the battle: it exited with status 3, before it wrote "
+        "anything (README: Your first robot)\n             | no such file: bot.conf\n",
+        "it fails: 1 failure\n"}},
       {"nameless",
-       {folder.script("nameless", std::string(kGreeting) + "while read m; do\n"
+       {kShort,
+        folder.script("nameless", std::string(kGreeting) + "while read m; do\n"
                                                            "  [ \"$m\" = ExitRobot ] && exit 0\n"
                                                            "done\n")},
        1,
        {"FAILED   it gave no name on Initialize 1 (README: Your first robot)"}},
+      {"swapped option lines",
+       {kShort,
+        folder.script("swapped", bashRobot("SWAP", "echo 'Accelerate 0'",
+                                           "printf 'RobotOption 1 2\\nRobotOption 3 0\\n'\n"))},
+       0,
+       {"warning  its option lines \"RobotOption 1 2\", \"RobotOption 3 0\" are not RobotOption 3 "
+        "0 then RobotOption 1 2"}},
+      {"debugging on standard output",
+       {kShort,
+        folder.script("debug", bashRobot("DEBUG", "echo \"x is $d\"; echo 'Accelerate 0'"))},
+       0,
+       {"of its lines are no command, the first \"x is ",
+        "write remarks to standard error, or as Print lines"}},
+      // Its main thread gone, something of it waits on and answers nothing.
+      {"stops answering",
+       {kShort,
+        folder.script("silent", bashRobot("QUIET", "[ $n -le 30 ] && echo 'Accelerate 0'"))},
+       0,
+       {"warning  it wrote nothing after game 1 tick 30, ", "has it stopped answering?"}},
+      {"random from the machine",
+       {kShort,
+        folder.script(
+            "dice",
+            bashRobot(
+                "DICE",
+                "r=$(od -An -N1 -tu1 /dev/urandom); echo \"RotateAmount 1 90 $((r % 7 - 3))\""))},
+       0,
+       {"warning  it answered otherwise when the same battle was played again, first in game 1",
+        "Seed its randomness from SPARRING_SEED"}},
+      {"random, seeded",
+       {kShort,
+        folder.script("seeded",
+                      "RANDOM=$SPARRING_SEED\n" +
+                          bashRobot("SEEDED", "echo \"RotateAmount 1 90 $((RANDOM % 7 - 3))\""))},
+       0,
+       {"it answered the same when the same battle was played again\n", "it passes\n"}},
       {"chatty and colourless",
-       {folder.script("chatty", std::string(kGreeting) +
+       {kShort,
+        folder.script("chatty", std::string(kGreeting) +
                                     "while read m rest; do\n"
                                     "  case $m in\n"
                                     "    Initialize) echo 'Name CHAT'; echo 'it starts' >&2 ;;\n"
@@ -66,24 +151,24 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
         "it passes, 2 warnings\n"}},
       // Its colour is wrong, and that is all: no line of it is taken for no command.
       {"a colour written with #",
-       {folder.script("hashed",
-                      std::string(kGreeting) +
-                          "while read m rest; do\n"
-                          "  [ \"$m\" = Initialize ] && printf 'Name HASH\\nColour #FF8800 "
-                          "#202020\\n'\n"
-                          "  [ \"$m\" = ExitRobot ] && exit 0\n"
-                          "done\n"
-                          "exit 0\n")},
+       {kShort, folder.script("hashed",
+                              std::string(kGreeting) +
+                                  "while read m rest; do\n"
+                                  "  [ \"$m\" = Initialize ] && printf 'Name HASH\\nColour #FF8800 "
+                                  "#202020\\n'\n"
+                                  "  [ \"$m\" = ExitRobot ] && exit 0\n"
+                                  "done\n"
+                                  "exit 0\n")},
        0,
        {"warning  its colour \"#FF8800 #202020\" is not six hexadecimal digits",
         "it passes, 1 warning\n"}},
       {"leaves a process behind",
-       {folder.script("leaver", std::string(kGreeting) +
-                                    "while read m rest; do\n"
-                                    "  [ \"$m\" = Initialize ] && echo 'Name LEAVE'\n"
-                                    "  [ \"$m\" = ExitRobot ] && exit 0\n"
-                                    "done\n"
-                                    "setsid sleep 30.25 &\n")},
+       {kShort, folder.script("leaver", std::string(kGreeting) +
+                                            "while read m rest; do\n"
+                                            "  [ \"$m\" = Initialize ] && echo 'Name LEAVE'\n"
+                                            "  [ \"$m\" = ExitRobot ] && exit 0\n"
+                                            "done\n"
+                                            "setsid sleep 30.25 &\n")},
        0,
        {"warning  it left processes running after it exited"}},
       {"not there",
@@ -91,11 +176,12 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
        1,
        {"FAILED   " + folder.path() + "/absent does not exist\n"}},
   };
+  setenv("PYTHONUNBUFFERED", "1", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"check"};
     args.insert(args.end(), c.robot.begin(), c.robot.end());
-    EXPECT_EQ(runSparring(folder.path(), args), c.status) << readFile(folder.path() + "/stderr");
+    EXPECT_EQ(runSparring(folder.path(), args), c.status) << readFile(folder.path() + "/stdout");
     std::string said = readFile(folder.path() + "/stdout");
     for (const std::string& told : c.told) {
       EXPECT_NE(said.find(told), std::string::npos) << told << " in\n" << said;
@@ -108,6 +194,7 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
       at = end;
     }
   }
+  unsetenv("PYTHONUNBUFFERED");
   EXPECT_FALSE(testing::stillRunning("sleep 30.25")) << "the check left what the robot left";
 }
 

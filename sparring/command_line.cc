@@ -8,6 +8,7 @@
 
 #include "sparring/host/cpus.h"
 #include "sparring/league/sprt.h"
+#include "sparring/starters/new_robot.h"
 
 namespace sparring {
 
@@ -351,8 +352,8 @@ void describe(CLI::App* app, const char* footer) {
 const char kBattleFooter[] =
     "A battle of one to 8 robot programs, each its own process over pipes; the same program may "
     "be given more than once.\n"
-    "Other commands: sparring check --help (try a new robot), sparring league --help, sparring "
-    "league-table --help.";
+    "Other commands: sparring new --help (a starter robot), sparring check --help (try a new "
+    "robot), sparring league --help, sparring league-table --help.";
 
 const char kLeagueFooter[] =
     "One battle per seed with all the robots together (or, with --pairs, every pair), J at a "
@@ -579,6 +580,38 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
   return true;
 }
 
+bool readNew(const std::vector<std::string>& args, Command* command, std::string* error) {
+  CLI::App app{"Writes a starter robot into a folder of its own.", "sparring new"};
+  std::string languages;
+  for (const std::string& name : starterLanguages())
+    languages += (languages.empty() ? "" : ", ") + name;
+  describe(&app, ("A small fighter that reads every message and flushes every line, with how to "
+                  "build it and try it. LANGUAGE: " +
+                  languages + ".")
+                     .c_str());
+  std::vector<std::string> words;
+  app.add_option("LANGUAGE FOLDER", words, "the starter's language, and a new folder for it")
+      ->type_name("");
+  bool printed = false;
+  if (!parse(&app, args, command, &printed, error)) return false;
+  if (printed) return true;
+  if (words.size() != 2) {
+    *error = "new takes a language and a folder: sparring new LANGUAGE FOLDER";
+    return false;
+  }
+  std::vector<std::string> known = starterLanguages();
+  if (std::find(known.begin(), known.end(), words[0]) == known.end()) {
+    std::string meant = nearest(words[0], known);
+    *error = "there is no starter in " + words[0] + "; there are: " + languages +
+             (meant.empty() ? "" : "; did you mean " + meant + "?");
+    return false;
+  }
+  command->kind = Command::Kind::New;
+  command->starterLanguage = words[0];
+  command->starterFolder = words[1];
+  return true;
+}
+
 }  // namespace
 
 bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironment& environment,
@@ -589,15 +622,17 @@ bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironmen
     if (!rest.empty() && rest[0] == "league") return readLeague(asked, environment, command, error);
     if (!rest.empty() && rest[0] == "league-table") return readLeagueTable(asked, command, error);
     if (!rest.empty() && rest[0] == "check") return readCheck(asked, command, error);
+    if (!rest.empty() && rest[0] == "new") return readNew(asked, command, error);
     return readBattle(asked, command, error);
   }
   if (!args.empty() && args[0] == "league") return readLeague(rest, environment, command, error);
   if (!args.empty() && args[0] == "league-table") return readLeagueTable(rest, command, error);
   if (!args.empty() && args[0] == "check") return readCheck(rest, command, error);
+  if (!args.empty() && args[0] == "new") return readNew(rest, command, error);
   // A slip in a command's name is not a robot to be looked for.
   std::string meant = args.empty() || args[0].rfind('-', 0) == 0
                           ? ""
-                          : nearest(args[0], {"check", "league", "league-table", "help"});
+                          : nearest(args[0], {"check", "league", "league-table", "help", "new"});
   if (!meant.empty() && access(args[0].c_str(), F_OK) != 0) {
     *error =
         args[0] + " is no command, nor a robot that is there; did you mean sparring " + meant + "?";

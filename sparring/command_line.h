@@ -15,7 +15,7 @@
 namespace sparring {
 
 struct Command {
-  enum class Kind { Battle, League, Signature, LeagueTable, Check, Print };
+  enum class Kind { Battle, League, Signature, LeagueTable, Check, New, Print };
   Kind kind = Kind::Battle;
   BattleOptions battle;
   LeagueOptions league;
@@ -25,6 +25,7 @@ struct Command {
   std::vector<std::string> tableFolders;
   std::string tableOut;  ///< empty: the first folder
   std::string text;      ///< for Print: the usage or the version, for standard output
+  std::string starterLanguage, starterFolder;  ///< for New: the starter robot to write, and where
 };
 
 /// Reads the words after the program's name, `--shard auto` in

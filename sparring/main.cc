@@ -6,6 +6,7 @@
 //   sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]
 //            [--deadline-ms N] [--backstop-ms N] [--think-limit-ms N] [--cpu N|any]
 //            [--out DIR] [--strict] [box options] ROBOT...
+//   sparring new LANGUAGE FOLDER
 //   sparring check [--ticks N] [box options] ROBOT
 //   sparring league --seeds A-B [--pairs | --gauntlet | --sprt ELO0,ELO1[,ALPHA,BETA]]
 //            [--jobs J] [--out DIR] [--keep WHAT] [--resume] [--shard K/N|auto|auto/N]
@@ -41,6 +42,7 @@
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
 #include "sparring/records/signature.h"
+#include "sparring/starters/new_robot.h"
 
 namespace {
 
@@ -138,10 +140,10 @@ int main(int argc, char** argv) {
   sparring::Command command;
   std::string error;
   if (!sparring::readCommandLine(args, sparring::shardEnvironment(), &command, &error)) {
-    const char* which =
-        !args.empty() && (args[0] == "league" || args[0] == "league-table" || args[0] == "check")
-            ? args[0].c_str()
-            : nullptr;
+    const char* which = !args.empty() && (args[0] == "league" || args[0] == "league-table" ||
+                                          args[0] == "check" || args[0] == "new")
+                            ? args[0].c_str()
+                            : nullptr;
     std::cerr << "sparring: " << error << "\n"
               << "(sparring " << (which != nullptr ? std::string(which) + " " : "")
               << "--help tells the options)\n";
@@ -165,6 +167,16 @@ int main(int argc, char** argv) {
         std::cout << sparring::formatCheck(command.checked, report);
         return report.passed() ? 0 : 1;
       });
+    case sparring::Command::Kind::New: {
+      sparring::StarterUse use;
+      if (!sparring::writeStarter(command.starterLanguage, command.starterFolder, &use, &error)) {
+        std::cerr << "sparring: " << error << "\n";
+        return 1;
+      }
+      std::cout << sparring::starterText(command.starterLanguage, command.starterFolder, use,
+                                         sparring::checkPartner().program);
+      return 0;
+    }
     case sparring::Command::Kind::League:
     case sparring::Command::Kind::Signature:
       return sparring::runGuarded([&] { return leagueMain(command); });

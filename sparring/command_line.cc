@@ -8,6 +8,7 @@
 
 #include "sparring/host/cpus.h"
 #include "sparring/league/sprt.h"
+#include "sparring/partners/partner_names.h"
 #include "sparring/starters/new_robot.h"
 
 namespace sparring {
@@ -238,13 +239,31 @@ std::vector<RobotCommand> robotsOf(const std::vector<std::string>& given,
                                    const std::vector<RobotCommand>& described) {
   std::vector<RobotCommand> robots;
   for (const std::string& word : given) {
+    std::string partner;
     if (!word.empty() && word[0] == '\x01') {
       robots.push_back(described[std::stoul(word.substr(1))]);
+    } else if (word.size() > 1 && word[0] == '@' && partnerProgram(word.substr(1), &partner)) {
+      robots.emplace_back(partner);
+      robots.back().label = word;  // what the tables call it
+      robots.back().described = true;
     } else {
       robots.emplace_back(word);
     }
   }
   return robots;
+}
+
+/// A word that names a sparring partner that is not one; "" if none does.
+std::string unknownPartner(const std::vector<std::string>& given) {
+  for (const std::string& word : given) {
+    std::string path;
+    if (word.size() > 1 && word[0] == '@' && !partnerProgram(word.substr(1), &path)) {
+      std::string names;
+      for (const std::string& name : partnerNames()) names += (names.empty() ? "@" : ", @") + name;
+      return word + " is no sparring partner sparring has beside it; there are " + names;
+    }
+  }
+  return "";
 }
 
 /// The fewest letters put in, taken out or changed that make `a` into `b`.
@@ -381,6 +400,10 @@ bool readBattle(std::vector<std::string> args, Command* command, std::string* er
   if (!readBattleWords(app, words, &options, error)) return false;
   if (!robotsFit(robots.size(), 1, kMostRobots, "a battle", error)) return false;
   if (!readBoxWords(app, boxWords, &options.noBox, &options.bounds, error)) return false;
+  if (std::string bad = unknownPartner(robots); !bad.empty()) {
+    *error = bad;
+    return false;
+  }
   options.config.robots = boxed(robotsOf(robots, described), options.noBox, options.bounds);
   options.config.target = targetIsOn(options.target, robots.size());
   return true;
@@ -513,6 +536,10 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
     options.shards = share.shards;
     options.shareFrom = share.from;
   }
+  if (std::string bad = unknownPartner(robots); !bad.empty()) {
+    *error = bad;
+    return false;
+  }
   options.robots = boxed(robotsOf(robots, described), options.battle.noBox, options.battle.bounds);
   options.identity = leagueIdentity(asGiven);
   if (options.sprt &&
@@ -576,6 +603,10 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
   bool noBox = false;
   BoxBounds bounds;
   if (!readBoxWords(app, boxWords, &noBox, &bounds, error)) return false;
+  if (std::string bad = unknownPartner(robots); !bad.empty()) {
+    *error = bad;
+    return false;
+  }
   command->checked = boxed(robotsOf(robots, described), noBox, bounds)[0];
   return true;
 }

@@ -19,6 +19,7 @@
 #include "sparring/host/containment.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
+#include "sparring/partners/partner_names.h"
 
 namespace sparring {
 
@@ -329,19 +330,8 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, i
 }
 
 RobotCommand checkPartner() {
-  char self[4096];
-  ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (got <= 0) return RobotCommand();
-  self[got] = '\0';
-  std::string folder(self);
-  folder = folder.substr(0, folder.rfind('/'));
-  for (const std::string& path : {folder + "/vormak", folder + "/../vormak"}) {
-    char real[PATH_MAX];
-    if (access(path.c_str(), X_OK) == 0 && realpath(path.c_str(), real) != nullptr) {
-      return RobotCommand(std::string(real));
-    }
-  }
-  return RobotCommand();
+  std::string path;
+  return partnerProgram("vormak", &path) ? RobotCommand(path) : RobotCommand();
 }
 
 std::string formatCheck(const RobotCommand& robot, const CheckReport& report) {

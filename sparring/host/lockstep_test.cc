@@ -127,13 +127,16 @@ TEST(Lockstep, TheBudgetIsCpuTime) {
   EXPECT_EQ(awaitRobots({&spinner}, {200, 60000}, nullptr, false)[0], WaitOutcome::OverBudget);
   EXPECT_GT(spinner.watch.cpuNs - spinner.watch.cpuAtWait, 200000000LL);
   // A robot that thinks 0.4 s of the clock but little CPU, on a CPU
-  // budget far smaller than that.
+  // budget far smaller than that. Its interpreter's start, which on a
+  // crowded machine may take more CPU than the budget, is over first.
   RobotLink dozer = start(&folder, "dozer",
-                          "echo ready\nexec /usr/bin/python3 -c 'import sys, time\n"
+                          "exec /usr/bin/python3 -c 'import sys, time\n"
+                          "print(\"ready\", flush=True)\n"
                           "for line in sys.stdin:\n"
                           "    for _ in range(400): time.sleep(0.001)\n"
                           "    print(\"done\", flush=True)'\n");
-  dozer.received.clear();
+  ASSERT_EQ(awaitRobots({&dozer}, {5000, 60000}, nullptr, false)[0], WaitOutcome::Waiting);
+  startRound(&dozer);
   sendToRobot(&dozer, "go\n");
   EXPECT_EQ(awaitRobots({&dozer}, {150, 60000}, nullptr, false)[0], WaitOutcome::Waiting);
   EXPECT_EQ(dozer.received, (std::vector<std::string>{"done"}));

@@ -223,6 +223,12 @@ void sampleCpu(RobotLink* link) {
     clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(process.pid) << 3) | 2u);
     timespec used;
     if (clock_gettime(clock, &used) != 0) continue;
+    // A pid the list still holds may name another process by now, the one
+    // listed gone and reaped (pids come round again soon where there are
+    // 32768 of them): its kept-open stat file, which stays the listed one's,
+    // says whether the clock just read was still its own.
+    char alive[2];
+    if (process.statFd >= 0 && !readAgain(process.statFd, alive, sizeof alive)) continue;
     unsigned long long ns = used.tv_sec * 1000000000ULL + used.tv_nsec, before = 0;
     for (const auto& [pid, seen] : link->watch.cpuSeen) {
       if (pid == process.pid && seen <= ns) before = seen;

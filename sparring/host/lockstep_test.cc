@@ -3,6 +3,8 @@
 #include "sparring/host/lockstep.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -186,6 +188,43 @@ TEST(Lockstep, EachRobotSettlesInItsOwnWay) {
   volatile sig_atomic_t stop = 2;
   EXPECT_EQ(awaitRobots({&busy}, {}, &stop, false)[0], WaitOutcome::Interrupted);
   for (RobotLink* link : {&quiet, &leaving, &flooding, &busy}) killRobot(link);
+}
+
+/// A process the robot's list holds that has ended and been reaped, its
+/// pid taken since by another: the other's CPU time is not the robot's.
+/// (Here the list's stat file is an ended process's and its pid a busy
+/// one's, as they are once a pid has come round again.)
+TEST(Lockstep, APidTakenAgainIsNotTheRobots) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  int goneStat = openProc("/proc/%d/stat", gone);
+  ASSERT_GE(goneStat, 0);
+  waitpid(gone, nullptr, 0);
+  pid_t busy = fork();
+  if (busy == 0) {
+    for (;;) {
+    }
+  }
+  usleep(200000);
+  for (bool reused : {true, false}) {
+    SCOPED_TRACE(reused ? "the pid taken again" : "the process itself");
+    RobotLink link;
+    link.pid = busy;
+    ProcessWatch process;
+    process.pid = busy;
+    process.statFd = reused ? goneStat : openProc("/proc/%d/stat", busy);
+    link.watch.processes.push_back(process);
+    sampleCpu(&link);
+    if (reused) {
+      EXPECT_EQ(link.watch.cpuNs, 0);
+    } else {
+      EXPECT_GT(link.watch.cpuNs, 10000000LL) << "the busy one's own time is counted";
+      close(process.statFd);
+    }
+  }
+  close(goneStat);
+  kill(busy, SIGKILL);
+  waitpid(busy, nullptr, 0);
 }
 
 }  // namespace

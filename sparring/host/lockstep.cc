@@ -228,7 +228,7 @@ void sampleCpu(RobotLink* link) {
     // 32768 of them): its kept-open stat file, which stays the listed one's,
     // says whether the clock just read was still its own.
     char alive[2];
-    if (process.statFd >= 0 && !readAgain(process.statFd, alive, sizeof alive)) continue;
+    if (!readAgain(process.statFd, alive, sizeof alive)) continue;
     unsigned long long ns = used.tv_sec * 1000000000ULL + used.tv_nsec, before = 0;
     for (const auto& [pid, seen] : link->watch.cpuSeen) {
       if (pid == process.pid && seen <= ns) before = seen;

@@ -89,13 +89,26 @@ void rememberKin(pid_t robot, std::vector<pid_t>* kin, pid_t pid) {
 void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vector<pid_t>* family) {
   constexpr size_t kMostProcesses = 64;
   forgetProcesses(processes);
-  std::vector<pid_t> pending = {robot};
+  // Each process found with the one whose children list named it: our own
+  // child, the robot, has none.
+  std::vector<std::pair<pid_t, pid_t>> pending = {{robot, 0}};
   while (!pending.empty() && processes->size() < kMostProcesses) {
     ProcessWatch process;
-    process.pid = pending.front();
+    auto [pid, parent] = pending.front();
+    process.pid = pid;
     pending.erase(pending.begin());
-    rememberKin(robot, family, process.pid);
     process.statFd = openProc("/proc/%d/stat", process.pid);
+    // Between the children list and the open, the child may have ended and
+    // its pid come round to another process, anyone's: one whose parent is
+    // not the one that named it is not the robot's.
+    char stat[512];
+    const char* ppid =
+        parent == 0 || !readAgain(process.statFd, stat, sizeof stat) ? nullptr : statField(stat, 4);
+    if (parent != 0 && (ppid == nullptr || atoi(ppid) != parent)) {
+      if (process.statFd >= 0) close(process.statFd);
+      continue;
+    }
+    rememberKin(robot, family, process.pid);
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", process.pid);
     DIR* dir = opendir(path);
@@ -121,7 +134,8 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     process.threads.assign(tids.size(), ThreadWatch{});
     for (size_t i = 0; i < tids.size(); ++i) {
       openThread(process.pid, tids[i], tids.size() == 1, &process.threads[i]);
-      for (pid_t child : pidsIn(process.threads[i].children)) pending.push_back(child);
+      for (pid_t child : pidsIn(process.threads[i].children))
+        pending.push_back({child, process.pid});
     }
     processes->push_back(std::move(process));
   }

@@ -6,17 +6,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
+# Tests at a time: the suite's leagues each play on every CPU, beside busy
+# loops of their own, so more than a few at once only crowds the machine
+# past what any host is run on (on a virtual machine its robots are then
+# charged time their CPUs were taken away, and start-up looks like a hang).
+tests=$(( jobs < 4 ? jobs : 4 ))
 
 echo "== tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" | tee build/ctest.log
+ctest --test-dir build --output-on-failure -j "$tests" | tee build/ctest.log
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMAK_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS=-Werror >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" | tee build-sanitize/ctest.log
+ctest --test-dir build-sanitize --output-on-failure -j "$tests" | tee build-sanitize/ctest.log
 
 echo "== valgrind"
 bash tools/valgrind.sh 20000

@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
 # Tests at a time: the suite's leagues each play on every CPU, beside busy
-# loops of their own, so more than a few at once only crowds the machine
-# past what any host is run on (on a virtual machine its robots are then
-# charged time their CPUs were taken away, and start-up looks like a hang).
+# loops of their own, so more than a few at once crowd the machine past any
+# real use; there an interpreter's start was seen to cost twenty times its
+# CPU time, now and then past a robot's 5 s budget.
 tests=$(( jobs < 4 ? jobs : 4 ))
 
 echo "== tests"

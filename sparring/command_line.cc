@@ -27,7 +27,7 @@ constexpr const char* kHowItRuns = "Where and how it runs";
 /// Each option's words as given, read once the table has taken them, so
 /// that every mistake can name the option and its value.
 struct BattleWords {
-  std::string seed, ticks, games, deadline, backstop, thinkLimit, cpu, out = "sparring-out";
+  std::string seed, ticks, games, deadline, start, backstop, thinkLimit, cpu, out = "sparring-out";
   bool target = false, noTarget = false, strict = false;
 };
 
@@ -81,6 +81,11 @@ void addBattleOptions(CLI::App* app, BattleWords* words, bool alone) {
   target->excludes(noTarget);
   app->add_option("--deadline-ms", words->deadline,
                   "the CPU time a robot may use in one wait on it, in ms (5000)")
+      ->type_name("N")
+      ->group(group);
+  app->add_option("--start-ms", words->start,
+                  "the CPU time a robot may use to start, until it first waits for input, in ms "
+                  "(30000)")
       ->type_name("N")
       ->group(group);
   app->add_option("--backstop-ms", words->backstop,
@@ -179,6 +184,7 @@ bool readBattleWords(const CLI::App& app, const BattleWords& words, BattleOption
   if (!takeCount(app, "--ticks", words.ticks, 1, kMostCount, &config.ticks, error) ||
       !takeCount(app, "--games", words.games, 1, kMostCount, &config.games, error) ||
       !takeCount(app, "--deadline-ms", words.deadline, 1, kMostCount, &config.deadlineMs, error) ||
+      !takeCount(app, "--start-ms", words.start, 1, kMostCount, &config.startMs, error) ||
       !takeCount(app, "--backstop-ms", words.backstop, 1, kMostCount, &config.backstopMs, error) ||
       !takeCount(app, "--think-limit-ms", words.thinkLimit, 1, kMostCount, &config.thinkLimitMs,
                  error)) {

@@ -62,7 +62,8 @@ TEST(CommandLine, ABattlesOwnWordsReadBackAsTheSameBattle) {
   const std::vector<std::vector<std::string>> cases = {
       {"a"},
       {"--seed", "9", "--ticks", "50", "--games", "3", "--target", "a", "b"},
-      {"--deadline-ms", "300", "--backstop-ms", "4000", "--think-limit-ms", "20", "a", "./b"},
+      {"--deadline-ms", "300", "--start-ms", "900", "--backstop-ms", "4000", "--think-limit-ms",
+       "20", "a", "./b"},
       {"--no-box", "a", "b"},
       {"--memory-mb", "0", "--tasks", "64", "--files", "99", "--tmp-mb", "8", "a"},
       {"--robot", "cmd=python3", "args=bots/a.py 'two words' \"it's\" $HOME", "dir=/tmp/x y",
@@ -77,9 +78,10 @@ TEST(CommandLine, ABattlesOwnWordsReadBackAsTheSameBattle) {
     std::vector<std::string> words = battleArguments(first.battle);
     ASSERT_TRUE(readCommandLine(words, {}, &again, &error)) << shellLine(words) << ": " << error;
     const BattleConfig &a = first.battle.config, &b = again.battle.config;
-    EXPECT_EQ(
-        std::tie(a.seed, a.ticks, a.games, a.target, a.deadlineMs, a.backstopMs, a.thinkLimitMs),
-        std::tie(b.seed, b.ticks, b.games, b.target, b.deadlineMs, b.backstopMs, b.thinkLimitMs))
+    EXPECT_EQ(std::tie(a.seed, a.ticks, a.games, a.target, a.deadlineMs, a.startMs, a.backstopMs,
+                       a.thinkLimitMs),
+              std::tie(b.seed, b.ticks, b.games, b.target, b.deadlineMs, b.startMs, b.backstopMs,
+                       b.thinkLimitMs))
         << shellLine(words);
     ASSERT_EQ(a.robots.size(), b.robots.size());
     for (size_t i = 0; i < a.robots.size(); ++i) {

@@ -4,8 +4,8 @@
 // the results as JSON behind; or plays a league of many such battles.
 //
 //   sparring [--seed N] [--ticks N] [--games N] [--target | --no-target]
-//            [--deadline-ms N] [--backstop-ms N] [--think-limit-ms N] [--cpu N|any]
-//            [--out DIR] [--strict] [box options] ROBOT...
+//            [--deadline-ms N] [--start-ms N] [--backstop-ms N] [--think-limit-ms N]
+//            [--cpu N|any] [--out DIR] [--strict] [box options] ROBOT...
 //   sparring new LANGUAGE FOLDER
 //   sparring check [--ticks N] [box options] ROBOT
 //   sparring league --seeds A-B [--pairs | --gauntlet | --sprt ELO0,ELO1[,ALPHA,BETA]]

@@ -33,6 +33,8 @@ fail() {
   exit 1
 }
 table() { awk '/^think time, /{skip=1} skip && /^$/{skip=0; next} !skip' "$1"; }
+# What went wrong for any robot in the leagues under the folders given.
+problems() { find "$@" -name results.jsonl -exec grep -ho '"problem": "[^"]*"' {} + || true; }
 
 # A robot at a path that a shell would split or unquote.
 odd="$work/robots/it's a robot"
@@ -49,7 +51,7 @@ echo ":" >local.logins
 SPARRING=$sparring bash "$root/deploy/parallel/league.sh" local.logins 3 leagues/here "${league[@]}" \
   >"$work/here.out" 2>&1 || fail "league.sh over ':': $(tail -n 5 "$work/here.out")"
 [ "$(table leagues/here/league.txt)" = "$expected" ] ||
-  fail "over ':' the merged table differs: $(diff <(table leagues/here/league.txt) <(echo "$expected"))"
+  fail "over ':' the merged table differs: $(diff <(table leagues/here/league.txt) <(echo "$expected")) $(problems leagues/here "$work/one")"
 for k in 1 2 3; do
   grep -q "^share $k	share $k of 3: 6 battles$" "$work/here.out" || fail "share $k of 3 not played: $(cat "$work/here.out")"
 done
@@ -95,6 +97,6 @@ PARALLEL_SSH="ssh -F $work/ssh_config" SPARRING=$sparring \
   bash "$root/deploy/parallel/league.sh" ssh.logins 3 leagues/ssh "${league[@]}" \
   >"$work/ssh.out" 2>&1 || fail "league.sh over ssh: $(tail -n 5 "$work/ssh.out")"
 [ "$(table leagues/ssh/league.txt)" = "$expected" ] ||
-  fail "over ssh the merged table differs: $(diff <(table leagues/ssh/league.txt) <(echo "$expected"))"
+  fail "over ssh the merged table differs: $(diff <(table leagues/ssh/league.txt) <(echo "$expected")) $(problems leagues/ssh "$work/one")"
 [ "$(grep -c 'Accepted publickey' "$work/sshd.log")" -ge 3 ] || fail "the shares did not go through ssh"
 echo "PASS: GNU parallel, here and over ssh, gives the one-machine table"

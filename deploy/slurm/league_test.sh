@@ -31,6 +31,8 @@ fail() {
 
 # The table without its think times, which vary from run to run.
 table() { awk '/^think time, /{skip=1} skip && /^$/{skip=0; next} !skip' "$1"; }
+# What went wrong for any robot in the leagues under the folders given.
+problems() { find "$@" -name results.jsonl -exec grep -ho '"problem": "[^"]*"' {} + || true; }
 
 # Waits for every job given to end; fails unless each COMPLETED.
 wait_for() {
@@ -65,7 +67,7 @@ for task in 1 2 3 4; do
     fail "task $task did not play share $task of 4"
 done
 [ "$(table "$work/shared/league.txt")" = "$(table "$work/one/league.txt")" ] ||
-  fail "the merged table differs from one machine's: $(diff <(table "$work/shared/league.txt") <(table "$work/one/league.txt"))"
+  fail "the merged table differs from one machine's: $(diff <(table "$work/shared/league.txt") <(table "$work/one/league.txt")) $(problems "$work/shared" "$work/one")"
 grep -q '^league: 24 battles$' "$work/shared/league.txt" || fail "not 24 battles: $(head -1 "$work/shared/league.txt")"
 
 # Task 2 again, as Slurm requeues it: its folder keeps its 6 battles once.

@@ -170,8 +170,10 @@ struct Battle {
         }
         continue;
       }
+      // Every robot's first wait, that of the first round, is its start.
       WaitFacts facts{when, round.exchanges.back().received.size(), answer.status,
-                      config.deadlineMs, config.backstopMs};
+                      record.rounds.empty() ? config.startMs : config.deadlineMs,
+                      config.backstopMs};
       WaitProblem problem = problemOfWait(outcomes[k], facts);
       if (problem.kind == ProblemKind::None) continue;
       takeOut(i, problem.kind, problem.problem);
@@ -490,7 +492,7 @@ BattleRecord runBattle(const BattleConfig& config,
   BattleRecord record;
   {
     RobotProcesses processes{.commands = config.robots,
-                             .limits = {config.deadlineMs, config.backstopMs},
+                             .limits = {config.deadlineMs, config.backstopMs, config.startMs},
                              .stop = config.stop,
                              .cores = sysconf(_SC_NPROCESSORS_ONLN)};
     for (size_t i = 0; i < processes.commands.size(); ++i) {

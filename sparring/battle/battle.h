@@ -47,6 +47,7 @@ struct BattleConfig {
   int games = 1;
   bool target = true;
   int deadlineMs = 5000;   ///< the CPU time a robot may use in any wait on it
+  int startMs = 30000;     ///< in its start instead: until it first waits for input
   int backstopMs = 60000;  ///< the wall-clock time any wait may take
   int cpu = kCpuAuto;      ///< a CPU's number, kCpuAuto or kCpuAny
   int thinkLimitMs = 0;    ///< a robot whose CPU time in one round passes it is taken out; 0: none

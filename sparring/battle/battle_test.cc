@@ -285,7 +285,7 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
        "it did not answer before the battle, and neither ran nor waited for input for 3000 ms "
        "of wall-clock time: it hangs, by the backstop's clock",
        kNear},
-      {"spinner", std::string(kOptions) + "while :; do :; done\n",
+      {"spinner", std::string(kOptions) + kName + "read line\nwhile :; do :; done\n",
        "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
       // Its input ended, a robot that held its lines back writes them as it
       // exits; one with nothing to say does not.

@@ -20,8 +20,7 @@ WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts) {
                   when + ": it floods"};
     case WaitOutcome::OverBudget:
       return {ProblemKind::Hang, "it did not answer " + when + " within " +
-                                     std::to_string(facts.deadlineMs) +
-                                     " ms of CPU time: it hangs"};
+                                     std::to_string(facts.budgetMs) + " ms of CPU time: it hangs"};
     case WaitOutcome::Backstop:
       return {ProblemKind::Hang,
               "it did not answer " + when + ", and neither ran nor waited for input for " +

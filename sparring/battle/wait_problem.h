@@ -16,7 +16,8 @@ struct WaitFacts {
   std::string when;      ///< "before the battle", "in tick 5 of game 1"
   size_t linesRead = 0;  ///< the lines it wrote in the round
   int exitStatus = -1;   ///< its wait status, once it has exited
-  int deadlineMs = 0, backstopMs = 0;
+  int budgetMs = 0;      ///< the CPU time it had for the wait
+  int backstopMs = 0;
 };
 
 struct WaitProblem {

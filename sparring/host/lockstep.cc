@@ -207,6 +207,7 @@ void noteThinkTime(RobotLink* link) {
   sampleCpu(link);
   link->watch.thinkNs = link->watch.cpuNs - link->watch.cpuAtWait;
   link->watch.cpuAtWait = link->watch.cpuNs;
+  link->watch.started = true;
 }
 
 }  // namespace
@@ -327,7 +328,8 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
         // processes are listed anew here, where it may have started more.
         if (!inputIsTaken(*links[i])) listThreads(links[i]);
         sampleCpu(links[i]);
-        if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > limits.cpuMs * 1000000LL) {
+        long long budgetMs = links[i]->watch.started ? limits.cpuMs : limits.startMs;
+        if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetMs * 1000000LL) {
           outcomes[i] = WaitOutcome::OverBudget;
           settled[i] = true;
         }

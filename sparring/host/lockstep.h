@@ -32,7 +32,8 @@
 // proven waiting with fewer reads.
 //
 // Verdicts are not taken from the clock: each wait is a budget of the
-// robot's own CPU time (`cpuMs`, over all its processes), so a robot that
+// robot's own CPU time (`cpuMs`, over all its processes; `startMs` for
+// its start, until it first waits for input), so a robot that
 // a busy machine gives little CPU is not taken for one that hangs. The wall
 // clock is only a far backstop (`backstopMs`), for a robot that neither
 // runs nor waits: stopped, stuck in the kernel, or asleep on a timer with
@@ -57,6 +58,10 @@ constexpr long long kShortTimerNs = 1000000;
 struct WaitLimits {
   long long cpuMs = 5000;        ///< CPU time a robot may use in one wait
   long long backstopMs = 60000;  ///< wall-clock time any wait may take
+  /// CPU time a robot may use to start, until it is first seen waiting for
+  /// input: an interpreter's or a virtual machine's start, or a chain of
+  /// wrappers, costs far more than a round, and more again on a busy machine.
+  long long startMs = 30000;
 };
 
 /// OutputClosed: it closed its standard output and sleeps on, so it can

@@ -125,6 +125,8 @@ TEST(Lockstep, InputNotYetReadIsNotWaiting) {
 TEST(Lockstep, TheBudgetIsCpuTime) {
   ScriptFolder folder;
   RobotLink spinner = start(&folder, "spinner", "read line\nwhile :; do :; done\n");
+  ASSERT_EQ(awaitRobots({&spinner}, {200, 60000}, nullptr, false)[0], WaitOutcome::Waiting);
+  startRound(&spinner);
   sendToRobot(&spinner, "go\n");
   EXPECT_EQ(awaitRobots({&spinner}, {200, 60000}, nullptr, false)[0], WaitOutcome::OverBudget);
   EXPECT_GT(spinner.watch.cpuNs - spinner.watch.cpuAtWait, 200000000LL);
@@ -144,6 +146,31 @@ TEST(Lockstep, TheBudgetIsCpuTime) {
   EXPECT_EQ(dozer.received, (std::vector<std::string>{"done"}));
   killRobot(&spinner);
   killRobot(&dozer);
+}
+
+/// A robot's start, until it first waits for input, has a budget of its
+/// own: a start dearer than a round's budget is no hang, one dearer than
+/// its own is.
+TEST(Lockstep, TheStartHasABudgetOfItsOwn) {
+  ScriptFolder folder;
+  const char* const kSlowStart =
+      "exec /usr/bin/python3 -c 'import sys, time\n"
+      "while time.process_time() < 0.5: pass\n"
+      "print(\"ready\", flush=True)\n"
+      "for line in sys.stdin: print(\"done\", flush=True)'\n";
+  RobotLink slow = start(&folder, "slow", kSlowStart);
+  ASSERT_EQ(awaitRobots({&slow}, {.cpuMs = 100, .startMs = 20000}, nullptr, false)[0],
+            WaitOutcome::Waiting);
+  EXPECT_GT(slow.watch.thinkNs, 400000000LL) << "its start is counted all the same";
+  startRound(&slow);
+  sendToRobot(&slow, "go\n");
+  EXPECT_EQ(awaitRobots({&slow}, {.cpuMs = 100, .startMs = 20000}, nullptr, false)[0],
+            WaitOutcome::Waiting);
+  RobotLink slower = start(&folder, "slower", kSlowStart);
+  EXPECT_EQ(awaitRobots({&slower}, {.cpuMs = 20000, .startMs = 200}, nullptr, false)[0],
+            WaitOutcome::OverBudget);
+  killRobot(&slow);
+  killRobot(&slower);
 }
 
 /// The answer comes after real work, on the main thread, from a line that

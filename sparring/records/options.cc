@@ -41,6 +41,7 @@ std::vector<std::string> battleArguments(const BattleOptions& options) {
     words.push_back(std::to_string(value));
   };
   add("--deadline-ms", config.deadlineMs, defaults.deadlineMs);
+  add("--start-ms", config.startMs, defaults.startMs);
   add("--backstop-ms", config.backstopMs, defaults.backstopMs);
   add("--think-limit-ms", config.thinkLimitMs, defaults.thinkLimitMs);
   bool allUnboxed = !config.robots.empty();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +36,20 @@ BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed, int 
   config.deadlineMs = deadlineMs;
   config.backstopMs = backstopMs;
   return runBattle(config, [](int, int) {});
+}
+
+std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot) {
+  for (const Round& round : record.rounds) {
+    if (roundHeading(round.id) != heading) continue;
+    for (const Exchange& exchange : round.exchanges) {
+      if (exchange.robot == robot) return exchange.sent;
+    }
+  }
+  return {};
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 std::vector<std::string> ordinaryUserWords() {

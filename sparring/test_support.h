@@ -29,6 +29,12 @@ extern const char* const kSparring;
 BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed = 1, int ticks = 600,
                     int games = 1, int deadlineMs = 5000, int backstopMs = 60000);
 
+/// The lines robot `robot` (from 0) was sent in the round headed `heading`.
+std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot);
+
+/// Whether `lines` holds `line`.
+bool contains(const std::vector<std::string>& lines, const std::string& line);
+
 /// The folder a path is in.
 std::string parentOf(const std::string& path);
 

@@ -23,8 +23,10 @@ namespace sparring {
 namespace {
 
 using testing::battle;
+using testing::contains;
 using testing::kTestRobots;
 using testing::ScriptFolder;
+using testing::sentIn;
 
 std::string g(double value) {
   char text[32];
@@ -36,24 +38,6 @@ std::string transcriptOf(const BattleRecord& record) {
   std::ostringstream out;
   writeTranscript(record, out);
   return out.str();
-}
-
-/// The lines robot `robot` (from 0) was sent in the round headed `heading`.
-std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot) {
-  for (const Round& round : record.rounds) {
-    if (roundHeading(round.id) != heading) continue;
-    for (const Exchange& exchange : round.exchanges) {
-      if (exchange.robot == robot) return exchange.sent;
-    }
-  }
-  return {};
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& each : lines) {
-    if (each == line) return true;
-  }
-  return false;
 }
 
 TEST(Battle, HandshakeAsTheServerSpeaksIt) {

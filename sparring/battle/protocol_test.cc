@@ -11,15 +11,18 @@
 
 #include "sparring/battle/battle.h"
 #include "sparring/battle/scripted_host.h"
+#include "sparring/test_support.h"
 
 namespace sparring {
 namespace {
 
+using testing::contains;
 using testing::exitStatus;
 using testing::killedStatus;
 using testing::politeRobot;
 using testing::ScriptedAnswer;
 using testing::ScriptedRobot;
+using testing::sentIn;
 
 BattleConfig configOf(int robots, int ticks = 5, int games = 1) {
   BattleConfig config;
@@ -38,24 +41,6 @@ BattleRecord play(const BattleConfig& config, std::vector<ScriptedRobot>* robots
 
 bool startsWith(const std::string& text, const std::string& start) {
   return text.rfind(start, 0) == 0;
-}
-
-/// The lines robot `robot` was sent in the round headed `heading`.
-std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot) {
-  for (const Round& round : record.rounds) {
-    if (roundHeading(round.id) != heading) continue;
-    for (const Exchange& exchange : round.exchanges) {
-      if (exchange.robot == robot) return exchange.sent;
-    }
-  }
-  return {};
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& each : lines) {
-    if (each == line) return true;
-  }
-  return false;
 }
 
 /// A polite robot that does `fault` in the round whose first line starts

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 
 namespace sparring {
@@ -24,9 +25,12 @@ std::string shortDecimals(double value, int decimals) {
   return out == "-0" ? std::string(1, '0') : out;
 }
 
-std::string printed(const char* pattern, double a, double b, double c) {
-  char text[200];
-  snprintf(text, sizeof text, pattern, a, b, c);
+std::string printed(const char* pattern, ...) {
+  char text[512];
+  va_list values;
+  va_start(values, pattern);
+  vsnprintf(text, sizeof text, pattern, values);
+  va_end(values);
   return text;
 }
 

@@ -16,8 +16,9 @@ std::string fixedDecimals(double value, int decimals);
 /// `value` with at most `decimals` decimals and no trailing zeros; never "-0".
 std::string shortDecimals(double value, int decimals);
 
-/// Up to three numbers through a printf `pattern` of at most 200 bytes out.
-std::string printed(const char* pattern, double a, double b = 0, double c = 0);
+/// `pattern` filled in as printf fills it, at most 511 bytes out; the
+/// compiler checks every value against the pattern.
+[[gnu::format(printf, 1, 2)]] std::string printed(const char* pattern, ...);
 
 /// 16 lower-case hexadecimal digits.
 std::string hex64(uint64_t value);

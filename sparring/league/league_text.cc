@@ -23,16 +23,8 @@ std::string countedKind(ProblemKind kind, int count) {
   return std::to_string(count) + " " + word;
 }
 
-/// `pattern` with `values`, for a row's columns after its name.
-template <typename... Values>
-std::string formatted(const char* pattern, Values... values) {
-  char text[512];
-  snprintf(text, sizeof text, pattern, values...);
-  return text;
-}
-
 /// The start of a robot's row: its number.
-std::string rowStart(int number) { return formatted("%3d  ", number); }
+std::string rowStart(int number) { return printed("%3d  ", number); }
 
 /// A robot's name as the table shows it: whole, plain text.
 std::string tableName(const RobotStanding& robot) {
@@ -72,7 +64,7 @@ std::string ratingsText(const LeagueTable& table) {
       "over battles):\n";
   size_t width = nameWidth(table);
   out += "  #  " + padRight("name", width) +
-         formatted(" %7s  %-18s %11s\n", "elo", "interval", "comparisons");
+         printed(" %7s  %-18s %11s\n", "elo", "interval", "comparisons");
   for (const Rating& rating : sorted) {
     const RobotStanding* robot = standingFor(table, rating.number);
     // One that won (or lost) all it played did so in every battle drawn again.
@@ -82,8 +74,8 @@ std::string ratingsText(const LeagueTable& table) {
     std::string interval = "[" + low + ", " + high + "]";
     std::string name = robot != nullptr ? tableName(*robot) : "";
     out += rowStart(rating.number) + padRight(name, width) +
-           formatted(" %7s  %-18s %11d\n", eloText(rating.elo, rating.unbounded).c_str(),
-                     interval.c_str(), rating.comparisons);
+           printed(" %7s  %-18s %11d\n", eloText(rating.elo, rating.unbounded).c_str(),
+                   interval.c_str(), rating.comparisons);
   }
   return out;
 }
@@ -115,8 +107,8 @@ std::string formatLeagueTable(const LeagueTable& table) {
                     (table.incomplete.empty() ? "" : table.incomplete + "\n") + "\n";
   size_t width = nameWidth(table);
   out += "  #  " + padRight("name", width) +
-         formatted(" %7s %6s %5s %-20s %7s %7s %7s  %s\n", "battles", "games", "wins",
-                   "win rate (95%)", "points", "dealt", "taken", "problems");
+         printed(" %7s %6s %5s %-20s %7s %7s %7s  %s\n", "battles", "games", "wins",
+                 "win rate (95%)", "points", "dealt", "taken", "problems");
   for (const RobotStanding& robot : table.robots) {
     Interval interval = wilson(robot.wins, robot.games);
     double rate = robot.games > 0 ? 100.0 * robot.wins / robot.games : 0;
@@ -138,9 +130,9 @@ std::string formatLeagueTable(const LeagueTable& table) {
     for (const std::string& each : told) problems += (problems.empty() ? "" : ", ") + each;
     double battles = robot.battles > 0 ? robot.battles : 1;
     out += rowStart(robot.number) + padRight(tableName(robot), width) +
-           formatted(" %7d %6d %5d %-20s %7.2f %7.1f %7.1f  ", robot.battles, robot.games,
-                     robot.wins, rateText.c_str(), robot.points / battles,
-                     robot.damageDealt / battles, robot.damageTaken / battles) +
+           printed(" %7d %6d %5d %-20s %7.2f %7.1f %7.1f  ", robot.battles, robot.games, robot.wins,
+                   rateText.c_str(), robot.points / battles, robot.damageDealt / battles,
+                   robot.damageTaken / battles) +
            (problems.empty() ? "none" : problems) + "\n";
   }
   out += "\n(points, dealt and taken: means a battle)\n";
@@ -158,7 +150,7 @@ std::string formatLeagueTable(const LeagueTable& table) {
   for (const RobotStanding& robot : table.robots) {
     if (robot.thinkBattles == 0) continue;
     think += rowStart(robot.number) + padRight(tableName(robot), width) +
-             formatted(" %9.1f\n", robot.thinkUs / robot.thinkBattles);
+             printed(" %9.1f\n", robot.thinkUs / robot.thinkBattles);
   }
   if (!think.empty())
     out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;

@@ -390,9 +390,12 @@ TEST(Box, EndsWithSparringKilledOutrightAtOnce) {
   pid_t pid = testing::startSparring(folder.path(),
                                      {"--ticks", "100000", "--out", folder.path() + "/out", starter,
                                       std::string(testing::kTestRobots) + "/wanderer.py"});
-  // Both sleepers' shells are past their exec once /proc shows their words.
-  for (int i = 0; i < 6000 && testing::countRunning(marker) < 2; ++i) usleep(10000);
-  ASSERT_GE(testing::countRunning(marker), 2) << readFile(folder.path() + "/stderr");
+  // Both sleepers are there once /proc shows their words twice. A look
+  // again could miss one in the midst of an exec, where its words are
+  // briefly not to be read.
+  int sleepers = 0;
+  for (int i = 0; i < 6000 && (sleepers = testing::countRunning(marker)) < 2; ++i) usleep(10000);
+  ASSERT_GE(sleepers, 2) << readFile(folder.path() + "/stderr");
   std::vector<pid_t> player = childrenOf(pid);
   ASSERT_EQ(player.size(), 1u);
   kill(player[0], SIGKILL);

@@ -70,7 +70,8 @@ std::vector<std::string> ordinaryUserWords();
 
 /// True if a process whose command line holds `marker` is still running.
 bool stillRunning(const std::string& marker);
-/// How many such processes there are.
+/// How many such processes there are; a fork whose parent holds `marker`
+/// too (not yet past its exec) is counted with its parent.
 int countRunning(const std::string& marker);
 /// Waits up to `seconds` for every process whose command line holds
 /// `marker` to end; true if they did.

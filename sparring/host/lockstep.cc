@@ -210,6 +210,12 @@ void noteThinkTime(RobotLink* link) {
   link->watch.started = true;
 }
 
+/// The CPU time the robot may use in the current wait: its start's budget
+/// until it has first waited for input.
+long long budgetNs(const RobotLink& link, const WaitLimits& limits) {
+  return (link.watch.started ? limits.cpuMs : limits.startMs) * 1000000LL;
+}
+
 }  // namespace
 
 void sampleCpu(RobotLink* link) {
@@ -300,6 +306,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
     for (size_t i = 0; i < links.size(); ++i) {
       if (settled[i]) continue;
       RobotLink* link = links[i];
+      long long budget = budgetNs(*link, limits);  // before a look that may end its start
       pumpInput(link);
       drainOutput(link);
       bool flooded = floods(*link), ended = false;
@@ -315,6 +322,10 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
         if (link->errors >= 0 && unreadBytes(link->errors) > 0) drainErrors(link);
         allSettled = false;
         continue;
+      } else if (link->watch.thinkNs > budget) {
+        // It answered, but used more CPU time than it had: the CPU it used
+        // decides, not whether we looked before it was done.
+        outcomes[i] = WaitOutcome::OverBudget;
       }
       settled[i] = true;
     }
@@ -328,8 +339,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
         // processes are listed anew here, where it may have started more.
         if (!inputIsTaken(*links[i])) listThreads(links[i]);
         sampleCpu(links[i]);
-        long long budgetMs = links[i]->watch.started ? limits.cpuMs : limits.startMs;
-        if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetMs * 1000000LL) {
+        if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetNs(*links[i], limits)) {
           outcomes[i] = WaitOutcome::OverBudget;
           settled[i] = true;
         }

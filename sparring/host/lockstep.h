@@ -32,9 +32,10 @@
 // proven waiting with fewer reads.
 //
 // Verdicts are not taken from the clock: each wait is a budget of the
-// robot's own CPU time (`cpuMs`, over all its processes; `startMs` for
-// its start, until it first waits for input), so a robot that
-// a busy machine gives little CPU is not taken for one that hangs. The wall
+// robot's own CPU time (`cpuMs`, over all its processes; `startMs` for its
+// start, until it first waits for input), so a robot that a busy machine
+// gives little CPU is not taken for one that hangs, and one that answers
+// having used more is over it however late we looked. The wall
 // clock is only a far backstop (`backstopMs`), for a robot that neither
 // runs nor waits: stopped, stuck in the kernel, or asleep on a timer with
 // its input unread.

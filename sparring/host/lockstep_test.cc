@@ -3,6 +3,7 @@
 #include "sparring/host/lockstep.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,14 @@ TEST(Lockstep, TheStartHasABudgetOfItsOwn) {
   sendToRobot(&slow, "go\n");
   EXPECT_EQ(awaitRobots({&slow}, {.cpuMs = 100, .startMs = 20000}, nullptr, false)[0],
             WaitOutcome::Waiting);
+  // Had a look come only once it was done, its answer after more CPU time
+  // than it had is out all the same.
+  startRound(&slow);
+  sendToRobot(&slow, "go\n");
+  pollfd answer = {slow.output, POLLIN, 0};
+  ASSERT_EQ(poll(&answer, 1, 60000), 1);
+  EXPECT_EQ(awaitRobots({&slow}, {.cpuMs = 0, .startMs = 20000}, nullptr, false)[0],
+            WaitOutcome::OverBudget);
   RobotLink slower = start(&folder, "slower", kSlowStart);
   EXPECT_EQ(awaitRobots({&slower}, {.cpuMs = 20000, .startMs = 200}, nullptr, false)[0],
             WaitOutcome::OverBudget);

@@ -100,24 +100,6 @@ std::string ScriptFolder::wrapper(const std::string& name, const std::string& pr
   return script(name, "'" + program + "'\n");
 }
 
-namespace {
-
-/// The text of /proc/PID/NAME, empty if the process is gone. Read with
-/// read(2): a process that ends while it is read makes the read fail with
-/// ESRCH, which a stream buffer would throw.
-std::string procText(const std::string& pid, const char* name) {
-  std::string path = "/proc/" + pid + "/" + name, text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
-  close(fd);
-  return text;
-}
-
-}  // namespace
-
 int countRunning(const std::string& marker) {
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return 0;
@@ -125,15 +107,17 @@ int countRunning(const std::string& marker) {
   pid_t self = getpid();
   while (dirent* entry = readdir(proc)) {
     if (atoi(entry->d_name) <= 0 || atoi(entry->d_name) == self) continue;
-    if (procText(entry->d_name, "cmdline").find(marker) == std::string::npos) continue;
+    std::string here = std::string("/proc/") + entry->d_name;
+    if (readWhole(here + "/cmdline").find(marker) == std::string::npos) continue;
     // A shell's fork shows its parent's words until it has run its exec:
     // it is counted with its parent.
-    std::string stat = procText(entry->d_name, "stat");
+    std::string stat = readWhole(here + "/stat");
     size_t end = stat.rfind(')');
     int parent = 0;
     if (end == std::string::npos || sscanf(stat.c_str() + end + 1, " %*c %d", &parent) != 1)
       continue;
-    if (procText(std::to_string(parent), "cmdline").find(marker) == std::string::npos) ++found;
+    if (readWhole("/proc/" + std::to_string(parent) + "/cmdline").find(marker) == std::string::npos)
+      ++found;
   }
   closedir(proc);
   return found;

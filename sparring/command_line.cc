@@ -89,8 +89,8 @@ void addBattleOptions(CLI::App* app, BattleWords* words, bool alone) {
       ->type_name("N")
       ->group(group);
   app->add_option("--backstop-ms", words->backstop,
-                  "the wall-clock time any wait may take, for a robot that neither runs nor "
-                  "waits, in ms (60000)")
+                  "the wall-clock time a robot may spend in a wait neither running, nor "
+                  "ready to run, nor waiting for input, in ms (60000)")
       ->type_name("N")
       ->group(group);
   app->add_option("--think-limit-ms", words->thinkLimit,

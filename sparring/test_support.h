@@ -25,7 +25,7 @@ extern const char* const kJavaParallelRobot;
 extern const char* const kSparring;
 
 /// A battle of `robots`; `deadlineMs` is the CPU time each may use in a
-/// wait, `backstopMs` the wall-clock time any wait may take.
+/// wait, `backstopMs` the wall-clock time a robot may spend in a wait idle.
 BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed = 1, int ticks = 600,
                     int games = 1, int deadlineMs = 5000, int backstopMs = 60000);
 

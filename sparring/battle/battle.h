@@ -48,7 +48,7 @@ struct BattleConfig {
   bool target = true;
   int deadlineMs = 5000;   ///< the CPU time a robot may use in any wait on it
   int startMs = 30000;     ///< in its start instead: until it first waits for input
-  int backstopMs = 60000;  ///< the wall-clock time any wait may take
+  int backstopMs = 60000;  ///< the wall-clock time a robot may spend in a wait idle
   int cpu = kCpuAuto;      ///< a CPU's number, kCpuAuto or kCpuAny
   int thinkLimitMs = 0;    ///< a robot whose CPU time in one round passes it is taken out; 0: none
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now

@@ -2,6 +2,7 @@
 // budget and the backstop.
 #include "sparring/host/lockstep.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <string.h>
@@ -25,6 +26,21 @@ namespace {
 /// Makes anew the list of the robot's processes and threads.
 void listThreads(RobotLink* link) {
   watchProcesses(link->pid, &link->watch.processes, &link->watch.family);
+}
+
+/// Adds to the robot's CPU time what process `pid` used since its last
+/// sample, `ns` in all now.
+void addCpuSample(RobotWatch* watch, pid_t pid, long long ns) {
+  for (auto& [seenPid, seen] : watch->cpuSeen) {
+    if (seenPid != pid) continue;
+    // Less than before: the pid names another process by now.
+    unsigned long long now = static_cast<unsigned long long>(ns);
+    watch->cpuNs += static_cast<long long>(now >= seen ? now - seen : now);
+    seen = now;
+    return;
+  }
+  watch->cpuNs += ns;
+  watch->cpuSeen.push_back({pid, static_cast<unsigned long long>(ns)});
 }
 
 enum class Seen { Asleep, Awake, Changed };
@@ -157,48 +173,104 @@ bool outputIsQuiet(const RobotLink& link) {
   return ready == 0 || (ready > 0 && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN));
 }
 
-/// The proof for the common robot, one thread in one process that we may
-/// trace, blocked reading a pipe: its counts; that it is still alone (one
-/// thread, no child); where it sleeps, which is told only of a thread off
-/// its CPU's queue and not being woken, and which for a pipe's read is no
-/// timer; its counts again. Between the two reads of its counts it did not
-/// run, so it could start nothing, and alone at the first it was alone all
-/// the while. `known` is false when the proof does not apply, and the
-/// general one must be made.
-bool aloneAndWaiting(RobotLink* link, bool* known) {
-  *known = false;
-  // In a box, the robot's process is the one child of its init, which is
-  // ours and thinks nothing for it: what counts is that no other process
-  // has come to it since the list was made.
-  size_t first = link->boxed ? 1 : 0;
-  if (link->watch.processes.size() != first + 1 ||
-      link->watch.processes[first].threads.size() != 1) {
-    return false;
+/// The number of tasks in the robot's box, its init's and the robot's
+/// threads together, from its pids group; -1 where it has none.
+int tasksInBox(RobotLink* link) {
+  RobotWatch& watch = link->watch;
+  if (watch.boxTasksFd < 0 && !link->groups.tasks.empty()) {
+    watch.boxTasksFd = open((link->groups.tasks + "/pids.current").c_str(), O_RDONLY | O_CLOEXEC);
+    if (watch.boxTasksFd < 0) link->groups.tasks.clear();  // looked for once
   }
-  ProcessWatch& process = link->watch.processes[first];
-  ThreadWatch& thread = process.threads[0];
+  char count[32];
+  return readAgain(watch.boxTasksFd, count, sizeof count) ? atoi(count) : -1;
+}
+
+/// Whether the robot is one thread in one process and has started nothing.
+/// Boxed, its box holds only its init and that thread; without a pids
+/// group to count them, its init's one child is the robot.
+bool isAlone(RobotLink* link, const ProcessWatch& process, const ThreadWatch& thread) {
   if (link->boxed) {
-    const ThreadWatch& init = link->watch.processes[0].threads[0];
+    int tasks = tasksInBox(link);
+    if (tasks >= 0) return tasks == 2;
+    const ProcessWatch& init = link->watch.processes[0];
     char below[32];
     std::string robot = std::to_string(process.pid) + " ";
-    if (link->watch.processes[0].threads.size() != 1 || init.childrenFd < 0 ||
-        !readAgain(init.childrenFd, below, sizeof below) || robot != below) {
+    if (init.threads.size() != 1 || init.threads[0].childrenFd < 0 ||
+        !readAgain(init.threads[0].childrenFd, below, sizeof below) || robot != below) {
       return false;
     }
   }
-  if (thread.wchanFd < 0 || process.taskFd < 0 || thread.childrenFd < 0) return false;
-  Look before, after;
   struct stat task;
-  char children[16], where[64];
-  if (!readCounts(thread, &before) || fstat(process.taskFd, &task) != 0 || task.st_nlink != 3 ||
-      !readAgain(thread.childrenFd, children, sizeof children) || children[0] != '\0' ||
-      !thread.children.empty() || !readAgain(thread.wchanFd, where, sizeof where)) {
-    return false;
+  char children[16];
+  return process.taskFd >= 0 && fstat(process.taskFd, &task) == 0 && task.st_nlink == 3 &&
+         readAgain(thread.childrenFd, children, sizeof children) && children[0] == '\0' &&
+         thread.children.empty();
+}
+
+/// What the quick look at a robot found.
+enum class Quick {
+  Waits,    ///< proven waiting for input
+  Runs,     ///< its one thread runs, or ran while it was looked at
+  Unknown,  ///< the quick proof does not apply: make the general one
+};
+
+/// Takes all the robot wrote, once it is proven asleep with nothing to wake
+/// it but us: what its pipes hold now is all it wrote.
+void takeWhatItWrote(RobotLink* link) {
+  pollfd fds[2] = {{link->output, POLLIN, 0}, {link->errors, POLLIN, 0}};
+  if (poll(fds, link->errors >= 0 ? 2 : 1, 0) <= 0) return;
+  if (fds[0].revents != 0) drainOutput(link);
+  if (link->errors >= 0 && fds[1].revents != 0) drainErrors(link);
+}
+
+/// The proof for the common robot, one thread in one process that we may
+/// trace, blocked reading its input: its CPU clock; that it is alone (one
+/// thread, no child); that its input pipe is empty, so that it has run
+/// since we last wrote; the call it sleeps in, which the kernel shows only
+/// of a thread that stayed off its CPU and out of its CPU's queue while it
+/// was read (it takes one that a recent kernel leaves there a while off it
+/// first), and which, a read of its input pipe, has no timer and is woken
+/// only by what we write; its CPU clock again. The clock of another
+/// process leaves out the time its thread has run since it was last put
+/// on its CPU, but a thread that went to sleep meanwhile, or woke and
+/// slept again, moved it: one seen asleep whose clock did not move slept
+/// all the while, so it could start nothing, and alone at the first look
+/// it was alone at its call. (A thread being woken shows the call it is
+/// woken from; with its input taken nothing but a thread or process of its
+/// own could wake it.) Its think time is taken from the second read of
+/// its clock.
+Quick quickLook(RobotLink* link) {
+  RobotWatch& watch = link->watch;
+  size_t first = link->boxed ? 1 : 0;  // in a box, after its init
+  if (!link->toSend.empty() || watch.processes.size() != first + 1 ||
+      watch.processes[first].threads.size() != 1) {
+    return Quick::Unknown;
   }
-  // Where a thread that reads a pipe sleeps, as kernels name it.
-  if (strstr(where, "pipe_read") == nullptr && strcmp(where, "pipe_wait") != 0) return false;
-  *known = true;
-  return readCounts(thread, &after) && after == before && outputIsQuiet(*link);
+  ProcessWatch& process = watch.processes[first];
+  ThreadWatch& thread = process.threads[0];
+  if (thread.syscallFd < 0) return Quick::Unknown;
+  long long before = processCpuNs(process.pid);
+  if (before < 0 || !isAlone(link, process, thread)) return Quick::Unknown;
+  // Taken all, it has run since we wrote. Only then does its call prove it
+  // asleep: a thread being woken shows the call it is being woken from.
+  if (unreadBytes(link->input) != 0) return Quick::Runs;
+  BlockedCall call;
+  bool known = false;
+  if (!readBlockedCall(&thread, &call, &known)) return known ? Quick::Runs : Quick::Unknown;
+  if (!known) return Quick::Unknown;
+  Sleep sleep = sleepOf(call, [](uint64_t, void*, size_t) { return false; });
+  if (sleep.timed || sleep.readsFd < 0) return Quick::Unknown;
+  if (sleep.readsFd != thread.inputFd) {
+    if (!isInputPipe(*link, process.pid, sleep.readsFd)) return Quick::Unknown;
+    thread.inputFd = sleep.readsFd;
+  }
+  long long after = processCpuNs(process.pid);
+  if (after != before) return Quick::Runs;
+  addCpuSample(&watch, process.pid, after);
+  watch.thinkNs = watch.cpuNs - watch.cpuAtWait;
+  watch.cpuAtWait = watch.cpuNs;
+  watch.started = true;
+  return Quick::Waits;
 }
 
 /// The CPU time the robot's processes used since the robot was last seen
@@ -216,46 +288,74 @@ long long budgetNs(const RobotLink& link, const WaitLimits& limits) {
   return (link.watch.started ? limits.cpuMs : limits.startMs) * 1000000LL;
 }
 
+/// Whether a thread the robot's list holds runs or is ready to; one gone
+/// since the list was made counts as having run.
+bool wantsToRun(const RobotLink& link) {
+  char text[1024];
+  for (const ProcessWatch& process : link.watch.processes) {
+    for (const ThreadWatch& thread : process.threads) {
+      int fd = process.threads.size() > 1 ? thread.statFd : process.statFd;
+      if (!readAgain(fd, text, sizeof text) || text[0] == '\0') return true;
+      const char* state = statField(text, 3);
+      if (state != nullptr && *state == 'R') return true;
+    }
+  }
+  return false;
+}
+
+/// The wall clock's backstop, which counts only the time in which the
+/// robot neither ran nor was ready to run: one that a loaded machine gives
+/// little CPU, or none for a while, is not stuck.
+struct Backstop {
+  long long idleUs = 0;
+  long long lastUs = 0;
+  long long lastCpuNs = -1;
+};
+
+/// After a sample of the robot's CPU time: true once it has been idle for
+/// longer than the backstop. Told idle, its processes are listed anew and
+/// looked at again, for the list may be missing the one that runs.
+bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const WaitLimits& limits) {
+  bool idle = link->watch.cpuNs == backstop->lastCpuNs && !wantsToRun(*link);
+  if (idle) {
+    listThreads(link);
+    idle = !wantsToRun(*link);
+  }
+  if (idle) backstop->idleUs += now - backstop->lastUs;
+  backstop->lastUs = now;
+  backstop->lastCpuNs = link->watch.cpuNs;
+  return backstop->idleUs > limits.backstopMs * 1000LL;
+}
+
 }  // namespace
 
 void sampleCpu(RobotLink* link) {
   if (link->pid <= 0) return;
   if (link->watch.processes.empty()) listThreads(link);
-  std::vector<std::pair<pid_t, unsigned long long>> now;
+  std::vector<std::pair<pid_t, unsigned long long>> kept;
   for (const ProcessWatch& process : link->watch.processes) {
     // Each process's CPU clock counts all its threads, those that have
     // ended too (a process that came and went between two samples is not
-    // counted). The clock as clock_getcpuclockid makes it, without the
-    // system call with which it checks that the process is there.
-    clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(process.pid) << 3) | 2u);
-    timespec used;
-    if (clock_gettime(clock, &used) != 0) continue;
+    // counted).
+    long long ns = processCpuNs(process.pid);
     // A pid the list still holds may name another process by now, the one
     // listed gone and reaped (pids come round again soon where there are
     // 32768 of them): its kept-open stat file, which stays the listed one's,
     // says whether the clock just read was still its own.
     char alive[2];
-    if (!readAgain(process.statFd, alive, sizeof alive)) continue;
-    unsigned long long ns = used.tv_sec * 1000000000ULL + used.tv_nsec, before = 0;
-    for (const auto& [pid, seen] : link->watch.cpuSeen) {
-      if (pid == process.pid && seen <= ns) before = seen;
+    if (ns < 0 || !readAgain(process.statFd, alive, sizeof alive)) continue;
+    addCpuSample(&link->watch, process.pid, ns);
+    for (const auto& seen : link->watch.cpuSeen) {
+      if (seen.first == process.pid) kept.push_back(seen);
     }
-    link->watch.cpuNs += static_cast<long long>(ns - before);
-    now.push_back({process.pid, ns});
   }
-  link->watch.cpuSeen = std::move(now);
+  link->watch.cpuSeen = std::move(kept);  // those gone are forgotten
 }
 
 bool waitsForInput(RobotLink* link, bool* ended) {
   if (ended != nullptr) *ended = false;
   if (link->pid <= 0 || !inputIsTaken(*link)) return false;
   if (link->watch.processes.empty()) listThreads(link);
-  bool known = false;
-  if (aloneAndWaiting(link, &known)) {
-    noteThinkTime(link);
-    return true;
-  }
-  if (known) return false;
   // Every count, then every state, then every count again. A thread seen
   // asleep whose counts did not move between the first and the last read
   // was off its CPU all that time; so if all are asleep and none moved,
@@ -294,20 +394,35 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
   constexpr long long kSampleEveryUs = 2000;  // the CPU budgets are looked at this often
   std::vector<WaitOutcome> outcomes(links.size(), WaitOutcome::Waiting);
   std::vector<bool> settled(links.size(), false);
-  long long start = monotonicUs(), backstop = start + limits.backstopMs * 1000LL;
-  long long lastSample = start;
+  long long start = monotonicUs(), lastSample = start;
+  std::vector<Backstop> backstops(links.size(), Backstop{0, start, -1});
   int backoffUs = kFirstBackoffUs;
   std::vector<pollfd> fds;
   for (RobotLink* link : links) link->watch.thinkNs = -1;
-  // On a CPU of its own with the robot, it answers only once we let it.
-  if (maySpin) sched_yield();
+  // What we wrote woke the robots; one on our CPU answers only once we let it.
+  sched_yield();
   for (;;) {
-    bool allSettled = true;
+    bool allSettled = true, someRun = false;
     for (size_t i = 0; i < links.size(); ++i) {
       if (settled[i]) continue;
       RobotLink* link = links[i];
       long long budget = budgetNs(*link, limits);  // before a look that may end its start
       pumpInput(link);
+      Quick quick = link->outputEnded ? Quick::Unknown : quickLook(link);
+      if (quick == Quick::Runs) {
+        someRun = true;
+        allSettled = false;
+        continue;
+      }
+      if (quick == Quick::Waits) {
+        takeWhatItWrote(link);
+        outcomes[i] = floods(*link)                    ? WaitOutcome::Flooded
+                      : link->outputEnded              ? WaitOutcome::OutputClosed
+                      : link->watch.thinkNs > budget ? WaitOutcome::OverBudget
+                                                       : WaitOutcome::Waiting;
+        settled[i] = true;
+        continue;
+      }
       drainOutput(link);
       bool flooded = floods(*link), ended = false;
       bool quiet = !flooded && waitsForInput(link, &ended);
@@ -342,13 +457,15 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
         if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetNs(*links[i], limits)) {
           outcomes[i] = WaitOutcome::OverBudget;
           settled[i] = true;
+        } else if (pastBackstop(&backstops[i], links[i], now, limits)) {
+          outcomes[i] = WaitOutcome::Backstop;
+          settled[i] = true;
         }
       }
     }
-    bool late = now > backstop, stopped = stop != nullptr && *stop;
-    if (late || stopped) {
+    if (stop != nullptr && *stop) {
       for (size_t i = 0; i < links.size(); ++i) {
-        if (!settled[i]) outcomes[i] = stopped ? WaitOutcome::Interrupted : WaitOutcome::Backstop;
+        if (!settled[i]) outcomes[i] = WaitOutcome::Interrupted;
       }
       return outcomes;
     }
@@ -365,7 +482,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
     // A robot usually answers within microseconds. While there is a core
     // for each robot, the first moments are spent looking again at once:
     // a sleep on a timer costs more than the whole answer.
-    bool spinning = maySpin && now - start < kSpinUs;
+    bool spinning = (maySpin || someRun) && now - start < kSpinUs;
     if (spinning) {
       sched_yield();
       continue;
@@ -387,7 +504,7 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
   closeInput(link);
   sampleCpu(link);
   long long cpuStart = link->watch.cpuNs, start = monotonicUs(), lastLook = start;
-  long long backstop = start + limits.backstopMs * 1000LL;
+  Backstop backstop{0, start, -1};
   ExitOutcome outcome = ExitOutcome::Exited;
   // The robot's end is waited for as it comes, through a descriptor of the
   // process, which is readable once it has ended; where the kernel has
@@ -415,10 +532,10 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
         outcome = ExitOutcome::OverBudget;
         break;
       }
-    }
-    if (now > backstop) {
-      outcome = ExitOutcome::Backstop;
-      break;
+      if (pastBackstop(&backstop, link, now, limits)) {
+        outcome = ExitOutcome::Backstop;
+        break;
+      }
     }
     pollfd fds[3];
     nfds_t count = 0;

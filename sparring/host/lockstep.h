@@ -28,8 +28,9 @@
 // it (a robot that forbids tracing, run as an ordinary user) a thread's
 // state is taken at its word once it is off its CPU's queue, and every
 // sleep counts as one without a timer. A robot of one thread in one
-// process, blocked reading a pipe where we may read where it sleeps, is
-// proven waiting with fewer reads.
+// process that we may trace, blocked reading its input pipe, is proven
+// waiting with a few reads: its CPU clock, that it is still alone, its
+// call, its clock again.
 //
 // Verdicts are not taken from the clock: each wait is a budget of the
 // robot's own CPU time (`cpuMs`, over all its processes; `startMs` for its
@@ -38,7 +39,9 @@
 // having used more is over it however late we looked. The wall
 // clock is only a far backstop (`backstopMs`), for a robot that neither
 // runs nor waits: stopped, stuck in the kernel, or asleep on a timer with
-// its input unread.
+// its input unread. It counts only the time in which no thread of the
+// robot ran or was ready to run, so a loaded machine never brings it
+// nearer.
 //
 // The wait itself sleeps in poll(2) on the robots' output pipes, and looks
 // at /proc only when a robot has gone quiet, backing off when it is still
@@ -58,7 +61,9 @@ constexpr long long kShortTimerNs = 1000000;
 
 struct WaitLimits {
   long long cpuMs = 5000;        ///< CPU time a robot may use in one wait
-  long long backstopMs = 60000;  ///< wall-clock time any wait may take
+  /// wall-clock time a robot may spend in a wait neither running, nor ready
+  /// to run, nor waiting for input
+  long long backstopMs = 60000;
   /// CPU time a robot may use to start, until it is first seen waiting for
   /// input: an interpreter's or a virtual machine's start, or a chain of
   /// wrappers, costs far more than a round, and more again on a busy machine.

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <time.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -69,7 +70,7 @@ void openThread(pid_t pid, pid_t tid, bool alone, ThreadWatch* thread) {
     thread->syscallFd = -1;
   }
   // Where it sleeps is asked of a thread whose call we may not read, and of
-  // one alone in its process, for the quick proof.
+  // one alone in its process, which may forbid its reading later.
   if (thread->syscallFd < 0 || alone) {
     thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
   }
@@ -139,6 +140,15 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     }
     processes->push_back(std::move(process));
   }
+}
+
+long long processCpuNs(pid_t pid) {
+  // The clock as clock_getcpuclockid makes it, without the system call with
+  // which it checks that the process is there.
+  clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
+  timespec used;
+  if (clock_gettime(clock, &used) != 0) return -1;
+  return used.tv_sec * 1000000000LL + used.tv_nsec;
 }
 
 /// The field after the command's ')' in a stat line, counted from 3 (the

@@ -29,6 +29,7 @@ struct ThreadWatch {
   /// .../wchan: where it sleeps, "0" if it is not off its CPU's queue; open
   /// if its call is not readable or it is alone in its process
   int wchanFd = -1;
+  int inputFd = -1;  ///< a descriptor it was seen to read and found to be its input pipe
   bool countFromStatus = false;
   std::string children;  ///< as they were when the list was made
 };
@@ -68,6 +69,7 @@ struct RobotWatch {
   bool started = false;    ///< it has been seen waiting for input once: its start is over
   /// The latest few hundred, so that one orphaned since still ends with it.
   std::vector<pid_t> family;
+  int boxTasksFd = -1;  ///< boxed: its pids group's count of tasks, kept open once read
 };
 
 /// Makes anew the list of the processes of the robot `robot` and of their
@@ -77,6 +79,10 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
 
 /// Closes all that the list had open, and empties it.
 void forgetProcesses(std::vector<ProcessWatch>* processes);
+
+/// The CPU time in ns that process `pid` has used, all its threads, those
+/// that have ended too; -1 if it cannot be read.
+long long processCpuNs(pid_t pid);
 
 /// Opens the /proc file `pattern` names for `pid` (and `tid`); -1 if it cannot.
 int openProc(const char* pattern, pid_t pid, pid_t tid = 0);

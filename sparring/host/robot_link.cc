@@ -375,6 +375,7 @@ void killRobot(RobotLink* link) {
       link->status = -1;
       readEndReport(link);  // it may have ended of itself just before
     }
+    closeFd(&link->watch.boxTasksFd);  // a file of its pids group
     removeGroups(&link->groups);
     closeFd(&link->reports);
   } else if (link->pid > 0) {

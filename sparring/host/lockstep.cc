@@ -43,6 +43,14 @@ void addCpuSample(RobotWatch* watch, pid_t pid, long long ns) {
   watch->cpuSeen.push_back({pid, static_cast<unsigned long long>(ns)});
 }
 
+/// The robot is seen waiting, its CPU time just sampled: what it used
+/// since it last was is its think time, and its start is over.
+void endThinkTime(RobotWatch* watch) {
+  watch->thinkNs = watch->cpuNs - watch->cpuAtWait;
+  watch->cpuAtWait = watch->cpuNs;
+  watch->started = true;
+}
+
 enum class Seen { Asleep, Awake, Changed };
 
 /// What the passes over a robot's threads found of its sleeps.
@@ -267,9 +275,7 @@ Quick quickLook(RobotLink* link) {
   long long after = processCpuNs(process.pid);
   if (after != before) return Quick::Runs;
   addCpuSample(&watch, process.pid, after);
-  watch.thinkNs = watch.cpuNs - watch.cpuAtWait;
-  watch.cpuAtWait = watch.cpuNs;
-  watch.started = true;
+  endThinkTime(&watch);
   return Quick::Waits;
 }
 
@@ -277,9 +283,7 @@ Quick quickLook(RobotLink* link) {
 /// waiting, read when it is seen waiting now.
 void noteThinkTime(RobotLink* link) {
   sampleCpu(link);
-  link->watch.thinkNs = link->watch.cpuNs - link->watch.cpuAtWait;
-  link->watch.cpuAtWait = link->watch.cpuNs;
-  link->watch.started = true;
+  endThinkTime(&link->watch);
 }
 
 /// The CPU time the robot may use in the current wait: its start's budget

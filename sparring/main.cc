@@ -103,15 +103,15 @@ void catchStopSignals() {
   sigaction(SIGTERM, &stop, nullptr);
 }
 
-int leagueMain(const sparring::Command& command) {
-  if (command.kind == sparring::Command::Kind::Signature) {
-    if (!boxesPossible({command.signatureRobot})) return 1;
-    std::cout << sparring::formatSignature(sparring::behaviourSignature(command.signatureRobot));
-    return 0;
-  }
-  if (!robotsExist(command.league.robots)) return 1;
-  catchStopSignals();
-  return sparring::runLeague(command.league, &stopSignal);
+int signatureMain(const std::string& robot) {
+  if (!boxesPossible({robot})) return 1;
+  std::cout << sparring::formatSignature(sparring::behaviourSignature(robot));
+  return 0;
+}
+
+int leagueMain(const sparring::LeagueOptions& league) {
+  if (!robotsExist(league.robots)) return 1;
+  return sparring::runLeague(league, &stopSignal);
 }
 
 int battleMain(sparring::BattleOptions options) {
@@ -123,7 +123,6 @@ int battleMain(sparring::BattleOptions options) {
     return 1;
   }
 
-  catchStopSignals();
   return sparring::playBattle(options, sparring::Keep::Transcripts, &stopSignal, true);
 }
 
@@ -177,11 +176,16 @@ int main(int argc, char** argv) {
                                          sparring::checkPartner().program);
       return 0;
     }
-    case sparring::Command::Kind::League:
     case sparring::Command::Kind::Signature:
-      return sparring::runGuarded([&] { return leagueMain(command); });
+      return sparring::runGuarded([&] { return signatureMain(command.signatureRobot); });
+    case sparring::Command::Kind::League:
+      // Caught before the player is forked, so that a stop at any moment
+      // of its start is seen by the league, never the end of it.
+      catchStopSignals();
+      return sparring::runGuarded([&] { return leagueMain(command.league); });
     case sparring::Command::Kind::Battle:
       break;
   }
+  catchStopSignals();  // as for a league: from the first moment of the player
   return sparring::runGuarded([&] { return battleMain(command.battle); });
 }

@@ -225,9 +225,12 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
     for (int i = 0; i < 2; ++i) args.insert(args.end(), wrapped.begin(), wrapped.end());
     args.insert(args.end(), {"--robot", "cmd=" + bash, std::string("ro=") + kTestRobots});
     pid_t pid = startSparring(folder.path(), args);
-    usleep(1500000);
-    ASSERT_TRUE(testing::stillRunning(folder.path() + "/bash"))
-        << "the battle should still be going";
+    // The wrapper run as a program (sparring's own words hold its path only
+    // inside "cmd="): the battle has begun, however slow the machine.
+    std::string running = std::string(1, '\0') + folder.path() + "/bash";
+    for (int i = 0; i < 6000 && !testing::stillRunning(running); ++i) usleep(10000);
+    ASSERT_TRUE(testing::stillRunning(running)) << readFile(folder.path() + "/stderr");
+    usleep(300000);
     kill(pid, signal);
     int wait = -1;
     waitpid(pid, &wait, 0);
@@ -236,10 +239,43 @@ TEST(SparringProcess, SignalsEndTheBattleAndEveryRobot) {
     EXPECT_FALSE(testing::stillRunning(folder.path())) << "a robot was left running";
     std::string transcript = readFile(out + "/transcript.txt");
     std::string last = "== stopped: interrupted by signal " + std::to_string(signal) + "\n";
-    ASSERT_GE(transcript.size(), last.size());
+    ASSERT_GE(transcript.size(), last.size())
+        << transcript << readFile(out + "/summary.txt") << readFile(folder.path() + "/stderr");
     EXPECT_EQ(transcript.substr(transcript.size() - last.size()), last);
     EXPECT_NE(readFile(out + "/result.json").find("\"stopped\": \"interrupted by signal"),
               std::string::npos);
+  }
+}
+
+/// A stop at the first moment there is a battle or league to stop (the
+/// process that plays it has just been made, and is still looking at its
+/// robots) is heard: the battle writes what it has and says so, the league
+/// says how far it got. It is never the silent end of that process.
+TEST(SparringProcess, AStopAtTheFirstMomentOfABattleIsHeard) {
+  for (bool league : {false, true}) {
+    for (int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(league ? "league, " : "battle, ") + strsignal(signal));
+      ScriptFolder folder;
+      std::string out = folder.path() + "/out";
+      std::vector<std::string> args = {"--out", out, VORMAK_BINARY, VORMAK_BINARY};
+      if (league) args.insert(args.begin(), {"league", "--seeds", "1-4"});
+      pid_t pid = startSparring(folder.path(), args);
+      while (childrenOf(pid).empty() && waitpid(pid, nullptr, WNOHANG) == 0) {
+      }
+      kill(pid, signal);
+      int wait = -1;
+      waitpid(pid, &wait, 0);
+      std::string said = readFile(folder.path() + "/stderr");
+      EXPECT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == 128 + signal) << said;
+      std::string expected = league ? "sparring: the league was stopped after "
+                                    : "sparring: interrupted by signal " + std::to_string(signal) +
+                                          "; the results so far are in " + out;
+      EXPECT_NE(said.find(expected), std::string::npos) << said;
+      if (!league) {
+        EXPECT_NE(readFile(out + "/result.json").find("\"stopped\": \"interrupted by signal"),
+                  std::string::npos);
+      }
+    }
   }
 }
 

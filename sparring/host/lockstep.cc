@@ -162,15 +162,12 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
   // while the kernel takes the box down.
   if (link.boxed && link.watch.processes.size() == 1) sleepers->ended = true;
   // A timer while no thread waits for its input is what the robot waits
-  // for: its start-up, before its first line, or, once a thread of it was
-  // seen reading its input, a runtime's shutdown after that reader stopped
-  // (the JVM's, its main thread gone, waits on its own timers). A robot
-  // that never reads in a call that blocks, but looks at its input between
-  // sleeps, waits in its timers. With its input closed, a timer is
-  // something still to come.
-  bool noReader = !sleepers->readsInput && (!link.spoke || link.watch.readerSeen);
-  if (sleepers->timer && (noReader || link.input < 0)) return Seen::Awake;
-  if (sleepers->readsInput) link.watch.readerSeen = true;
+  // for: its start-up, before its first line, or a runtime's shutdown after
+  // its last (the JVM's, its reader stopped, waits on its own timers); with
+  // its input closed, a timer is something still to come.
+  if (sleepers->timer && (!sleepers->readsInput || link.input < 0)) {
+    return Seen::Awake;
+  }
   return Seen::Asleep;
 }
 
@@ -288,7 +285,6 @@ Quick quickLook(RobotLink* link) {
   if (after != before) return Quick::Runs;
   addCpuSample(&watch, process.pid, after);
   endThinkTime(&watch);
-  watch.readerSeen = true;
   return Quick::Waits;
 }
 
@@ -433,10 +429,10 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       }
       if (quick == Quick::Waits) {
         takeWhatItWrote(link);
-        outcomes[i] = floods(*link)                  ? WaitOutcome::Flooded
-                      : link->outputEnded            ? WaitOutcome::OutputClosed
+        outcomes[i] = floods(*link)                    ? WaitOutcome::Flooded
+                      : link->outputEnded              ? WaitOutcome::OutputClosed
                       : link->watch.thinkNs > budget ? WaitOutcome::OverBudget
-                                                     : WaitOutcome::Waiting;
+                                                       : WaitOutcome::Waiting;
         settled[i] = true;
         continue;
       }

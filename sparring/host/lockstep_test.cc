@@ -120,23 +120,6 @@ TEST(Lockstep, InputNotYetReadIsNotWaiting) {
   killRobot(&link);
 }
 
-/// Once a robot has been seen reading its input, a timer with no thread
-/// left to read it is not a wait for input: a runtime on its way out after
-/// its reader stopped (the JVM's, its main thread gone), or a pause that
-/// is part of its answer. Its end, or its answer, is still to come.
-TEST(Lockstep, ATimerAfterItsReaderStoppedIsNotWaiting) {
-  ScriptFolder folder;
-  RobotLink link = start(&folder, "leaving",
-                         "exec /usr/bin/python3 -c 'import sys, time\n"
-                         "print(\"ready\", flush=True)\n"
-                         "sys.stdin.readline()\n"
-                         "time.sleep(30)'\n");
-  ASSERT_TRUE(seenWaiting(&link, true)) << "it reads its input";
-  sendToRobot(&link, "go\n");
-  EXPECT_FALSE(seenWaiting(&link, false)) << "asleep on its timer, with no reader";
-  killRobot(&link);
-}
-
 /// The budget of a wait is the robot's CPU time, whatever the clock says:
 /// one that spins is out once it has used it, and one that sleeps on long
 /// timers between short bursts is not.

@@ -65,9 +65,8 @@ struct RobotWatch {
   std::vector<std::pair<pid_t, unsigned long long>> cpuSeen;
   long long cpuNs = 0;
   long long cpuAtWait = 0;
-  long long thinkNs = -1;   ///< -1 until it is seen waiting in the current wait
-  bool started = false;     ///< it has been seen waiting for input once: its start is over
-  bool readerSeen = false;  ///< a thread of it was once seen waiting in a read of its input
+  long long thinkNs = -1;  ///< -1 until it is seen waiting in the current wait
+  bool started = false;    ///< it has been seen waiting for input once: its start is over
   /// The latest few hundred, so that one orphaned since still ends with it.
   std::vector<pid_t> family;
   int boxTasksFd = -1;  ///< boxed: its pids group's count of tasks, kept open once read

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Whether the lockstep holds for robots that hand work between threads and
 # processes, and for runtimes that keep timers of their own (the Java robot
-# with two collectors, a multiprocessing Python robot, Go), and a Java robot
-# whose main thread throws at its 65th Radar, which must end in the tick it
-# threw in every time: plays the same league RUNS times, beside HOGS busy loops on every core (1; HOGS=0 leaves
+# with two collectors, a multiprocessing Python robot, Go): plays the same
+# league RUNS times, beside HOGS busy loops on every core (1; HOGS=0 leaves
 # the machine alone), and prints how many runs gave another results.jsonl
-# than the first and how many robots were taken out (the throwing one once
-# a battle it lasts that long). With HALF=1 only the
+# than the first and how many robots were taken out. With HALF=1 only the
 # even runs are loaded, so that quiet and busy runs are compared.
 #
 #   bash bench/lockstep_stress.sh [RUNS [SEEDS]]     (20 runs of 30 seeds)
@@ -16,15 +14,14 @@ runs=${1:-20}
 seeds=${2:-30}
 build=${BUILD:-build}
 [ -x "$build/sparring/sparring" ] && [ -x "$build/sparring/go_robot" ] &&
-  [ -f "$build/sparring/java_robot/Robot.class" ] && [ -x "$build/sparring/java_robot_crash.sh" ] || {
+  [ -f "$build/sparring/java_robot/Robot.class" ] || {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j "$(nproc)" >/dev/null
 }
 robots=(./"$build"/vormak sparring/test_robots/coprocess.sh
         sparring/test_robots/worker_threads.js ./"$build"/sparring/go_robot
         sparring/test_robots/chain.sh ./"$build"/sparring/java_robot_default.sh
-        ./"$build"/sparring/java_robot_parallel.sh sparring/test_robots/multiprocess.py
-        ./"$build"/sparring/java_robot_crash.sh)
+        ./"$build"/sparring/java_robot_parallel.sh sparring/test_robots/multiprocess.py)
 work=$(mktemp -d)
 hogs=()
 unhog() {

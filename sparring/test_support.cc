@@ -23,7 +23,6 @@ const char* const kTestRobots = SPARRING_TEST_ROBOTS;
 const char* const kGoRobot = SPARRING_GO_ROBOT;
 const char* const kJavaRobot = SPARRING_JAVA_ROBOT;
 const char* const kJavaParallelRobot = SPARRING_JAVA_PARALLEL_ROBOT;
-const char* const kJavaCrashingRobot = SPARRING_JAVA_CRASHING_ROBOT;
 const char* const kSparring = SPARRING_BINARY;
 
 BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed, int ticks, int games,

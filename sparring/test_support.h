@@ -21,9 +21,6 @@ extern const char* const kGoRobot;
 /// and with the parallel one.
 extern const char* const kJavaRobot;
 extern const char* const kJavaParallelRobot;
-/// The same, its main thread throwing at its 65th Radar while its reader, a
-/// daemon thread, reads on.
-extern const char* const kJavaCrashingRobot;
 /// The sparring program under test.
 extern const char* const kSparring;
 

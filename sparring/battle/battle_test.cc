@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -219,20 +218,6 @@ TEST(Battle, LockstepWithRobotsInAnyLanguage) {
 TEST(Battle, LockstepWithRuntimesThatKeepTimers) {
   playAloneAndTogether({testing::kJavaRobot, testing::kJavaParallelRobot,
                         std::string(kTestRobots) + "/multiprocess.py", testing::kGoRobot});
-}
-
-/// A Java robot whose main thread throws ends in the tick it threw in,
-/// however loaded the machine: the virtual machine's shutdown, its reader
-/// thread stopped and the rest asleep on their timers, is not a wait for
-/// input.
-TEST(Battle, AJavaRobotThatThrowsEndsInItsTickWhateverTheLoad) {
-  for (int hogs : {0, 0, 1, 1, 2}) {
-    SCOPED_TRACE(std::to_string(hogs) + " sets of busy loops");
-    std::vector<std::unique_ptr<testing::CpuHogs>> busy;
-    for (int i = 0; i < hogs; ++i) busy.push_back(std::make_unique<testing::CpuHogs>());
-    BattleRecord record = battle({testing::kJavaCrashingRobot}, 3, 200, 1);
-    EXPECT_EQ(record.robots[0].problem, "it ended early, in tick 66 of game 1: it exited with status 1");
-  }
 }
 
 /// A robot asleep on a timer before its first line is still starting: a

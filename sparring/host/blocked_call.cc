@@ -216,8 +216,9 @@ Sleep sleepOf(const BlockedCall& call, const ReadMemory& memory) {
       futexSleep(call, memory, &sleep);
       break;
   }
-  // A wait on descriptors may be the wait for input, with a timer or not.
-  sleep.watchesFds = shape->watchesFds;
+  // A wait on descriptors with a timeout is a sleep on a timer; without
+  // one it may be the wait for input.
+  sleep.watchesFds = shape->watchesFds && !sleep.timed;
   return sleep;
 }
 

@@ -30,7 +30,7 @@ struct Sleep {
   bool timed = false;       ///< it has a timeout
   long long leftNs = -1;    ///< for a timed sleep, at most this long is left; -1 if unknown
   int readsFd = -1;         ///< a read of one descriptor: that descriptor
-  bool watchesFds = false;  ///< a poll, select or epoll wait, with a timeout or not
+  bool watchesFds = false;  ///< a poll, select or epoll wait without a timeout
 };
 
 /// The memory of the sleeping process: `size` bytes at `address` into

@@ -73,20 +73,10 @@ bool isInputPipe(const RobotLink& link, pid_t pid, int fd) {
   return strcmp(target, expected) == 0;
 }
 
-/// Whether `thread` of `process`, asleep reading descriptor `fd`, reads the
-/// robot's input; the descriptor found to be it is remembered.
-bool readsInputPipe(const RobotLink& link, const ProcessWatch& process, ThreadWatch* thread,
-                    int fd) {
-  if (fd == thread->inputFd) return true;
-  if (!isInputPipe(link, process.pid, fd)) return false;
-  thread->inputFd = fd;
-  return true;
-}
-
 /// Looks at the sleep of `thread`, proven asleep in `call`: false if it is
 /// a short timer, which is part of the answer.
-bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, ThreadWatch* thread,
-                    const BlockedCall& call, Sleepers* sleepers) {
+bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedCall& call,
+                    Sleepers* sleepers) {
   Sleep sleep = sleepOf(call, [&process](uint64_t address, void* into, size_t size) {
     return readMemory(&process, address, into, size);
   });
@@ -94,9 +84,9 @@ bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, ThreadWatch* t
     if (sleep.leftNs >= 0 && sleep.leftNs <= kShortTimerNs) return false;
     sleepers->timer = true;
   }
-  if (!sleepers->readsInput &&
-      (sleep.watchesFds ||
-       (sleep.readsFd >= 0 && readsInputPipe(link, process, thread, sleep.readsFd)))) {
+  // Whether it reads its input matters only before its first line.
+  if (!link.spoke && !sleepers->readsInput &&
+      (sleep.watchesFds || (sleep.readsFd >= 0 && isInputPipe(link, process.pid, sleep.readsFd)))) {
     sleepers->readsInput = true;
   }
   return true;
@@ -139,7 +129,7 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
         BlockedCall call;
         bool known = false;
         if (!readBlockedCall(&thread, &call, &known)) return Seen::Awake;
-        if (known && !sleepIsSettled(link, process, &thread, call, sleepers)) return Seen::Awake;
+        if (known && !sleepIsSettled(link, process, call, sleepers)) return Seen::Awake;
         // "S" is the state a thread sets before it checks whether it must
         // sleep; preempted then, it stays runnable with that letter and its
         // counts still, for as long as others hold the CPU (bash's every
@@ -161,11 +151,9 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
   // its init is on its way out, and may sleep in its own exit a moment
   // while the kernel takes the box down.
   if (link.boxed && link.watch.processes.size() == 1) sleepers->ended = true;
-  // A timer while no thread waits for its input is what the robot waits
-  // for: its start-up, before its first line, or a runtime's shutdown after
-  // its last (the JVM's, its reader stopped, waits on its own timers); with
-  // its input closed, a timer is something still to come.
-  if (sleepers->timer && (!sleepers->readsInput || link.input < 0)) {
+  // Before its first line a timer is its start-up, unless it already waits
+  // for input; with its input closed, a timer is something still to come.
+  if (sleepers->timer && ((!link.spoke && !sleepers->readsInput) || link.input < 0)) {
     return Seen::Awake;
   }
   return Seen::Asleep;
@@ -280,7 +268,10 @@ Quick quickLook(RobotLink* link) {
   if (!known) return Quick::Unknown;
   Sleep sleep = sleepOf(call, [](uint64_t, void*, size_t) { return false; });
   if (sleep.timed || sleep.readsFd < 0) return Quick::Unknown;
-  if (!readsInputPipe(*link, process, &thread, sleep.readsFd)) return Quick::Unknown;
+  if (sleep.readsFd != thread.inputFd) {
+    if (!isInputPipe(*link, process.pid, sleep.readsFd)) return Quick::Unknown;
+    thread.inputFd = sleep.readsFd;
+  }
   long long after = processCpuNs(process.pid);
   if (after != before) return Quick::Runs;
   addCpuSample(&watch, process.pid, after);

@@ -1,6 +1,6 @@
-// A test robot in the usual Java shape: a reader thread (a daemon) hands
-// each line to the main thread through a LinkedBlockingQueue, and the main
-// thread works out the answer. While it waits, the reader sleeps in read(2), the main
+// A test robot in the usual Java shape: a reader thread hands each line to
+// the main thread through a LinkedBlockingQueue, and the main thread works
+// out the answer. While it waits, the reader sleeps in read(2), the main
 // thread on the queue, and the virtual machine's own threads on their timers.
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
@@ -40,9 +40,6 @@ public class Robot {
 
   public static void main(String[] args) throws Exception {
     String name = args.length > 0 ? args[0] : "JAVA-Q";
-    // A second word: the main thread throws at that Radar, as a robot's bug
-    // would, while the reader goes on.
-    int throwAt = args.length > 1 ? Integer.parseInt(args[1]) : -1, radars = 0;
     PrintStream out = new PrintStream(System.out, false, "UTF-8");
     LinkedBlockingQueue<String> lines = new LinkedBlockingQueue<>();
     Thread reader = new Thread(() -> {
@@ -65,9 +62,6 @@ public class Robot {
     out.flush();
     for (;;) {
       String line = lines.take();
-      if (line.startsWith("Radar") && ++radars == throwAt) {
-        throw new IllegalStateException("Radar " + radars);
-      }
       if (line.equals(END) || line.trim().equals("ExitRobot")) {
         out.flush();
         System.exit(0);

@@ -135,14 +135,17 @@ struct Battle {
   /// the round, takes out those that failed and applies the others'
   /// commands in the order of their numbers. False if interrupted.
   bool exchange(const RoundId& id, const std::string& when,
-                const std::vector<std::vector<std::string>>& messages, bool everyone = false) {
+                std::vector<std::vector<std::string>>&& messages, bool everyone = false) {
     Round round;
     round.id = id;
     std::vector<int> who;
     for (int i = 0; i < count(); ++i) {
       if (!connected[i] || (messages[i].empty() && !everyone)) continue;
       std::string text;
-      for (const std::string& message : messages[i]) text += message + "\n";
+      for (const std::string& message : messages[i]) {
+        text += message;
+        text += '\n';
+      }
       host.send(i, text);
       who.push_back(i);
     }
@@ -151,8 +154,12 @@ struct Battle {
       int i = who[k];
       // A robot that goes leaves its last line of log whole or not.
       Answer answer = host.collect(i, outcomes[k] != WaitOutcome::Waiting);
-      round.exchanges.push_back(
-          {i, messages[i], std::move(answer.received), std::move(answer.logged), -1, {}});
+      round.exchanges.push_back({i,
+                                 std::move(messages[i]),
+                                 std::move(answer.received),
+                                 std::move(answer.logged),
+                                 -1,
+                                 {}});
       noteLongLines(i, answer.longLines, &round.exchanges.back());
       long long thinkNs = answer.thinkNs;
       if (outcomes[k] == WaitOutcome::Waiting) {
@@ -246,8 +253,10 @@ struct Battle {
   }
 
   bool handshake() {
-    std::vector<std::vector<std::string>> messages(count());
-    if (!exchange({RoundId::Phase::Handshake}, "before the battle", messages, true)) return false;
+    if (!exchange({RoundId::Phase::Handshake}, "before the battle",
+                  std::vector<std::vector<std::string>>(count()), true)) {
+      return false;
+    }
     for (int i = 0; i < count(); ++i) {
       const std::vector<std::string>& options = lastReceived(i);
       if (connected[i] && !startsWithOptionLines(options)) {
@@ -260,6 +269,7 @@ struct Battle {
                   std::vector<std::vector<std::string>>(count(), {"Initialize 1"}))) {
       return false;
     }
+    std::vector<std::vector<std::string>> messages(count());
     for (int i = 0; i < count(); ++i) {
       RobotResult& result = record.robots[i];
       Introduction said = readIntroduction(lastReceived(i));
@@ -273,7 +283,7 @@ struct Battle {
         warnings[i].push_back(colourWarning(said.colour, result.colour));
       }
     }
-    return exchange({RoundId::Phase::Handshake}, "before the battle", messages);
+    return exchange({RoundId::Phase::Handshake}, "before the battle", std::move(messages));
   }
 
   /// The messages of tick `tick` for living robot `i`, with the warnings
@@ -317,9 +327,8 @@ struct Battle {
     // over when at most one fighter is left, at once if the others are out.
     bool contest = count() + (config.target ? 1 : 0) >= 2;
 
-    std::vector<std::vector<std::string>> messages(count(), {"GameStarts"});
-    bool playing =
-        exchange({RoundId::Phase::GameStart, number}, "at the start of " + name, messages);
+    bool playing = exchange({RoundId::Phase::GameStart, number}, "at the start of " + name,
+                            std::vector<std::vector<std::string>>(count(), {"GameStarts"}));
     std::vector<bool> toldDead(count(), false);
     std::vector<TickEvents> events;
     int lastLeft = -1;
@@ -327,8 +336,8 @@ struct Battle {
          ++tick) {
       recordPositions();
       int left = fightersLeft(arena);
+      std::vector<std::vector<std::string>> messages(count());
       for (int i = 0; i < count(); ++i) {
-        messages[i].clear();
         int robotsLeft = left != lastLeft ? left : -1;
         if (arena.robots[i].alive) {
           messages[i] = messagesOfTick(i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
@@ -340,7 +349,7 @@ struct Battle {
       }
       lastLeft = left;
       std::string when = "in tick " + std::to_string(tick) + " of " + name;
-      if (!exchange({RoundId::Phase::Tick, number, tick}, when, messages)) break;
+      if (!exchange({RoundId::Phase::Tick, number, tick}, when, std::move(messages))) break;
       std::vector<bool> aliveBefore(count());
       for (int i = 0; i < count(); ++i) aliveBefore[i] = arena.robots[i].alive;
       bool targetBefore = arena.target.alive;
@@ -359,15 +368,15 @@ struct Battle {
     if (interrupted) return;
 
     int left = fightersLeft(arena);
+    std::vector<std::vector<std::string>> messages(count());
     for (int i = 0; i < count(); ++i) {
-      messages[i].clear();
       if (!arena.robots[i].alive && game->deathTick[i] > 0 && !toldDead[i]) {
         messages[i].push_back("Dead");
       }
       if (left != lastLeft) messages[i].push_back("RobotsLeft " + std::to_string(left));
       messages[i].push_back("GameFinishes");
     }
-    exchange({RoundId::Phase::GameEnd, number}, "at the end of " + name, messages);
+    exchange({RoundId::Phase::GameEnd, number}, "at the end of " + name, std::move(messages));
     game = nullptr;
     takeOutOverBounds();
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "sparring/battle/robot_lines.h"
 #include "sparring/common/numbers.h"
@@ -35,25 +36,41 @@ bool startsWithOptionLines(const std::vector<std::string>& lines) {
   return !lines.empty() && lines[0].rfind("RobotOption ", 0) == 0;
 }
 
+namespace {
+
+/// A message of its name and numbers, each with 4 decimals.
+std::string withDecimals(const char* name, std::initializer_list<double> numbers) {
+  std::string message = name;
+  for (double number : numbers) {
+    message += ' ';
+    appendFixed(&message, number, 4);
+  }
+  return message;
+}
+
+}  // namespace
+
 std::vector<std::string> tickMessages(const Arena& arena, int robot, int tick,
                                       const TickEvents* events, int robotsLeft) {
   const Body& body = arena.robots[robot];
   std::vector<std::string> messages;
+  messages.reserve(6);
   RadarReport radar = scanRadar(arena, robot);
-  messages.push_back("Radar " + fixedDecimals(radar.distance, 4) + " " +
-                     std::to_string(radar.code) + " " + fixedDecimals(radar.angle, 4));
-  if (radar.robot != kNobody)
-    messages.push_back("RobotInfo " + fixedDecimals(radar.energy, 4) + " 0");
-  messages.push_back("Info " + fixedDecimals(tick * 0.1, 4) + " " + fixedDecimals(body.speed, 4) +
-                     " 0");
-  messages.push_back("Coordinates " + fixedDecimals(body.position.x, 4) + " " +
-                     fixedDecimals(body.position.y, 4) + " " + fixedDecimals(body.heading, 4));
-  if (tick % 10 == 1) messages.push_back("Energy " + fixedDecimals(body.energy, 4));
+  std::string seen = withDecimals("Radar", {radar.distance});
+  seen += ' ';
+  seen += std::to_string(radar.code);
+  seen += ' ';
+  appendFixed(&seen, radar.angle, 4);
+  messages.push_back(std::move(seen));
+  if (radar.robot != kNobody) messages.push_back(withDecimals("RobotInfo", {radar.energy}) + " 0");
+  messages.push_back(withDecimals("Info", {tick * 0.1, body.speed}) + " 0");
+  messages.push_back(withDecimals("Coordinates", {body.position.x, body.position.y, body.heading}));
+  if (tick % 10 == 1) messages.push_back(withDecimals("Energy", {body.energy}));
   if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
   if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
   if (events != nullptr) {
     for (auto [code, angle] : events->collisions) {
-      messages.push_back("Collision " + std::to_string(code) + " " + fixedDecimals(angle, 4));
+      messages.push_back("Collision " + std::to_string(code) + withDecimals("", {angle}));
     }
   }
   return messages;

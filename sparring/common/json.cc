@@ -1,6 +1,8 @@
 // The JSON sparring reads (through nlohmann-json) and the strings it writes.
 #include "sparring/common/json.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -209,36 +211,52 @@ std::string jsonLines(const std::vector<Json>& items) {
   return out + "\n]\n";
 }
 
-std::string jsonString(const std::string& text) {
-  // nlohmann-json escapes the string. Then < > & and DEL are escaped too,
-  // so that it may stand in a page's script element and shows no control
-  // byte, and every control byte as \u00XX, as sparring always wrote them.
-  std::string escaped = nlohmann::json(validUtf8(text)).dump();
-  std::string out;
-  out.reserve(escaped.size());
-  auto code = [&out](unsigned char c) {
-    char text[8];
-    snprintf(text, sizeof text, "\\u%04x", c);
-    out += text;
-  };
-  for (size_t at = 0; at < escaped.size(); ++at) {
-    char c = escaped[at];
-    if (c == '\\' && at + 1 < escaped.size()) {
-      char e = escaped[++at];
-      const char* shortForms = "btnfr";
-      const char* found = strchr(shortForms, e);
-      if (found != nullptr && e != '\0') {
-        code(static_cast<unsigned char>("\b\t\n\f\r"[found - shortForms]));
-      } else {
-        out += c;
-        out += e;
-      }
-    } else if (c == '<' || c == '>' || c == '&' || c == '\x7f') {
-      code(static_cast<unsigned char>(c));
+void appendJsonEscaped(std::string* out, const std::string& text) {
+  // Valid UTF-8 first; most text is ASCII, which is.
+  std::string valid;
+  const std::string* from = &text;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
+    valid = validUtf8(text);
+    from = &valid;
+  }
+  // Each byte as itself but the quote and the backslash, escaped, and every
+  // control byte, DEL and < > & as \u00xx: so that the string may stand in
+  // a page's script element and shows no control byte.
+  static constexpr auto kAsItself = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x100; ++c)
+      table[c] = c != 0x7f &&
+                 std::string_view("\"\\<>&").find(static_cast<char>(c)) == std::string_view::npos;
+    return table;
+  }();
+  const char* hex = "0123456789abcdef";
+  const std::string& in = *from;
+  size_t plain = 0;  // where the run of bytes that stand as themselves began
+  for (size_t at = 0; at < in.size(); ++at) {
+    unsigned char c = static_cast<unsigned char>(in[at]);
+    if (kAsItself[c]) continue;
+    out->append(in, plain, at - plain);
+    plain = at + 1;
+    if (c == '"' || c == '\\') {
+      char pair[2] = {'\\', static_cast<char>(c)};
+      out->append(pair, 2);
     } else {
-      out += c;
+      char code[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+      out->append(code, 6);
     }
   }
+  out->append(in, plain, std::string::npos);
+}
+
+void appendJsonString(std::string* out, const std::string& text) {
+  *out += '"';
+  appendJsonEscaped(out, text);
+  *out += '"';
+}
+
+std::string jsonString(const std::string& text) {
+  std::string out;
+  appendJsonString(&out, text);
   return out;
 }
 

@@ -56,5 +56,9 @@ std::string jsonLines(const std::vector<Json>& items);
 /// `text` as a JSON string, quotes and escapes included: valid UTF-8 (see
 /// `validUtf8`), and with no < > & in it, so that it may stand in HTML.
 std::string jsonString(const std::string& text);
+/// The same, added to the end of `out`.
+void appendJsonString(std::string* out, const std::string& text);
+/// What stands between the quotes of `jsonString(text)`, added to the end of `out`.
+void appendJsonEscaped(std::string* out, const std::string& text);
 
 }  // namespace sparring

@@ -5,24 +5,81 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
 namespace sparring {
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+/// `magnitude` times 10^`decimals`, rounded to the nearest whole number
+/// and half to even as the exact product would be; false where the
+/// product is too large to be told exactly this way (or not a number).
+/// The power is exact, and fma gives the sign of the exact product minus
+/// a whole or half number, which is all the rounding needs.
+bool scaledExactly(double magnitude, int decimals, uint64_t* whole) {
+  if (decimals < 0 || decimals > 9) return false;
+  double power = kPowersOfTen[decimals];
+  double product = magnitude * power;
+  if (!(product < 4.0e15)) return false;  // below 2^52, so that r + 0.5 is exact
+  double r = std::floor(product);
+  if (std::fma(magnitude, power, -r) < 0) {
+    r -= 1;
+  } else if (std::fma(magnitude, power, -(r + 1)) >= 0) {
+    r += 1;
+  }
+  double beyondHalf = std::fma(magnitude, power, -(r + 0.5));
+  *whole = static_cast<uint64_t>(r);
+  if (beyondHalf > 0 || (beyondHalf == 0 && (*whole & 1) != 0)) ++*whole;
+  return true;
+}
+
+}  // namespace
+
+void appendFixed(std::string* out, double value, int decimals) {
+  uint64_t whole = 0;
+  if (!scaledExactly(std::fabs(value), decimals, &whole)) {
+    char text[400];
+    auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    out->append(text, done.ptr);
+    return;
+  }
+  // The digits from the last, with the point among them.
+  char text[32];
+  char* at = text + sizeof text;
+  for (int i = 0; i < decimals; ++i, whole /= 10) *--at = static_cast<char>('0' + whole % 10);
+  if (decimals > 0) *--at = '.';
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  if (std::signbit(value)) *--at = '-';
+  out->append(at, text + sizeof text);
+}
+
+void appendShort(std::string* out, double value, int decimals) {
+  size_t start = out->size();
+  appendFixed(out, value, decimals);
+  if (out->find('.', start) != std::string::npos) {
+    while (out->back() == '0') out->pop_back();
+    if (out->back() == '.') out->pop_back();
+  }
+  if (out->compare(start, std::string::npos, "-0") == 0) out->erase(start, 1);
+}
+
 std::string fixedDecimals(double value, int decimals) {
-  char text[400];
-  auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return std::string(text, done.ptr);
+  std::string out;
+  appendFixed(&out, value, decimals);
+  return out;
 }
 
 std::string shortDecimals(double value, int decimals) {
-  std::string out = fixedDecimals(value, decimals);
-  if (out.find('.') != std::string::npos) {
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
-  }
-  return out == "-0" ? std::string(1, '0') : out;
+  std::string out;
+  appendShort(&out, value, decimals);
+  return out;
 }
 
 std::string printed(const char* pattern, ...) {

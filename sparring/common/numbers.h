@@ -12,9 +12,13 @@ namespace sparring {
 
 /// `value` with exactly `decimals` decimals, as "%.4f" writes it for 4.
 std::string fixedDecimals(double value, int decimals);
+/// The same, added to the end of `out`.
+void appendFixed(std::string* out, double value, int decimals);
 
 /// `value` with at most `decimals` decimals and no trailing zeros; never "-0".
 std::string shortDecimals(double value, int decimals);
+/// The same, added to the end of `out`.
+void appendShort(std::string* out, double value, int decimals);
 
 /// `pattern` filled in as printf fills it, at most 511 bytes out; the
 /// compiler checks every value against the pattern.

@@ -54,6 +54,29 @@ TEST(TextSafety, EachOutputTakesTextItsOwnWay) {
   EXPECT_EQ(jsonString("</script>"), "\"\\u003c/script\\u003e\"");
 }
 
+TEST(TextSafety, AJsonStringShowsEveryByteOneWay) {
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    std::string expected;
+    char code[8];
+    snprintf(code, sizeof code, "\\u%04x", c);
+    if (c >= 0x80) {
+      expected = kBad;  // a byte alone is no character
+    } else if (c == '"' || c == '\\') {
+      expected = std::string("\\") + static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&') {
+      expected = code;
+    } else {
+      expected = std::string(1, static_cast<char>(c));
+    }
+    EXPECT_EQ(jsonString("a" + std::string(1, static_cast<char>(c)) + "b"),
+              "\"a" + expected + "b\"");
+  }
+  std::string out = "[";
+  appendJsonString(&out, "\xC3\xA9t\xC3\xA9\n");  // été, whole characters kept
+  EXPECT_EQ(out, "[\"\xC3\xA9t\xC3\xA9\\u000a\"");
+}
+
 TEST(TextSafety, CutsFallBetweenCharacters) {
   const std::string e = "\xC3\xA9";  // é, two bytes
   const struct {

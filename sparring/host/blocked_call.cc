@@ -140,6 +140,25 @@ void futexSleep(const BlockedCall& call, const ReadMemory& memory, Sleep* sleep)
   }
 }
 
+/// A number in hexadecimal after blanks, as the kernel writes one ("0x7ffd"),
+/// read as strtoull reads it in base 16; where it ends, or nullptr if
+/// there is none.
+const char* readHex(const char* at, uint64_t* value) {
+  auto digit = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  while (*at == ' ' || *at == '\t' || *at == '\n') ++at;
+  if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X') && digit(at[2]) >= 0) at += 2;
+  if (digit(*at) < 0) return nullptr;
+  uint64_t number = 0;
+  for (; digit(*at) >= 0; ++at) number = number * 16 + static_cast<uint64_t>(digit(*at));
+  *value = number;
+  return at;
+}
+
 }  // namespace
 
 bool parseBlockedCall(const char* text, BlockedCall* call) {
@@ -155,9 +174,8 @@ bool parseBlockedCall(const char* text, BlockedCall* call) {
   }
   const char* at = end;
   for (uint64_t& arg : call->args) {
-    arg = strtoull(at, &end, 16);
-    if (end == at) return false;
-    at = end;
+    at = readHex(at, &arg);
+    if (at == nullptr) return false;
   }
   call->state = BlockedCall::State::InCall;
   return true;

@@ -26,17 +26,35 @@ std::string array(size_t count, Each each) {
   return out + "]";
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-  return out;
+/// `count` numbers as a JSON array at the end of `out`, each `value(i)`
+/// with at most 4 decimals.
+template <typename Value>
+void appendNumbers(std::string* out, size_t count, Value value) {
+  *out += '[';
+  for (size_t i = 0; i < count; ++i) {
+    if (i) *out += ',';
+    appendShort(out, value(i), 4);
+  }
+  *out += ']';
 }
 
-/// What the robot wrote, and after it what the host noted on it.
-std::string withNotes(const Exchange& exchange) {
-  std::vector<std::string> lines = exchange.received;
-  for (const std::string& note : exchange.notes) lines.push_back("# sparring: " + note);
-  return joined(lines);
+/// `lines` as one JSON string at the end of `out`, a line feed between each
+/// two; after them `notes`, each as the host's note.
+void appendLines(std::string* out, const std::vector<std::string>& lines,
+                 const std::vector<std::string>& notes = {}) {
+  *out += '"';
+  bool first = true;
+  for (const std::string& line : lines) {
+    if (!first) *out += "\\u000a";
+    first = false;
+    appendJsonEscaped(out, line);
+  }
+  for (const std::string& note : notes) {
+    if (!first) *out += "\\u000a";
+    first = false;
+    appendJsonEscaped(out, "# sparring: " + note);
+  }
+  *out += '"';
 }
 
 std::string gameJson(const GameRecord& game) {
@@ -57,16 +75,16 @@ std::string gameJson(const GameRecord& game) {
     return -1;
   };
   auto track = [&](const std::vector<BodyFrame>& frames, bool heading) {
-    std::string body = "\"x\":" + array(frames.size(), [&](size_t k) {
-                         return shortDecimals(frames[k].position.x, 4);
-                       });
-    body += ",\"y\":" +
-            array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].position.y, 4); });
-    if (heading)
-      body += ",\"h\":" +
-              array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].heading, 4); });
-    body += ",\"e\":" +
-            array(frames.size(), [&](size_t k) { return shortDecimals(frames[k].energy, 4); });
+    std::string body = "\"x\":";
+    appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].position.x; });
+    body += ",\"y\":";
+    appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].position.y; });
+    if (heading) {
+      body += ",\"h\":";
+      appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].heading; });
+    }
+    body += ",\"e\":";
+    appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].energy; });
     return body + ",\"dead\":" + std::to_string(deadFrom(frames));
   };
   if (game.start.target.alive) {
@@ -146,14 +164,24 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
   json += ",\"lines\":[";
   bool first = true;
   for (const Round& round : record.rounds) {
-    int frame = frameOf(round.id, firsts, lasts);
+    // What each of its exchanges begins with: the frame, and the heading
+    // after the robot's number.
+    std::string frame = "[" + std::to_string(frameOf(round.id, firsts, lasts)) + ",";
+    std::string heading = "," + jsonString(roundHeading(round.id)) + ",";
     for (const Exchange& exchange : round.exchanges) {
       if (!first) json += ',';
       first = false;
-      json += "[" + std::to_string(frame) + "," + std::to_string(exchange.robot) + "," +
-              jsonString(roundHeading(round.id)) + "," + jsonString(joined(exchange.sent)) + "," +
-              jsonString(withNotes(exchange)) + "," + jsonString(joined(exchange.logged)) + "," +
-              std::to_string(exchange.thinkUs) + "]";
+      json += frame;
+      json += std::to_string(exchange.robot);
+      json += heading;
+      appendLines(&json, exchange.sent);
+      json += ',';
+      appendLines(&json, exchange.received, exchange.notes);
+      json += ',';
+      appendLines(&json, exchange.logged);
+      json += ',';
+      json += std::to_string(exchange.thinkUs);
+      json += ']';
     }
   }
   // Every text in it went through jsonString, so no "<" stands in it that

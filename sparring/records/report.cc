@@ -36,17 +36,32 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
 }
 
 void writeTranscript(const BattleRecord& record, std::ostream& out) {
+  // Made whole in memory and written at once: a stream's every insertion
+  // costs more than the bytes it puts.
+  std::string text;
+  auto lines = [&text](const std::string& mark, const char* kind,
+                       const std::vector<std::string>& each) {
+    for (const std::string& line : each) {
+      text += mark;
+      text += kind;
+      text += line;
+      text += '\n';
+    }
+  };
   for (const Round& round : record.rounds) {
-    out << "== " << roundHeading(round.id) << "\n";
+    text += "== ";
+    text += roundHeading(round.id);
+    text += '\n';
     for (const Exchange& exchange : round.exchanges) {
       std::string mark = std::to_string(exchange.robot + 1);
-      for (const std::string& line : exchange.sent) out << mark << "> " << line << "\n";
-      for (const std::string& line : exchange.received) out << mark << "< " << line << "\n";
-      for (const std::string& line : exchange.logged) out << mark << "! " << line << "\n";
-      for (const std::string& note : exchange.notes) out << mark << "# sparring: " << note << "\n";
+      lines(mark, "> ", exchange.sent);
+      lines(mark, "< ", exchange.received);
+      lines(mark, "! ", exchange.logged);
+      lines(mark, "# sparring: ", exchange.notes);
     }
   }
-  if (!record.stopped.empty()) out << "== stopped: " << record.stopped << "\n";
+  if (!record.stopped.empty()) text += "== stopped: " + record.stopped + "\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string logText(const RobotResult& robot) {
@@ -131,9 +146,11 @@ std::string at(const Arena& arena, double top, Vec p, const char* x = "x", const
 }
 
 std::string point(const Arena& arena, double top, Vec p) {
-  char text[48];
-  snprintf(text, sizeof text, "%.1f,%.1f ", kMargin + p.x * kScale,
-           top + (arena.height - p.y) * kScale);
+  std::string text;
+  appendFixed(&text, kMargin + p.x * kScale, 1);
+  text += ',';
+  appendFixed(&text, top + (arena.height - p.y) * kScale, 1);
+  text += ' ';
   return text;
 }
 

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "sparring/battle/palette.h"
 #include "sparring/battle/process_host.h"
@@ -22,20 +24,19 @@
 namespace sparring {
 
 std::string roundHeading(const RoundId& id) {
-  std::string game = "game " + std::to_string(id.game);
-  switch (id.phase) {
-    case RoundId::Phase::Handshake:
-      return "handshake";
-    case RoundId::Phase::GameStart:
-      return game;
-    case RoundId::Phase::Tick:
-      return game + " tick " + std::to_string(id.tick);
-    case RoundId::Phase::GameEnd:
-      return game + " end";
-    case RoundId::Phase::Farewell:
-      return "farewell";
+  if (id.phase == RoundId::Phase::Handshake) return "handshake";
+  if (id.phase == RoundId::Phase::Farewell) return "farewell";
+  // "game G", "game G tick T" or "game G end", made without a temporary.
+  char text[64] = "game ";
+  char* end = std::to_chars(text + 5, text + 32, id.game).ptr;
+  if (id.phase == RoundId::Phase::Tick) {
+    memcpy(end, " tick ", 6);
+    end = std::to_chars(end + 6, text + sizeof text, id.tick).ptr;
+  } else if (id.phase == RoundId::Phase::GameEnd) {
+    memcpy(end, " end", 4);
+    end += 4;
   }
-  return "";
+  return std::string(text, static_cast<size_t>(end - text));
 }
 
 const char* problemKindName(ProblemKind kind) {

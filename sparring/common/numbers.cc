@@ -44,7 +44,7 @@ void appendFixed(std::string* out, double value, int decimals) {
   if (!scaledExactly(std::fabs(value), decimals, &whole)) {
     char text[400];
     auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    out->append(text, done.ptr);
+    out->append(text, static_cast<size_t>(done.ptr - text));
     return;
   }
   // The digits from the last, with the point among them.
@@ -57,7 +57,7 @@ void appendFixed(std::string* out, double value, int decimals) {
     whole /= 10;
   } while (whole > 0);
   if (std::signbit(value)) *--at = '-';
-  out->append(at, text + sizeof text);
+  out->append(at, static_cast<size_t>(text + sizeof text - at));
 }
 
 void appendShort(std::string* out, double value, int decimals) {

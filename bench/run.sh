@@ -114,6 +114,27 @@ taskset -c "$cpu" "$tools/process_bench" roundtrip "$tools/line_echo" 20000 Game
 r1=$(figure roundtrip_median_us < "$work/rt_one")
 echo "a tick:  $tick us (median of 5: $((nn - n1)) ticks between a battle of 1 game and one of 101)"
 echo "         C echo on one CPU ${r1} us, ratio $(ratio "$tick" "$r1") (goal <= 2); C echo placed by the system ${re} us"
+# What the arena itself does in a tick, for a boxed robot that writes
+# nothing after its name: its system calls (strace) and its instructions
+# in user space (callgrind, unboxed: valgrind cannot follow into a box),
+# each the difference between a battle of 1,000 ticks and one of 6,000.
+silent=$tools/silent_robot
+calls_of() {  # the process that plays the battle makes the most
+  rm -rf "$work/st$1" && mkdir "$work/st$1"
+  strace -ff -o "$work/st$1/calls" "$sparring" --no-target --ticks "$1" --out "$work/calls$1" \
+    "$silent" > /dev/null
+  wc -l "$work/st$1"/calls.* | grep -v ' total$' | sort -n | tail -1 | awk '{print $1}'
+}
+instructions_of() {
+  rm -f "$work"/cg.*
+  valgrind --tool=callgrind --callgrind-out-file="$work/cg.%p" "$sparring" --no-box --no-target \
+    --ticks "$1" --out "$work/instr$1" "$silent" > /dev/null 2> "$work/callgrind$1"
+  grep -o 'Collected : [0-9]*' "$work/callgrind$1" | awk '{print $3}' | sort -n | tail -1
+}
+c1=$(calls_of 1000) c6=$(calls_of 6000)
+i1=$(instructions_of 1000) i6=$(instructions_of 6000)
+echo "a tick's own work, a silent robot: $(awk -v a="$c1" -v b="$c6" 'BEGIN {printf "%.2f", (b - a) / 5000}') system calls of sparring's, boxed (goal <= 8; floor 3: write, the look, read),"
+echo "         $(awk -v a="$i1" -v b="$i6" 'BEGIN {printf "%.0f", (b - a) / 5000}') instructions in user space, unboxed, transcript and replay written (goal <= 10000)"
 t2=$(elapsed_us "$sparring" --no-target --games 21 --ticks 20000 --out "$work/arena2" "$robot" "$robot")
 n2=$(ticks_of "$work/arena2")
 echo "two vormaks, each wherever the system puts it: $(awk -v a="$t2" -v n="$n2" 'BEGIN {printf "%.2f", a / n}') us a tick over $n2 ticks"

@@ -199,6 +199,8 @@ struct Battle {
       }
       keepWithinBudget(&done);
     }
+    // Played, a tick's lines are needed only by a transcript or replay.
+    if (!config.keepTicks && id.phase == RoundId::Phase::Tick) record.rounds.pop_back();
     return true;
   }
 

@@ -51,6 +51,7 @@ struct BattleConfig {
   int backstopMs = 60000;  ///< the wall-clock time a robot may spend in a wait idle
   int cpu = kCpuAuto;      ///< a CPU's number, kCpuAuto or kCpuAny
   int thinkLimitMs = 0;    ///< a robot whose CPU time in one round passes it is taken out; 0: none
+  bool keepTicks = true;   ///< each tick's round stays in the record, for a transcript or replay
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
 };
 

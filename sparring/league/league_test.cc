@@ -226,26 +226,37 @@ TEST(League, TheTableCountsProblemsByTheirKind) {
 TEST(League, TheSameResultsWhateverTheJobs) {
   ScriptFolder folder;
   std::vector<std::string> robots = {VORMAK_BINARY, std::string(kTestRobots) + "/plain.py"};
-  std::string results[2];
-  for (int jobs : {1, 2}) {
-    std::string out = folder.path() + "/jobs" + std::to_string(jobs);
-    std::vector<std::string> args = {"league",  "--seeds", "1-6",   "--jobs", std::to_string(jobs),
-                                     "--ticks", "300",     "--out", out};
+  // Whatever is kept of its battles, too: a league that keeps nothing
+  // holds no tick's lines, and gives the same results.
+  const struct {
+    int jobs;
+    const char* keep;
+  } ways[] = {{1, "failures"}, {2, "failures"}, {2, "none"}, {1, "transcripts"}};
+  std::string first;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(std::to_string(way.jobs) + " jobs, keep " + way.keep);
+    std::string out = folder.path() + "/jobs" + std::to_string(way.jobs) + way.keep;
+    std::vector<std::string> args = {
+        "league",  "--seeds", "1-6",   "--jobs", std::to_string(way.jobs), "--keep", way.keep,
+        "--ticks", "300",     "--out", out};
     args.insert(args.end(), robots.begin(), robots.end());
     ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
-    results[jobs - 1] = readFile(out + "/results.jsonl");
+    std::string results = readFile(out + "/results.jsonl");
+    bool kept = std::string(way.keep) == "transcripts";
     struct stat info;
-    EXPECT_NE(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info), 0);
-    EXPECT_NE(stat((out + "/battles/seed-0000000001/replay.html").c_str(), &info), 0);
+    EXPECT_EQ(stat((out + "/battles/seed-0000000001/transcript.txt").c_str(), &info) == 0, kept);
+    EXPECT_EQ(stat((out + "/battles/seed-0000000001/replay.html").c_str(), &info) == 0, kept);
     EXPECT_EQ(stat((out + "/battles/seed-0000000001/result.json").c_str(), &info), 0);
     std::string index = readFile(out + "/index.html");
     EXPECT_NE(index.find("seed-0000000006"), std::string::npos);
-    EXPECT_EQ(index.find("replay.html"), std::string::npos) << "no replay was kept";
+    EXPECT_EQ(index.find("replay.html") != std::string::npos, kept);
+    if (first.empty()) {
+      first = results;
+      EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 6);
+    }
+    EXPECT_TRUE(withoutThinkTimes(first) == withoutThinkTimes(results)) << first << "\n---\n"
+                                                                        << results;
   }
-  EXPECT_EQ(std::count(results[0].begin(), results[0].end(), '\n'), 6);
-  EXPECT_TRUE(withoutThinkTimes(results[0]) == withoutThinkTimes(results[1]))
-      << results[0] << "\n---\n"
-      << results[1];
 }
 
 /// A league given some of the machine's CPUs (as a batch system's task or

@@ -20,6 +20,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   BattleConfig& config = options.config;
   const std::string& outDir = options.outDir;
   config.stop = stop;
+  config.keepTicks = keep != Keep::None;  // what is not kept is never written, nor held
   bool showProgress = speak && isatty(STDERR_FILENO);
   BattleRecord record = runBattle(config, [&](int game, int tick) {
     if (showProgress && (tick % 25 == 0 || tick == config.ticks)) {

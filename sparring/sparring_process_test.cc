@@ -409,7 +409,9 @@ TEST(SparringProcess, NothingARobotStartedOutlivesIt) {
       for (int i = 0; i < 12000 && access((left + "-child").c_str(), F_OK) != 0; ++i) usleep(10000);
       EXPECT_EQ(access((left + "-child").c_str(), F_OK), 0) << "the robot started nothing";
       EXPECT_TRUE(goneWithin(left, 120)) << "what the robot started outlived it";
-      EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the battle should still be going";
+      EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0)
+          << "the battle should still be going\n"
+          << readFile(out + "/summary.txt") << readFile(folder.path() + "/stderr");
       kill(pid, SIGTERM);
     } else {
       // Both marker files made: what wrote them is past its exec, so /proc

@@ -241,7 +241,9 @@ TEST(Lockstep, APidTakenAgainIsNotTheRobots) {
     for (;;) {
     }
   }
-  usleep(200000);
+  // Its CPU time, not the clock's: on a crowded machine 200 ms of the
+  // clock may give it far less.
+  for (int i = 0; i < 6000 && processCpuNs(busy) < 20000000LL; ++i) usleep(10000);
   for (bool reused : {true, false}) {
     SCOPED_TRACE(reused ? "the pid taken again" : "the process itself");
     RobotLink link;

@@ -44,16 +44,13 @@ void appendLines(std::string* out, const std::vector<std::string>& lines,
                  const std::vector<std::string>& notes = {}) {
   *out += '"';
   bool first = true;
-  for (const std::string& line : lines) {
+  auto line = [&](const std::string& text) {
     if (!first) *out += "\\u000a";
     first = false;
-    appendJsonEscaped(out, line);
-  }
-  for (const std::string& note : notes) {
-    if (!first) *out += "\\u000a";
-    first = false;
-    appendJsonEscaped(out, "# sparring: " + note);
-  }
+    appendJsonEscaped(out, text);
+  };
+  for (const std::string& each : lines) line(each);
+  for (const std::string& note : notes) line("# sparring: " + note);
   *out += '"';
 }
 

@@ -139,10 +139,11 @@ namespace {
 
 /// A point of the arena in a panel whose top is at `top` (y grows downwards there).
 std::string at(const Arena& arena, double top, Vec p, const char* x = "x", const char* y = "y") {
-  char text[96];
-  snprintf(text, sizeof text, "%s=\"%.1f\" %s=\"%.1f\"", x, kMargin + p.x * kScale, y,
-           top + (arena.height - p.y) * kScale);
-  return text;
+  std::string text = std::string(x) + "=\"";
+  appendFixed(&text, kMargin + p.x * kScale, 1);
+  text += std::string("\" ") + y + "=\"";
+  appendFixed(&text, top + (arena.height - p.y) * kScale, 1);
+  return text + "\"";
 }
 
 std::string point(const Arena& arena, double top, Vec p) {

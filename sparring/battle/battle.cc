@@ -142,7 +142,10 @@ struct Battle {
     std::vector<int> who;
     for (int i = 0; i < count(); ++i) {
       if (!connected[i] || (messages[i].empty() && !everyone)) continue;
+      size_t length = 0;
+      for (const std::string& message : messages[i]) length += message.size() + 1;
       std::string text;
+      text.reserve(length);
       for (const std::string& message : messages[i]) {
         text += message;
         text += '\n';

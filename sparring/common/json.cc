@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
@@ -210,7 +212,54 @@ std::string jsonLines(const std::vector<Json>& items) {
   return out + "\n]\n";
 }
 
+namespace {
+
+// Each byte stands as itself but the quote and the backslash, escaped, and
+// every control byte, DEL and < > & as \u00xx: so that the string may
+// stand in a page's script element and shows no control byte.
+constexpr auto kAsItself = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c)
+    table[c] = c != 0x7f &&
+               std::string_view("\"\\<>&").find(static_cast<char>(c)) == std::string_view::npos;
+  return table;
+}();
+
+/// Whether any of the 8 bytes of `word` is one to escape, or no ASCII;
+/// eight bytes told in a few instructions.
+bool anyToTell(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  auto zeroIn = [](uint64_t v) { return (v - ones) & ~v; };
+  uint64_t told = ((word - 0x20 * ones) & ~word) | word;  // below 0x20, or 0x80 and up
+  told |= zeroIn((word | 0x04 * ones) ^ (0x26 * ones));   // " and &
+  told |= zeroIn((word | 0x02 * ones) ^ (0x3e * ones));   // < and >
+  told |= zeroIn(word ^ (0x5c * ones));                   // backslash
+  told |= zeroIn(word ^ (0x7f * ones));                   // DEL
+  return (told & highs) != 0;
+}
+
+/// Whether every byte of `text` is ASCII that stands as itself, as most
+/// of what robots and the arena write is.
+bool standsAsItIs(const std::string& text) {
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    memcpy(&word, text.data() + at, 8);
+    if (anyToTell(word)) return false;
+  }
+  for (; at < text.size(); ++at) {
+    if (!kAsItself[static_cast<unsigned char>(text[at])]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void appendJsonEscaped(std::string* out, const std::string& text) {
+  if (standsAsItIs(text)) {
+    out->append(text);
+    return;
+  }
   // Valid UTF-8 first; most text is ASCII, which is.
   std::string valid;
   const std::string* from = &text;
@@ -218,22 +267,12 @@ void appendJsonEscaped(std::string* out, const std::string& text) {
     valid = validUtf8(text);
     from = &valid;
   }
-  // Each byte as itself but the quote and the backslash, escaped, and every
-  // control byte, DEL and < > & as \u00xx: so that the string may stand in
-  // a page's script element and shows no control byte.
-  static constexpr auto kAsItself = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0x20; c < 0x100; ++c)
-      table[c] = c != 0x7f &&
-                 std::string_view("\"\\<>&").find(static_cast<char>(c)) == std::string_view::npos;
-    return table;
-  }();
   const char* hex = "0123456789abcdef";
   const std::string& in = *from;
   size_t plain = 0;  // where the run of bytes that stand as themselves began
   for (size_t at = 0; at < in.size(); ++at) {
     unsigned char c = static_cast<unsigned char>(in[at]);
-    if (kAsItself[c]) continue;
+    if (c >= 0x80 || kAsItself[c]) continue;
     out->append(in, plain, at - plain);
     plain = at + 1;
     if (c == '"' || c == '\\') {

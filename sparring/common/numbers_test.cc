@@ -20,6 +20,16 @@ std::string exactly(double value, int decimals) {
   return std::string(text, done.ptr);
 }
 
+/// The exact fixed decimals with their trailing zeros dropped, and no
+/// minus before a zero.
+std::string trimmed(std::string text) {
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
+
 TEST(Numbers, FixedDecimalsAsTheExactValueRounds) {
   const double inf = std::numeric_limits<double>::infinity();
   const double cases[] = {
@@ -64,6 +74,7 @@ TEST(Numbers, FixedDecimalsAsTheExactValueRounds) {
     for (int decimals : {0, 1, 2, 4, 6, 9, 10}) {
       SCOPED_TRACE(exactly(value, 20) + " to " + std::to_string(decimals));
       EXPECT_EQ(fixedDecimals(value, decimals), exactly(value, decimals));
+      EXPECT_EQ(shortDecimals(value, decimals), trimmed(exactly(value, decimals)));
     }
   }
   // And many others, of every size the arena has and more.
@@ -72,7 +83,15 @@ TEST(Numbers, FixedDecimalsAsTheExactValueRounds) {
     double value = std::ldexp(static_cast<double>(random() >> 11), -53) *
                    std::pow(10.0, static_cast<int>(random() % 14) - 4) * (random() % 2 ? 1 : -1);
     int decimals = static_cast<int>(random() % 7);
+    // Half of them near a number of few decimals, as the arena's are: their
+    // products come out whole or half, where the rounding is in doubt.
+    if (i % 2) {
+      value = static_cast<double>(static_cast<int64_t>(random() % 2000000) - 1000000) /
+              std::pow(10.0, static_cast<int>(random() % 7)) * (i % 4 == 1 ? 1 : 0.5);
+    }
     ASSERT_EQ(fixedDecimals(value, decimals), exactly(value, decimals)) << exactly(value, 20);
+    ASSERT_EQ(shortDecimals(value, decimals), trimmed(exactly(value, decimals)))
+        << exactly(value, 20);
   }
 }
 

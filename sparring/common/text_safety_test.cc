@@ -69,8 +69,13 @@ TEST(TextSafety, AJsonStringShowsEveryByteOneWay) {
     } else {
       expected = std::string(1, static_cast<char>(c));
     }
-    EXPECT_EQ(jsonString("a" + std::string(1, static_cast<char>(c)) + "b"),
-              "\"a" + expected + "b\"");
+    // At every place of a text long enough to be read eight bytes at a time.
+    const std::string plain = "abcdefghijklmnopq";
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      std::string text = plain.substr(0, at) + static_cast<char>(c) + plain.substr(at);
+      ASSERT_EQ(jsonString(text), "\"" + plain.substr(0, at) + expected + plain.substr(at) + "\"")
+          << "at " << at;
+    }
   }
   std::string out = "[";
   appendJsonString(&out, "\xC3\xA9t\xC3\xA9\n");  // été, whole characters kept

@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,17 +145,22 @@ void futexSleep(const BlockedCall& call, const ReadMemory& memory, Sleep* sleep)
 /// read as strtoull reads it in base 16; where it ends, or nullptr if
 /// there is none.
 const char* readHex(const char* at, uint64_t* value) {
-  auto digit = [](char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-  };
+  static constexpr auto kDigit = [] {
+    std::array<int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+      digits[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                  : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                  : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                         : -1;
+    }
+    return digits;
+  }();
+  auto digit = [](char c) { return kDigit[static_cast<unsigned char>(c)]; };
   while (*at == ' ' || *at == '\t' || *at == '\n') ++at;
   if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X') && digit(at[2]) >= 0) at += 2;
   if (digit(*at) < 0) return nullptr;
   uint64_t number = 0;
-  for (; digit(*at) >= 0; ++at) number = number * 16 + static_cast<uint64_t>(digit(*at));
+  for (int8_t d; (d = digit(*at)) >= 0; ++at) number = number * 16 + static_cast<uint64_t>(d);
   *value = number;
   return at;
 }

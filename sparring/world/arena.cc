@@ -328,11 +328,17 @@ RadarReport scanRadar(const Arena& arena, int robot) {
   report.code = kWallCode;
   report.angle = 0;
   auto consider = [&](Vec where, int code, int who, double energy) {
+    // The squared distance is within a few units in the last place of the
+    // true one, so one clearly past what the beam can still see is left out
+    // before hypot and atan2 are spent on it; what is left is decided
+    // exactly as ever.
+    double dx = where.x - self.position.x, dy = where.y - self.position.y;
+    double reach = std::min(report.distance, kRadarRange);
+    if (dx * dx + dy * dy > reach * reach * (1 + 1e-9)) return;
     double d = distance(self.position, where);
+    if (!(d < report.distance && d <= kRadarRange)) return;
     double angle = normalizeAngle(bearing(self.position, where) - self.heading);
-    if (d < report.distance && d <= kRadarRange && std::fabs(angle) <= kRadarHalfAngle) {
-      report = {d, code, angle, who, energy};
-    }
+    if (std::fabs(angle) <= kRadarHalfAngle) report = {d, code, angle, who, energy};
   };
   if (arena.target.alive) {
     consider(arena.target.position, kRobotCode, kTheTarget, arena.target.energy);

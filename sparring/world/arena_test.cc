@@ -113,6 +113,9 @@ TEST(Arena, RadarReportsTheNearestObjectInView) {
       {"out of view", {{{20, 20}, kCookieCode, true}}, kWallCode, 20, 0},
       {"behind", {{{15, 15}, kMineCode, true}}, kWallCode, 20, 0},
       {"gone", {{{25, 15}, kCookieCode, false}}, kWallCode, 20, 0},
+      // What stands just before the wall is seen, what stands at it is not.
+      {"just before the wall", {{{40 - 1e-12, 15}, kMineCode, true}}, kMineCode, 20 - 1e-12, 0},
+      {"at the wall", {{{40, 15}, kMineCode, true}}, kWallCode, 20, 0},
   };
   for (const auto& c : cases) {
     Arena arena = emptyArena();

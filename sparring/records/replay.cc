@@ -38,6 +38,12 @@ void appendNumbers(std::string* out, size_t count, Value value) {
   *out += ']';
 }
 
+/// A whole number at the end of `out`.
+void appendNumber(std::string* out, long long number) {
+  char text[24];
+  out->append(text, std::to_chars(text, text + sizeof text, number).ptr);
+}
+
 /// `lines` as one JSON string at the end of `out`, a line feed between each
 /// two; after them `notes`, each as the host's note.
 void appendLines(std::string* out, const std::vector<std::string>& lines,
@@ -163,13 +169,21 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
   for (const Round& round : record.rounds) {
     // What each of its exchanges begins with: the frame, and the heading
     // after the robot's number.
-    std::string frame = "[" + std::to_string(frameOf(round.id, firsts, lasts)) + ",";
-    std::string heading = "," + jsonString(roundHeading(round.id)) + ",";
+    char frame[16];
+    frame[0] = '[';
+    char* frameEnd =
+        std::to_chars(frame + 1, frame + sizeof frame - 1, frameOf(round.id, firsts, lasts)).ptr;
+    *frameEnd++ = ',';
+    std::string heading;
+    heading.reserve(32);
+    heading += ',';
+    appendJsonString(&heading, roundHeading(round.id));
+    heading += ',';
     for (const Exchange& exchange : round.exchanges) {
       if (!first) json += ',';
       first = false;
-      json += frame;
-      json += std::to_string(exchange.robot);
+      json.append(frame, frameEnd);
+      appendNumber(&json, exchange.robot);
       json += heading;
       appendLines(&json, exchange.sent);
       json += ',';
@@ -177,7 +191,7 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
       json += ',';
       appendLines(&json, exchange.logged);
       json += ',';
-      json += std::to_string(exchange.thinkUs);
+      appendNumber(&json, exchange.thinkUs);
       json += ']';
     }
   }

@@ -41,7 +41,7 @@ namespace {
 /// A message of its name and numbers, each with 4 decimals.
 std::string withDecimals(const char* name, std::initializer_list<double> numbers) {
   std::string message;
-  message.reserve(16 + 16 * numbers.size());  // one allocation, however long the numbers
+  message.reserve(16 + 16 * numbers.size());  // one allocation for numbers of the arena's size
   message += name;
   for (double number : numbers) {
     message += ' ';

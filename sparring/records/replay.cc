@@ -167,13 +167,9 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
   json += ",\"lines\":[";
   bool first = true;
   for (const Round& round : record.rounds) {
-    // What each of its exchanges begins with: the frame, and the heading
-    // after the robot's number.
-    char frame[16];
-    frame[0] = '[';
-    char* frameEnd =
-        std::to_chars(frame + 1, frame + sizeof frame - 1, frameOf(round.id, firsts, lasts)).ptr;
-    *frameEnd++ = ',';
+    // Each of its exchanges begins with its frame, its robot's number and
+    // the round's heading.
+    int frame = frameOf(round.id, firsts, lasts);
     std::string heading;
     heading.reserve(32);
     heading += ',';
@@ -182,7 +178,9 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
     for (const Exchange& exchange : round.exchanges) {
       if (!first) json += ',';
       first = false;
-      json.append(frame, frameEnd);
+      json += '[';
+      appendNumber(&json, frame);
+      json += ',';
       appendNumber(&json, exchange.robot);
       json += heading;
       appendLines(&json, exchange.sent);

@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "sparring/common/files.h"
+#include "sparring/host/descriptors.h"
 
 namespace sparring {
 
@@ -318,15 +319,6 @@ int processesLeft() {
   }
 }
 
-/// Closes every descriptor but the three standard ones and `a` and `b`:
-/// what sparring holds of other robots and files stays out of the box.
-void keepOnly(int a, int b) {
-  int low = std::min(a, b), high = std::max(a, b);
-  if (low > 3) close_range(3, low - 1, 0);
-  if (high > low + 1) close_range(low + 1, high - 1, 0);
-  close_range(high + 1, ~0U, 0);
-}
-
 bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error) {
   std::string nobody = std::to_string(kNobody);
   bool root = uid == 0;
@@ -362,7 +354,7 @@ pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const 
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    keepOnly(go[0], report);
+    keepOnlyDescriptors({go[0], report});
     runInit(plan, argv, bounds, *groups, go[0], report, uid, gid, uid == 0);
   }
   close(go[0]);

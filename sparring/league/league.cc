@@ -1,9 +1,11 @@
-// A league of battles: its options, its plan, each battle forked and written,
-// the results file and the index.
+// A league of battles: its options, its plan, its workers and what they
+// play, the results file and the index.
 #include "sparring/league/league.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <map>
 
@@ -27,6 +30,7 @@
 #include "sparring/league/league_table_files.h"
 #include "sparring/league/results_file.h"
 #include "sparring/league/sprt_pairing.h"
+#include "sparring/league/worker.h"
 #include "sparring/records/file_names.h"
 #include "sparring/records/report.h"
 
@@ -116,12 +120,6 @@ std::vector<std::string> neverStarted(const std::vector<ResultLine>& lines, int 
   return told;
 }
 
-/// A battle being played by a child process.
-struct Running {
-  pid_t pid = -1;
-  size_t battle = 0;
-};
-
 struct League {
   const LeagueOptions& options;
   const volatile sig_atomic_t* stop;
@@ -132,7 +130,8 @@ struct League {
   int reasonsOut = -1;    ///< its other end, each battle's standard error
   std::string failure{};  ///< the host's own failure that stops the league, if one did
   int done = 0, toPlay = 0;
-  int recorded = 0;  ///< battles played to their end and written down; a stopped one is not
+  int recorded = 0;     ///< lines written down; a battle stopped before its end has none
+  int lostBattles = 0;  ///< battles whose worker died in them: written as the host's failures
   double started = nowSeconds();
   bool showProgress = isatty(STDERR_FILENO);
   std::vector<int> cpus = usableCpus();  ///< each battle is played on one of them
@@ -162,63 +161,68 @@ struct League {
     return "sparring " + shellLine(battleArguments(each));
   }
 
-  /// Starts a battle in a child process of its own, forked from ours, so
-  /// that a battle costs its ticks and its robots' start-up, and one that
-  /// fails or crashes is only that battle's. What its robots leave behind
-  /// it ends itself, or it comes to us.
-  pid_t launch(const PlannedBattle& battle, int slot) {
+  /// Plays battle `index` in the worker of `slot`, where it costs its
+  /// ticks and its robots' start-up; what its robots leave behind it ends.
+  WorkerReport playInWorker(uint32_t index, int slot) {
+    const PlannedBattle& battle = battles[index];
     BattleOptions each = optionsOf(battle.seed, battle.entrants);
     each.outDir = folderOf(battle);
     each.playedAlone = aloneCommand(each);
     // A battle keeps to one CPU, where its robots and we hand over without
-    // crossing CPUs: with a battle for every CPU we were given, its slot's;
+    // crossing CPUs: with a worker for every CPU we were given, its slot's;
     // with fewer (the others may be another's, as on a batch node that
-    // several tasks share), the one the kernel started it on, an idle one.
+    // several tasks share), the one the kernel woke the worker on, an idle one.
     int given = static_cast<int>(cpus.size());
     if (each.config.cpu == kCpuAuto && jobs == given) each.config.cpu = cpus[slot];
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0) return pid;
     int here = sched_getcpu();
     if (each.config.cpu == kCpuAuto && jobs < given && here >= 0) each.config.cpu = here;
-    // Should the league be killed, the battle still ends its robots.
-    if (!followParent(parent, SIGTERM)) _exit(143);
-    becomeReaper();
-    // The league speaks for its battles; what a battle says of itself is
-    // why it could not be recorded.
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(reasonsOut, STDERR_FILENO);
-    int status = 1;
+    WorkerReport report{index, 1, ""};
     if (mkdir(each.outDir.c_str(), 0755) != 0 && errno != EEXIST) {
       std::cerr << "cannot make " << each.outDir << ": " << strerror(errno) << "\n";
-    } else {
-      if (options.resume) {  // what a stopped run of it kept is not this run's
-        unlink((each.outDir + "/transcript.txt").c_str());
-        unlink(fileIn(each.outDir, kReplayFile).c_str());
-        for (int i = 0; i < kMostRobots; ++i) unlink(fileIn(each.outDir, logFileName(i)).c_str());
-      }
-      status = playBattle(each, options.keep, stop, false);
+      return report;
     }
+    if (options.resume) {  // what a stopped run of it kept is not this run's
+      unlink((each.outDir + "/transcript.txt").c_str());
+      unlink(fileIn(each.outDir, kReplayFile).c_str());
+      for (int i = 0; i < kMostRobots; ++i) unlink(fileIn(each.outDir, logFileName(i)).c_str());
+    }
+    report.status = playBattle(each, options.keep, stop, false);
     endStrays({});
-    _exit(status);
+    if (stopped(report.status)) return report;
+    BattleResult result;
+    if (readResultFile(readWhole(fileIn(each.outDir, kResultFile)), &result)) {
+      report.line = makeResultLine(battle.key, battle.entrants, std::move(result)).text;
+    }
+    return report;
   }
 
-  /// The result line of a battle that has ended with `status`; false if it
-  /// was stopped before its end (it is played again on --resume), or if it
-  /// left no results, which fails the league.
-  bool resultLine(const PlannedBattle& battle, int status, ResultLine* line) {
-    if (exitedWith(status, 130) || exitedWith(status, 143)) {  // stopped by SIGINT or SIGTERM
-      return false;
-    }
-    BattleResult result;
-    if (!readResultFile(readWhole(fileIn(folderOf(battle), kResultFile)), &result)) {
+  /// Whether a battle's status is that of one stopped before its end, by
+  /// SIGINT or SIGTERM: it is played again on --resume.
+  static bool stopped(int status) { return status == 130 || status == 143; }
+
+  /// The result line of a battle whose worker told `report`; false if it
+  /// was stopped before its end, or if it left no results, which fails the
+  /// league.
+  bool resultLine(const PlannedBattle& battle, const WorkerReport& report, ResultLine* line) {
+    if (stopped(report.status)) return false;
+    if (report.line.empty()) {
       std::string reason = battleSaid();
-      if (reason.empty()) reason = "its process " + describeStatus(status);
+      if (reason.empty()) reason = "it ended with status " + std::to_string(report.status);
       fail("battle " + battle.key + " left no results: " + reason);
       return false;
     }
-    *line = makeResultLine(battle.key, battle.entrants, std::move(result));
+    // A sequential test takes a line by its results; anything else only
+    // writes it as it came.
+    if (!options.sprt) {
+      *line = ResultLine{};
+      line->key = battle.key;
+      line->text = report.line;
+      return true;
+    }
+    if (!readResultLine(report.line, line)) {
+      fail("battle " + battle.key + " told a result line that cannot be read");
+      return false;
+    }
     return true;
   }
 
@@ -250,12 +254,12 @@ struct League {
     }
   }
 
-  /// A battle has ended with `status`: its line is written, or, in a
+  /// A battle has ended as its worker told: its line is written, or, in a
   /// sequential test, kept until its seed's pairs are taken. True once a
   /// sequential test is decided.
-  bool record(const PlannedBattle& battle, int status) {
+  bool record(const PlannedBattle& battle, const WorkerReport& report) {
     ResultLine line;
-    bool ended = resultLine(battle, status, &line);
+    bool ended = resultLine(battle, report, &line);
     if (!failure.empty()) return false;
     if (!options.sprt) {
       if (ended) writeLine(line);
@@ -287,6 +291,59 @@ struct League {
     takePairs(&sprt, nullptr);
   }
 
+  /// Starts the worker of `slot`, kept to its CPU where each has its own;
+  /// false, failing the league, if it cannot be.
+  bool startOne(int slot, const sigset_t& signals, Worker* worker) {
+    pid_t league = getpid();
+    int given = static_cast<int>(cpus.size());
+    auto setUp = [&] {
+      // Should the league be killed, the worker still ends its battle.
+      if (!followParent(league, SIGTERM)) _exit(143);
+      becomeReaper();
+      sigprocmask(SIG_SETMASK, &signals, nullptr);
+      // The league speaks for its battles; what a battle says of itself is
+      // why it could not be recorded.
+      int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(reasonsOut, STDERR_FILENO);
+      CpuMask all;
+      if (jobs == given && options.battle.config.cpu == kCpuAuto) keepToCpu(cpus[slot], &all);
+    };
+    auto play = [this, slot](uint32_t battle) { return playInWorker(battle, slot); };
+    std::string error;
+    if (startWorker(setUp, play, stop, {}, worker, &error)) return true;
+    fail(error);
+    return false;
+  }
+
+  /// A worker is gone. Unless the league is ending, the battle it was
+  /// playing is the host's failure: written as such, it counts for no robot
+  /// and is played again on --resume; the battle handed to it after goes
+  /// back to the front of the queue, and the worker is started again.
+  void lost(Worker* worker, std::deque<uint32_t>* queue, bool ending,
+            const std::vector<Worker>& workers) {
+    std::deque<uint32_t> given = worker->given;
+    int status = endWorker(worker);
+    // What its robots left has come to us.
+    std::vector<pid_t> running;
+    for (const Worker& each : workers) {
+      if (each.pid > 0) running.push_back(each.pid);
+    }
+    endStrays(running);
+    if (ending || given.empty()) return;
+    for (size_t k = given.size() - 1; k > 0; --k) queue->push_front(given[k]);
+    const PlannedBattle& battle = battles[given.front()];
+    std::string why = "the worker that played it " + describeStatus(status);
+    ++done;
+    progress();
+    if (options.sprt) {  // the test takes its pairs in order, and cannot go past this one
+      fail("battle " + battle.key + " left no results: " + why);
+      return;
+    }
+    ++lostBattles;
+    writeLine(failedResultLine(battle.key, battle.entrants, why));
+  }
+
   int play() {
     std::set<std::string> already;  // played, and kept: a battle the host failed is played again
     if (options.resume) {
@@ -296,49 +353,70 @@ struct League {
     }
     if (options.sprt && options.resume) resumeTest();
     bool decided = sprt.state.verdict != Verdict::Undecided;
-    std::vector<size_t> queue;
+    std::deque<uint32_t> queue;
     for (size_t i = 0; i < battles.size(); ++i) {
       if (already.count(battles[i].key) == 0) {
-        queue.push_back(i);
+        queue.push_back(static_cast<uint32_t>(i));
       }
     }
     toPlay = static_cast<int>(queue.size());
-    std::vector<Running> slots(jobs);
-    size_t next = 0;
-    int running = 0;
+    signal(SIGPIPE, SIG_IGN);  // a worker that is gone must not take us with it
+    // A stop is looked for with the stop signals held, and they come only
+    // in the wait for the workers, which they end.
+    sigset_t stopSignals, before;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &before);
+    std::vector<Worker> workers(jobs);
+    bool ending = false;
     for (;;) {
-      auto ending = [&] { return *stop || decided || !failure.empty(); };
-      for (int slot = 0; slot < jobs && !ending() && next < queue.size(); ++slot) {
-        if (slots[slot].pid > 0) continue;
-        slots[slot] = {launch(battles[queue[next]], slot), queue[next]};
-        ++next;
-        ++running;
-      }
-      if (running == 0) break;
-      if (ending()) {  // the battles still in play count for nothing now
-        for (const Running& each : slots) {
-          if (each.pid > 0) kill(each.pid, SIGTERM);
+      if (!ending && (*stop || decided || !failure.empty())) {
+        // The battles still in play count for nothing now.
+        ending = true;
+        for (Worker& worker : workers) {
+          if (worker.pid > 0) kill(worker.pid, SIGTERM);
+          if (worker.orders >= 0) close(worker.orders);
+          worker.orders = -1;
         }
       }
-      int status = 0;
-      pid_t ended = waitpid(-1, &status, 0);
-      if (ended < 0) continue;  // a signal: look at `stop` again
-      for (Running& each : slots) {
-        if (each.pid != ended) continue;
-        if (!ending()) decided = record(battles[each.battle], status);
-        each.pid = -1;
-        --running;
-        ++done;
-        progress();
+      for (int slot = 0; slot < jobs && !ending; ++slot) {
+        Worker& worker = workers[slot];
+        if (worker.pid < 0 && !queue.empty() && !startOne(slot, before, &worker)) break;
+        // One battle ahead, so that it goes on from one to the next
+        // without waiting for what we do with the last.
+        while (worker.pid > 0 && worker.given.size() < 2 && !queue.empty() &&
+               giveBattle(&worker, queue.front())) {
+          queue.pop_front();
+        }
+        if (queue.empty() && worker.given.empty() && worker.orders >= 0) {  // its orders end
+          close(worker.orders);
+          worker.orders = -1;
+        }
       }
-      // A battle that ended (or was killed) leaves nothing behind: what its
-      // robots started and left has come to us.
-      std::vector<pid_t> battlesRunning;
-      for (const Running& each : slots) {
-        if (each.pid > 0) battlesRunning.push_back(each.pid);
+      std::vector<pollfd> watched;
+      std::vector<int> whose;
+      for (int slot = 0; slot < jobs; ++slot) {
+        if (workers[slot].pid < 0) continue;
+        watched.push_back({workers[slot].reports, POLLIN, 0});
+        whose.push_back(slot);
       }
-      endStrays(battlesRunning);
+      if (watched.empty()) break;
+      if (ppoll(watched.data(), watched.size(), nullptr, &before) < 0) continue;  // a stop
+      for (size_t k = 0; k < watched.size(); ++k) {
+        if (watched[k].revents == 0) continue;
+        Worker& worker = workers[whose[k]];
+        WorkerReport report;
+        if (readReport(&worker, &report)) {
+          if (!ending) decided = record(battles[report.battle], report);
+          ++done;
+          progress();
+          continue;
+        }
+        lost(&worker, &queue, ending, workers);
+      }
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (showProgress) fprintf(stderr, "\r%60s\r", "");
     if (!failure.empty()) return 1;
     return *stop ? 128 + *stop : 0;
@@ -451,7 +529,13 @@ int finishLeague(League* each) {
             << (options.sprt ? ", sprt.json" : "") << "\n";
   std::vector<std::string> unstarted = neverStarted(lines, static_cast<int>(options.robots.size()));
   for (const std::string& told : unstarted) std::cerr << "sparring: " << told << "\n";
-  return unstarted.empty() ? 0 : 1;
+  if (league.lostBattles > 0) {
+    std::cerr << "sparring: " << league.lostBattles
+              << (league.lostBattles == 1 ? " battle was" : " battles were")
+              << " lost: the worker playing it died (results.jsonl tells how); --resume plays "
+              << (league.lostBattles == 1 ? "it" : "them") << " again\n";
+  }
+  return unstarted.empty() && league.lostBattles == 0 ? 0 : 1;
 }
 
 }  // namespace

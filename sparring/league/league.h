@@ -1,7 +1,7 @@
 #pragma once
 // A league: many battles, one per seed (or one per seed for every pair of
-// robots), each in a process of its own forked from the league's and in a
-// folder of its own, J at a time. Every result goes to DIR/results.jsonl as one line, written
+// robots), each in a folder of its own, J at a time, played back to back by
+// J worker processes forked from the league's (see worker.h). Every result goes to DIR/results.jsonl as one line, written
 // with one write(2) as soon as the battle ends, so that a league that is
 // stopped never leaves half a line; at the end the file is put in the order
 // of the battles, so the same league gives the same file whatever J is, and

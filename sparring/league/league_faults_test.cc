@@ -1,6 +1,6 @@
 // Leagues under faults, as their users meet them: a results file cut short
 // or holding garbage, a resume of another league, two runs in one folder,
-// a full disk, a table of nothing readable.
+// a full disk, a battle that kills its worker, a table of nothing readable.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace sparring {
 namespace {
 
+using testing::kTestRobots;
 using testing::readFile;
 using testing::runSparring;
 using testing::ScriptFolder;
@@ -256,6 +258,122 @@ TEST(LeagueFaults, AFullDiskStopsTheLeagueAndLosesNothing) {
   EXPECT_EQ(withoutThinkTimes(resumed), withoutThinkTimes(readFile(straight + "/results.jsonl")));
   EXPECT_EQ(readFile(out + "/league.txt").find("with no result"), std::string::npos)
       << "a host's failure was counted against a robot";
+}
+
+/// A robot, unboxed, that does `act` when it is first initialised in a
+/// battle; its parent is the worker playing that battle.
+std::string robotThat(ScriptFolder* folder, const std::string& name, const std::string& act) {
+  return folder->script(name,
+                        "printf 'RobotOption 3 0\\nRobotOption 1 2\\n'\n"
+                        "while read m rest; do\n"
+                        "  case \"$m\" in\n"
+                        "    ExitRobot) exit 0 ;;\n"
+                        "    Initialize) " +
+                            act +
+                            "; echo 'Name ACTOR' ;;\n"
+                            "    GameStarts) echo 'Accelerate 0.5' ;;\n"
+                            "  esac\n"
+                            "done\n");
+}
+
+/// A battle that kills the worker playing it costs that battle alone: the
+/// league goes on with a new worker, writes the battle down as the host's
+/// failure (told on standard error and in the table, and counted against
+/// no robot), fails, and leaves nothing running; --resume plays the
+/// battle again and the league ends as one played straight through.
+TEST(LeagueFaults, ABattleThatKillsItsWorkerCostsOnlyThatBattle) {
+  ScriptFolder folder;
+  std::string flag = folder.path() + "/killed";
+  std::string killer = robotThat(
+      &folder, "killer", "[ -e " + flag + " ] || { : > " + flag + "; kill -KILL $PPID; sleep 5; }");
+  auto league = [&](const std::string& out, bool resume) {
+    std::vector<std::string> args = {"league", "--seeds", "1-6",      "--ticks", "30",
+                                     "--jobs", "2",       "--no-box", "--out",   out};
+    if (resume) args.push_back("--resume");
+    args.insert(args.end(), {VORMAK_BINARY, killer});
+    return args;
+  };
+  std::string out = folder.path() + "/league", straight = folder.path() + "/straight";
+  EXPECT_EQ(runSparring(folder.path(), league(out, false)), 1);
+  std::string said = readFile(folder.path() + "/stderr");
+  EXPECT_NE(said.find("sparring: 1 battle was lost: the worker playing it died (results.jsonl "
+                      "tells how); --resume plays it again\n"),
+            std::string::npos)
+      << said;
+  std::string results = readFile(out + "/results.jsonl");
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 6) << results;
+  size_t lost = results.find("\"error\": \"the worker that played it was killed by signal 9");
+  EXPECT_NE(lost, std::string::npos) << results;
+  EXPECT_EQ(results.find("\"error\"", lost + 1), std::string::npos) << results;
+  EXPECT_NE(readFile(out + "/league.txt").find("1 battle was left out"), std::string::npos);
+  EXPECT_EQ(readFile(out + "/league.txt").find("with no result"), std::string::npos)
+      << "the host's failure was counted against a robot";
+  EXPECT_TRUE(testing::goneWithin(folder.path(), 10)) << "something was left running";
+
+  ASSERT_EQ(runSparring(folder.path(), league(straight, false)), 0)
+      << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(runSparring(folder.path(), league(out, true)), 0)
+      << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(withoutThinkTimes(readFile(out + "/results.jsonl")),
+            withoutThinkTimes(readFile(straight + "/results.jsonl")));
+}
+
+/// A worker plays battle after battle and holds no more of them at the
+/// last than at the first: the descriptors it has open, seen by its robot
+/// at the same moment of each battle, are as many every time, leaving out
+/// those of /proc files of processes still running (what the lockstep
+/// looks at of this battle's robot is open as it happens to need it).
+TEST(LeagueFaults, AWorkerHoldsNothingOfTheBattlesItPlayed) {
+  if (geteuid() != 0) GTEST_SKIP() << "another's descriptors are root's to see";
+  ScriptFolder folder;
+  std::string counts = folder.path() + "/counts", source = folder.path() + "/counter.py";
+  std::ofstream(source) << "import os, sys\n"
+                           "sys.path.insert(0, '"
+                        << kTestRobots
+                        << "')\n"
+                           "from answer import OPTIONS, answer\n"
+                           "def held(pid):\n"
+                           "    count = 0\n"
+                           "    for fd in os.listdir(f'/proc/{pid}/fd'):\n"
+                           "        try:\n"
+                           "            target = os.readlink(f'/proc/{pid}/fd/{fd}')\n"
+                           "        except OSError:\n"
+                           "            continue\n"
+                           "        owner = target[6:].split('/')[0]\n"
+                           "        if target.startswith('/proc/') and owner.isdigit():\n"
+                           "            try:\n"
+                           "                os.kill(int(owner), 0)\n"
+                           "                continue\n"
+                           "            except OSError:\n"
+                           "                pass\n"
+                           "        count += 1\n"
+                           "    return count\n"
+                           "for option in OPTIONS:\n"
+                           "    print(option, flush=True)\n"
+                           "for line in sys.stdin:\n"
+                           "    if line.startswith('Initialize'):\n"
+                           "        with open('"
+                        << counts
+                        << "', 'a') as out:\n"
+                           "            out.write(f'{held(os.getppid())}\\n')\n"
+                           "    if line.strip() == 'ExitRobot':\n"
+                           "        sys.exit(0)\n"
+                           "    for command in answer(line, 'COUNTER'):\n"
+                           "        print(command, flush=True)\n";
+  std::string counter = folder.script("counter", "exec python3 " + source + "\n");
+  ASSERT_EQ(runSparring(folder.path(),
+                        {"league", "--seeds", "1-30", "--ticks", "5", "--jobs", "1", "--no-box",
+                         "--keep", "transcripts", "--out", folder.path() + "/league", counter}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  std::vector<std::string> seen;
+  std::string text = readFile(counts);
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    seen.push_back(text.substr(at, end - at));
+  }
+  ASSERT_EQ(seen.size(), 30u) << text;
+  EXPECT_GT(std::stoi(seen.front()), 3) << text;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), seen.front()), 30) << text;
 }
 
 /// A table asked of a file with no battle in it says where and what it

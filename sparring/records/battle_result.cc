@@ -411,6 +411,16 @@ ResultLine makeResultLine(const std::string& key, const std::vector<int>& entran
   return line;
 }
 
+ResultLine failedResultLine(const std::string& key, const std::vector<int>& entrants,
+                            const std::string& error) {
+  ResultLine line;
+  line.key = key;
+  line.entrants = entrants;
+  line.error = error;
+  line.text = jsonText(writeObject(LineHead{key, kResultFormat, entrants, error}, kLineFields));
+  return line;
+}
+
 bool readResultLine(std::string_view text, ResultLine* line) {
   *line = ResultLine{};
   Json value;

@@ -92,7 +92,7 @@ struct ResultLine {
   int format = kResultFormat;
   std::vector<int> entrants;
   BattleResult result;
-  std::string error;  ///< an older line's, in place of its results
+  std::string error;  ///< why the host left no results, in their place
   std::string text;   ///< the line as written, without its line feed
 };
 
@@ -103,6 +103,11 @@ inline bool hostFailed(const ResultLine& line) { return !line.error.empty(); }
 /// The line of a battle that ended, its text made.
 ResultLine makeResultLine(const std::string& key, const std::vector<int>& entrants,
                           BattleResult result);
+
+/// The line of a battle the host failed, `error` telling how: it has no
+/// results, counts for no robot, and is played again on --resume.
+ResultLine failedResultLine(const std::string& key, const std::vector<int>& entrants,
+                            const std::string& error);
 
 /// Reads one line of results.jsonl (without its line feed); false if it is
 /// no battle's.

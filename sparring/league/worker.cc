@@ -1,0 +1,134 @@
+// A league's worker: its start, its orders and its reports.
+#include "sparring/league/worker.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sparring/host/descriptors.h"
+
+namespace sparring {
+
+namespace {
+
+/// A report's head on the pipe; its line follows.
+struct ReportHead {
+  uint32_t battle;
+  int32_t status;
+  uint32_t size;
+};
+
+/// Writes all of `size` bytes; false if the pipe is gone.
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+/// Reads all of `size` bytes; false at the pipe's end or on a signal while
+/// nothing was read yet, if `stop` is set by it.
+bool readAll(int fd, char* data, size_t size, const volatile sig_atomic_t* stop) {
+  while (size > 0) {
+    ssize_t got = read(fd, data, size);
+    if (got < 0 && errno == EINTR) {
+      if (stop != nullptr && *stop) return false;
+      continue;
+    }
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+[[noreturn]] void work(const PlayInWorker& play, const volatile sig_atomic_t* stop, int orders,
+                       int reports) {
+  for (;;) {
+    uint32_t battle = 0;
+    if (*stop || !readAll(orders, reinterpret_cast<char*>(&battle), sizeof battle, stop)) break;
+    WorkerReport report = play(battle);
+    ReportHead head{battle, report.status, static_cast<uint32_t>(report.line.size())};
+    std::string message(reinterpret_cast<const char*>(&head), sizeof head);
+    message += report.line;
+    if (!writeAll(reports, message.data(), message.size())) _exit(1);
+  }
+  _exit(*stop ? 128 + *stop : 0);
+}
+
+}  // namespace
+
+bool startWorker(const std::function<void()>& setUp, const PlayInWorker& play,
+                 const volatile sig_atomic_t* stop, const std::vector<int>& kept, Worker* worker,
+                 std::string* error) {
+  int orders[2], reports[2];
+  if (pipe2(orders, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + strerror(errno);
+    return false;
+  }
+  if (pipe2(reports, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + strerror(errno);
+    close(orders[0]);
+    close(orders[1]);
+    return false;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    setUp();
+    std::vector<int> ours = kept;
+    ours.push_back(orders[0]);
+    ours.push_back(reports[1]);
+    keepOnlyDescriptors(ours);  // the other workers' pipes among them
+    work(play, stop, orders[0], reports[1]);
+  }
+  close(orders[0]);
+  close(reports[1]);
+  if (pid < 0) {
+    *error = std::string("cannot start a worker: ") + strerror(errno);
+    close(orders[1]);
+    close(reports[0]);
+    return false;
+  }
+  *worker = Worker{pid, orders[1], reports[0], {}};
+  return true;
+}
+
+bool giveBattle(Worker* worker, uint32_t battle) {
+  if (worker->orders < 0 ||
+      !writeAll(worker->orders, reinterpret_cast<const char*>(&battle), sizeof battle)) {
+    return false;
+  }
+  worker->given.push_back(battle);
+  return true;
+}
+
+bool readReport(Worker* worker, WorkerReport* report) {
+  ReportHead head;
+  if (!readAll(worker->reports, reinterpret_cast<char*>(&head), sizeof head, nullptr)) {
+    return false;
+  }
+  report->battle = head.battle;
+  report->status = head.status;
+  report->line.assign(head.size, '\0');
+  if (!readAll(worker->reports, report->line.data(), head.size, nullptr)) return false;
+  if (!worker->given.empty() && worker->given.front() == head.battle) worker->given.pop_front();
+  return true;
+}
+
+int endWorker(Worker* worker) {
+  if (worker->orders >= 0) close(worker->orders);
+  if (worker->reports >= 0) close(worker->reports);
+  int status = 0;
+  while (worker->pid > 0 && waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  *worker = Worker{};
+  return status;
+}
+
+}  // namespace sparring

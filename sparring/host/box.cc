@@ -27,6 +27,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/host/descriptors.h"
+#include "sparring/host/spawn.h"
 
 namespace sparring {
 
@@ -197,27 +198,38 @@ void giveUpPrivileges(uid_t uid, gid_t gid, bool mayDropGroups, int report) {
 
 /// In the robot's process: its folder, its bounds, its program, or why not
 /// on `failed`.
-[[noreturn]] void execRobot(const BoxPlan& plan, const std::vector<std::string>& argv,
-                            const BoxBounds& bounds, const BoxGroups& groups, int failed) {
+/// The robot's words and environment as exec takes them, made in init
+/// before the robot is started.
+struct RobotExec {
+  std::vector<std::string> words, environment;
   std::vector<char*> args, env;
-  std::vector<std::string> words = argv, environment = plan.environment;
-  for (std::string& word : words) args.push_back(word.data());
-  args.push_back(nullptr);
-  for (std::string& pair : environment) env.push_back(pair.data());
-  env.push_back(nullptr);
+};
+
+void prepareExec(const BoxPlan& plan, const std::vector<std::string>& argv, RobotExec* exec) {
+  exec->words = argv;
+  exec->environment = plan.environment;
+  for (std::string& word : exec->words) exec->args.push_back(word.data());
+  exec->args.push_back(nullptr);
+  for (std::string& pair : exec->environment) exec->env.push_back(pair.data());
+  exec->env.push_back(nullptr);
   // The search of a name goes by the PATH of this process: the box's.
   for (const std::string& pair : plan.environment) {
     if (pair.rfind("PATH=", 0) == 0) setenv("PATH", pair.c_str() + 5, 1);
   }
+}
+
+/// In the robot's process, made as vfork makes one: system calls only.
+[[noreturn]] void execRobot(const BoxPlan& plan, const RobotExec& exec, const BoxBounds& bounds,
+                            const BoxGroups& groups, int failed) {
   int what[2] = {BoxReport::NoFolder, 0};
   if (chdir(plan.workDir.c_str()) == 0) {
     what[0] = BoxReport::NoBox;
     if (setBounds(bounds, groups)) {
       what[0] = BoxReport::NoExec;
       if (plan.program.find('/') != std::string::npos) {
-        execve(plan.program.c_str(), args.data(), env.data());
+        execve(plan.program.c_str(), exec.args.data(), exec.env.data());
       } else {
-        execvpe(plan.program.c_str(), args.data(), env.data());
+        execvpe(plan.program.c_str(), exec.args.data(), exec.env.data());
       }
     }
   }
@@ -286,14 +298,15 @@ int processesLeft() {
 
   int failed[2];
   if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
-  pid_t robot = fork();
-  if (robot < 0) failBox(report, "starting the robot");
-  if (robot == 0) {
+  RobotExec exec;
+  prepareExec(plan, argv, &exec);
+  pid_t robot = spawnChild([&] {
     close(failed[0]);
     close(report);
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    execRobot(plan, argv, bounds, groups, failed[1]);
-  }
+    execRobot(plan, exec, bounds, groups, failed[1]);
+  });
+  if (robot < 0) failBox(report, "starting the robot");
   close(failed[1]);
   for (int fd : {0, 1, 2}) close(fd);  // the robot's ends alone tell when it closes them
   int what[2] = {0, 0};

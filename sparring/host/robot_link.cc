@@ -18,6 +18,7 @@
 #include "sparring/common/wait_status.h"
 #include "sparring/host/box.h"
 #include "sparring/host/containment.h"
+#include "sparring/host/spawn.h"
 
 namespace sparring {
 
@@ -194,12 +195,8 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
     return false;
   }
   pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid < 0) {
-    *error = std::string("cannot start the robot: ") + strerror(errno);
-    return false;
-  }
-  if (pid == 0) {
+  // The child makes only system calls, on its own stack, up to its exec.
+  pid_t pid = spawnChild([&] {
     setpgid(0, 0);
     // Should sparring itself be killed, the robot goes with it.
     if (!followParent(parent, SIGKILL)) _exit(127);
@@ -225,6 +222,10 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
     failed[1] = errno;
     if (write(ready[1], failed, sizeof failed) < 0) _exit(127);
     _exit(127);
+  });
+  if (pid < 0) {
+    *error = std::string("cannot start the robot: ") + strerror(errno);
+    return false;
   }
   setpgid(pid, pid);  // also here, so that it holds before either side goes on
   ::close(ready[1]);

@@ -11,7 +11,8 @@
 #  4. the round trip of one message, against a C program that echoes lines;
 #  5. the sparring arena: the cost of a tick with one vormak, against that
 #     round trip;
-#  6. a league: battles a second with one job and with two.
+#  6. a league: battles a second with one job and with two, boxed and
+#     unboxed, beside the league of 87f80c0 built from this history;
 # Figures are printed, never asserted.
 #
 #   bash bench/run.sh            (TICKS=200000 RUNS=11 by default)
@@ -141,18 +142,51 @@ echo "two vormaks, each wherever the system puts it: $(awk -v a="$t2" -v n="$n2"
 
 echo
 echo "== 6. a league: battles a second with one job and with two"
-league_rate() {
-  local start end
-  rm -rf "$work/league$1"
+# Beside the league of 87f80c0 (each battle a process of its own, forked,
+# and no box yet), built from this checkout's history where it has it.
+base=""
+if git rev-parse -q --verify 87f80c0^{commit} > /dev/null 2>&1; then
+  git worktree add -q --detach "$work/base-src" 87f80c0 2> /dev/null
+  if cmake -S "$work/base-src" -B "$work/base-build" -DCMAKE_BUILD_TYPE=Release > /dev/null 2>&1 &&
+     cmake --build "$work/base-build" -j "$(nproc)" --target sparring > /dev/null 2>&1; then
+    base="$work/base-build/sparring/sparring"
+  fi
+  git worktree remove --force "$work/base-src" 2> /dev/null || true
+fi
+league_rate() {  # SPARRING JOBS [WORDS...]: battles a second
+  local program=$1 jobs=$2 start end out="$work/league-$RANDOM"
+  shift 2
   start=$(date +%s%N)
-  "$sparring" league --seeds 1-300 --jobs "$1" --out "$work/league$1" "$robot" > /dev/null
+  "$program" league --seeds 1-300 --jobs "$jobs" --keep none "$@" --out "$out" "$robot" > /dev/null
   end=$(date +%s%N)
+  cp "$out/results.jsonl" "$work/last-results.jsonl"
+  rm -rf "$out"
   awk -v s="$start" -v e="$end" 'BEGIN {printf "%.1f", 300 / ((e - s) / 1e9)}'
 }
-r1=$(league_rate 1)
-r2=$(league_rate 2)
-echo "300 battles of vormak against the target: $r1 a second with --jobs 1, $r2 with --jobs 2, ratio $(ratio "$r2" "$r1") (goal >= 1.8 on 2 cores)"
-cmp -s "$work/league1/results.jsonl" "$work/league2/results.jsonl" && echo "results.jsonl: the same for both"
+b1s="" r1s="" r2s="" u1s=""
+for _ in 1 2 3; do  # taken in turn, so that the machine's moods fall on all
+  [ -n "$base" ] && b1s+="$(league_rate "$base" 1)"$'\n'
+  r1s+="$(league_rate "$sparring" 1)"$'\n'
+  cp "$work/last-results.jsonl" "$work/results1.jsonl"
+  r2s+="$(league_rate "$sparring" 2)"$'\n'
+  cp "$work/last-results.jsonl" "$work/results2.jsonl"
+  u1s+="$(league_rate "$sparring" 1 --no-box)"$'\n'
+done
+r1=$(printf '%s' "$r1s" | median) r2=$(printf '%s' "$r2s" | median) u1=$(printf '%s' "$u1s" | median)
+echo "300 battles of vormak against the target, median of 3: boxed, $r1 a second with --jobs 1, $r2 with --jobs 2, ratio $(ratio "$r2" "$r1") (goal >= 1.8)"
+echo "         unboxed, $u1 a second with --jobs 1"
+if [ -n "$base" ]; then
+  b1=$(printf '%s' "$b1s" | median)
+  echo "87f80c0's league, unboxed (it had no box): $b1 a second with --jobs 1; boxed now $(ratio "$r1" "$b1") times it, unboxed $(ratio "$u1" "$b1") times (goal >= 2.5)"
+else
+  echo "87f80c0's league: not measured (this checkout does not hold that commit)"
+fi
+thinkless() { sed -E 's/"think_us": \{[^}]*\}//g' "$1"; }
+if [ "$(thinkless "$work/results1.jsonl")" = "$(thinkless "$work/results2.jsonl")" ]; then
+  echo "results.jsonl: the same for both, think times aside"
+else
+  echo "results.jsonl: NOT the same for one job and two"
+fi
 
 echo
 echo "== 7. the replay page in headless Chromium"

@@ -380,15 +380,19 @@ struct League {
           worker.orders = -1;
         }
       }
-      for (int slot = 0; slot < jobs && !ending; ++slot) {
-        Worker& worker = workers[slot];
-        if (worker.pid < 0 && !queue.empty() && !startOne(slot, before, &worker)) break;
-        // One battle ahead, so that it goes on from one to the next
-        // without waiting for what we do with the last.
-        while (worker.pid > 0 && worker.given.size() < 2 && !queue.empty() &&
-               giveBattle(&worker, queue.front())) {
-          queue.pop_front();
+      // Each worker one battle, then each one more, ahead, so that it goes
+      // on from one to the next without waiting for what we do with the
+      // last; no worker is given a second while another has none.
+      for (size_t depth = 1; depth <= 2 && !ending; ++depth) {
+        for (int slot = 0; slot < jobs && !queue.empty() && failure.empty(); ++slot) {
+          Worker& worker = workers[slot];
+          if (worker.pid < 0 && !startOne(slot, before, &worker)) break;
+          if (worker.given.size() < depth && giveBattle(&worker, queue.front())) {
+            queue.pop_front();
+          }
         }
+      }
+      for (Worker& worker : workers) {
         if (queue.empty() && worker.given.empty() && worker.orders >= 0) {  // its orders end
           close(worker.orders);
           worker.orders = -1;

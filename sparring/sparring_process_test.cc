@@ -472,6 +472,28 @@ TEST(SparringProcess, DescriptorsStayFewOverALongBattle) {
   EXPECT_TRUE(limited == free) << "the battle differs within 96 descriptors";
 }
 
+/// Given too few descriptors to watch its robots with, sparring never
+/// takes one for waiting, nor blames it: at the backstop the battle ends
+/// as its own failure, said plainly, with no results written, and nothing
+/// is left running.
+TEST(SparringProcess, TooFewDescriptorsToWatchWithEndTheBattleAsOurFailure) {
+  ScriptFolder folder;
+  std::string robot = folder.wrapper("plain", std::string(kTestRobots) + "/plain.py");
+  std::string out = folder.path() + "/out";
+  EXPECT_EQ(
+      runSparring(folder.path(),
+                  {"--ticks", "50", "--backstop-ms", "2000", "--out", out, VORMAK_BINARY, robot},
+                  {"/bin/sh", "-c", "ulimit -n 20 && exec \"$0\" \"$@\""}),
+      1);
+  std::string said = readFile(folder.path() + "/stderr");
+  EXPECT_NE(said.find("sparring: too few file descriptors to watch robot "), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("(the limit, ulimit -n, is 20): raise it\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("robot 2 ("), std::string::npos) << "a robot was blamed: " << said;
+  EXPECT_EQ(readFile(out + "/result.json"), "");
+  EXPECT_TRUE(testing::goneWithin(folder.path() + "/plain", 10)) << "a robot was left running";
+}
+
 /// What sparring writes to standard error when that is a terminal: run
 /// with a pseudo-terminal there, and everything it wrote to it.
 std::string onTerminal(std::vector<std::string> arguments) {

@@ -3,6 +3,7 @@
 #include "sparring/battle/battle.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +156,9 @@ struct Battle {
     }
     std::vector<WaitOutcome> outcomes = host.wait(who);
     for (size_t k = 0; k < who.size(); ++k) {
+      if (outcomes[k] == WaitOutcome::Unwatched) unwatched(who[k]);
+    }
+    for (size_t k = 0; k < who.size(); ++k) {
       int i = who[k];
       // A robot that goes leaves its last line of log whole or not.
       Answer answer = host.collect(i, outcomes[k] != WaitOutcome::Waiting);
@@ -192,7 +196,7 @@ struct Battle {
       if (outcomes[k] == WaitOutcome::Exited) record.robots[i].exitStatus = facts.exitStatus;
     }
     record.rounds.push_back(std::move(round));
-    if (config.stop != nullptr && *config.stop) {
+    if ((config.stop != nullptr && *config.stop) || !record.hostFailure.empty()) {
       interrupted = true;
       return false;
     }
@@ -388,6 +392,17 @@ struct Battle {
   }
 
   /// Points, the winner and the outcome of the game just played.
+  /// We cannot watch robot `i` for want of descriptors: the battle is the
+  /// host's failure, said once.
+  void unwatched(int i) {
+    if (!record.hostFailure.empty()) return;
+    struct rlimit files = {};
+    getrlimit(RLIMIT_NOFILE, &files);
+    record.hostFailure = "too few file descriptors to watch robot " + std::to_string(i + 1) +
+                         " with, so when it waits cannot be told (the limit, ulimit -n, is " +
+                         std::to_string(files.rlim_cur) + "): raise it";
+  }
+
   void score() { scoreGame(arena, config.target, interrupted, game, &record.robots); }
 
   void farewell() {
@@ -408,7 +423,9 @@ struct Battle {
       RobotResult& result = record.robots[i];
       result.exitStatus = status;
       connected[i] = false;
-      if (outcome == ExitOutcome::Interrupted) {  // a stop is ours, not the robot's fault
+      if (outcome == ExitOutcome::Interrupted || outcome == ExitOutcome::Unwatched) {
+        // A stop, or our want of descriptors, is ours, not the robot's fault.
+        if (outcome == ExitOutcome::Unwatched) unwatched(i);
         interrupted = true;
         continue;
       }
@@ -470,7 +487,9 @@ BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
   // A stop while the robots were taking their leave stops the battle too:
   // those not yet seen to go are killed, and none of them is blamed.
   if (!battle.interrupted && anyStarted) battle.farewell();
-  if (battle.interrupted) {
+  if (!battle.record.hostFailure.empty()) {
+    battle.record.stopped = battle.record.hostFailure;
+  } else if (battle.interrupted) {
     battle.record.stopped = "interrupted by signal " + std::to_string(*config.stop);
   }
   for (int i = 0; i < n; ++i) {

@@ -169,6 +169,10 @@ struct BattleRecord {
   int ticksPlayed = 0;   ///< over all games
   std::string stopped;   ///< why the battle ended before its end, if it did
   bool playable = true;  ///< false if no robot could be started
+  /// Why sparring itself could not play the battle on (it ran out of
+  /// descriptors to watch a robot with): no robot's fault, and its results
+  /// are not to be written.
+  std::string hostFailure;
 };
 
 struct BattleHost;

@@ -11,6 +11,7 @@ WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts) {
   switch (outcome) {
     case WaitOutcome::Waiting:
     case WaitOutcome::Interrupted:
+    case WaitOutcome::Unwatched:  // the host's failure, not the robot's
       return {};
     case WaitOutcome::Flooded:
       return {ProblemKind::Flood,

@@ -16,6 +16,7 @@ TEST(WaitProblem, EachOutcomeItsKindAndItsWords) {
   } cases[] = {
       {WaitOutcome::Waiting, 3, ProblemKind::None, "", false},
       {WaitOutcome::Interrupted, 0, ProblemKind::None, "", false},
+      {WaitOutcome::Unwatched, 0, ProblemKind::None, "", false},  // ours, not the robot's
       {WaitOutcome::Flooded, 100001, ProblemKind::Flood,
        "it wrote more than 100000 lines in tick 5 of game 1: it floods", false},
       {WaitOutcome::Flooded, 12, ProblemKind::Flood,

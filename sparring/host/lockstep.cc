@@ -251,7 +251,7 @@ Quick quickLook(RobotLink* link) {
   RobotWatch& watch = link->watch;
   size_t first = link->boxed ? 1 : 0;  // in a box, after its init
   if (!link->toSend.empty() || watch.processes.size() != first + 1 ||
-      watch.processes[first].threads.size() != 1) {
+      watch.processes[first].threads.size() != 1 || anyStarved(watch.processes)) {
     return Quick::Unknown;
   }
   ProcessWatch& process = watch.processes[first];
@@ -299,6 +299,7 @@ bool wantsToRun(const RobotLink& link) {
   for (const ProcessWatch& process : link.watch.processes) {
     for (const ThreadWatch& thread : process.threads) {
       int fd = process.threads.size() > 1 ? thread.statFd : process.statFd;
+      if (fd < 0 && process.starved) continue;  // unseen: the backstop's clock runs on
       if (!readAgain(fd, text, sizeof text) || text[0] == '\0') return true;
       const char* state = statField(text, 3);
       if (state != nullptr && *state == 'R') return true;
@@ -360,6 +361,12 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   if (ended != nullptr) *ended = false;
   if (link->pid <= 0 || !inputIsTaken(*link)) return false;
   if (link->watch.processes.empty()) listThreads(link);
+  // A file missing for want of descriptors leaves the proof without its
+  // ground: never taken for waiting until the list is made whole again.
+  if (anyStarved(link->watch.processes)) {
+    listThreads(link);
+    if (anyStarved(link->watch.processes)) return false;
+  }
   // Every count, then every state, then every count again. A thread seen
   // asleep whose counts did not move between the first and the last read
   // was off its CPU all that time; so if all are asleep and none moved,
@@ -420,10 +427,10 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       }
       if (quick == Quick::Waits) {
         takeWhatItWrote(link);
-        outcomes[i] = floods(*link)                    ? WaitOutcome::Flooded
-                      : link->outputEnded              ? WaitOutcome::OutputClosed
+        outcomes[i] = floods(*link)                  ? WaitOutcome::Flooded
+                      : link->outputEnded            ? WaitOutcome::OutputClosed
                       : link->watch.thinkNs > budget ? WaitOutcome::OverBudget
-                                                       : WaitOutcome::Waiting;
+                                                     : WaitOutcome::Waiting;
         settled[i] = true;
         continue;
       }
@@ -462,7 +469,10 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
           outcomes[i] = WaitOutcome::OverBudget;
           settled[i] = true;
         } else if (pastBackstop(&backstops[i], links[i], now, limits)) {
-          outcomes[i] = WaitOutcome::Backstop;
+          // Unseen for want of descriptors all that while, it is not the
+          // robot that failed.
+          outcomes[i] = anyStarved(links[i]->watch.processes) ? WaitOutcome::Unwatched
+                                                              : WaitOutcome::Backstop;
           settled[i] = true;
         }
       }
@@ -537,7 +547,8 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
         break;
       }
       if (pastBackstop(&backstop, link, now, limits)) {
-        outcome = ExitOutcome::Backstop;
+        outcome =
+            anyStarved(link->watch.processes) ? ExitOutcome::Unwatched : ExitOutcome::Backstop;
         break;
       }
     }

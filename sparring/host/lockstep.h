@@ -60,7 +60,7 @@ namespace sparring {
 constexpr long long kShortTimerNs = 1000000;
 
 struct WaitLimits {
-  long long cpuMs = 5000;        ///< CPU time a robot may use in one wait
+  long long cpuMs = 5000;  ///< CPU time a robot may use in one wait
   /// wall-clock time a robot may spend in a wait neither running, nor ready
   /// to run, nor waiting for input
   long long backstopMs = 60000;
@@ -79,11 +79,14 @@ enum class WaitOutcome {
   Backstop,
   Flooded,
   OutputClosed,
-  Interrupted
+  Interrupted,
+  Unwatched  ///< at the backstop, unseen for want of descriptors: the host's failure
 };
 
 /// Waits for every robot in `links` until it waits for input, has exited,
-/// has flooded, has used up its CPU budget, or the backstop has passed;
+/// has flooded, has used up its CPU budget, or the backstop has passed
+/// (Unwatched if all that while it could not be watched for want of
+/// descriptors);
 /// each one's lines are collected in its `received`, and its think time in
 /// the wait, if it was seen waiting at its end, in its watch's `thinkNs`
 /// (-1 if not). `stop`, when set,
@@ -93,7 +96,7 @@ enum class WaitOutcome {
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
                                      const volatile sig_atomic_t* stop, bool maySpin);
 
-enum class ExitOutcome { Exited, Stuck, OverBudget, Backstop, Interrupted };
+enum class ExitOutcome { Exited, Stuck, OverBudget, Backstop, Interrupted, Unwatched };
 
 /// Closes the robot's input and waits for it to end, collecting its last
 /// lines, then ends what it started. It is killed once it sleeps with

@@ -6,8 +6,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <time.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,29 +51,36 @@ void switchesOf(const char* status, char* into, size_t size) {
   into[used] = '\0';
 }
 
+/// Whether an open that failed failed for want of descriptors.
+bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
 /// Opens what is looked at of a thread; `alone` when it is its process's
-/// only one.
-void openThread(pid_t pid, pid_t tid, bool alone, ThreadWatch* thread) {
+/// only one. `starved` is told if a file could not be opened for want of
+/// descriptors.
+void openThread(pid_t pid, pid_t tid, bool alone, ThreadWatch* thread, bool* starved) {
+  auto open = [&](const char* pattern) {
+    int fd = openProc(pattern, pid, tid);
+    if (fd < 0 && outOfDescriptors()) *starved = true;
+    return fd;
+  };
   thread->tid = tid;
   // A process of one thread: the state in its own stat is that thread's.
-  if (!alone) thread->statFd = openProc("/proc/%d/task/%d/stat", pid, tid);
-  thread->countFd = openProc("/proc/%d/task/%d/schedstat", pid, tid);
+  if (!alone) thread->statFd = open("/proc/%d/task/%d/stat");
+  thread->countFd = open("/proc/%d/task/%d/schedstat");
   if (thread->countFd < 0) {  // a kernel without scheduler statistics
-    thread->countFd = openProc("/proc/%d/task/%d/status", pid, tid);
+    thread->countFd = open("/proc/%d/task/%d/status");
     thread->countFromStatus = true;
   }
-  thread->childrenFd = openProc("/proc/%d/task/%d/children", pid, tid);
+  thread->childrenFd = open("/proc/%d/task/%d/children");
   char text[1024];
-  thread->syscallFd = openProc("/proc/%d/task/%d/syscall", pid, tid);
+  thread->syscallFd = open("/proc/%d/task/%d/syscall");
   if (thread->syscallFd >= 0 && pread(thread->syscallFd, text, sizeof text, 0) < 0) {
     close(thread->syscallFd);  // we may not trace it
     thread->syscallFd = -1;
   }
   // Where it sleeps is asked of a thread whose call we may not read, and of
   // one alone in its process, which may forbid its reading later.
-  if (thread->syscallFd < 0 || alone) {
-    thread->wchanFd = openProc("/proc/%d/task/%d/wchan", pid, tid);
-  }
+  if (thread->syscallFd < 0 || alone) thread->wchanFd = open("/proc/%d/task/%d/wchan");
   if (readAgain(thread->childrenFd, text, sizeof text)) thread->children = text;
 }
 
@@ -99,6 +106,7 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     process.pid = pid;
     pending.erase(pending.begin());
     process.statFd = openProc("/proc/%d/stat", process.pid);
+    if (process.statFd < 0 && outOfDescriptors()) process.starved = true;
     // Between the children list and the open, the child may have ended and
     // its pid come round to another process, anyone's: one whose parent is
     // not the one that named it is not the robot's.
@@ -116,6 +124,7 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     if (dir == nullptr && (errno == EMFILE || errno == ENFILE)) {
       // Out of descriptors, it cannot be watched, and is never taken for
       // waiting: a thread whose counts cannot be read is one that moved.
+      process.starved = true;
       process.threads.assign(1, ThreadWatch{});
       process.threads[0].tid = process.pid;
       processes->push_back(std::move(process));
@@ -131,10 +140,13 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     }
     closedir(dir);
     std::sort(tids.begin(), tids.end());
-    if (tids.size() == 1) process.taskFd = openProc("/proc/%d/task", process.pid);
+    if (tids.size() == 1) {
+      process.taskFd = openProc("/proc/%d/task", process.pid);
+      if (process.taskFd < 0 && outOfDescriptors()) process.starved = true;
+    }
     process.threads.assign(tids.size(), ThreadWatch{});
     for (size_t i = 0; i < tids.size(); ++i) {
-      openThread(process.pid, tids[i], tids.size() == 1, &process.threads[i]);
+      openThread(process.pid, tids[i], tids.size() == 1, &process.threads[i], &process.starved);
       for (pid_t child : pidsIn(process.threads[i].children))
         pending.push_back({child, process.pid});
     }
@@ -162,6 +174,13 @@ const char* statField(const char* stat, int field) {
     if (p == nullptr) return nullptr;
   }
   return p + 1;
+}
+
+bool anyStarved(const std::vector<ProcessWatch>& processes) {
+  for (const ProcessWatch& process : processes) {
+    if (process.starved) return true;
+  }
+  return false;
 }
 
 void forgetProcesses(std::vector<ProcessWatch>* processes) {

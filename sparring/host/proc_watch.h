@@ -42,6 +42,9 @@ struct ProcessWatch {
   bool memoryTried = false;
   int taskFd =
       -1;  ///< /proc/PID/task of a process of one thread: its link count tells if it still is
+  /// A file of it could not be opened for want of descriptors: what it does
+  /// cannot be told, and the lockstep gives up on the battle.
+  bool starved = false;
   std::vector<ThreadWatch> threads;
 };
 
@@ -76,6 +79,10 @@ struct RobotWatch {
 /// threads (at most 64 processes); `family` keeps the latest few hundred
 /// pids ever seen below it, so that one orphaned since still ends with it.
 void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vector<pid_t>* family);
+
+/// Whether a file of any of the processes could not be opened for want of
+/// descriptors.
+bool anyStarved(const std::vector<ProcessWatch>& processes);
 
 /// Closes all that the list had open, and empties it.
 void forgetProcesses(std::vector<ProcessWatch>* processes);

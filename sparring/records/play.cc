@@ -30,6 +30,10 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   });
   if (showProgress) fprintf(stderr, "\r%60s\r", "");
 
+  if (!record.hostFailure.empty()) {  // no results to write: the reason is all there is
+    std::cerr << (speak ? "sparring: " : "") << record.hostFailure << "\n";
+    return 1;
+  }
   bool problem = anyProblem(record);
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
   std::ostringstream summary, picture, result;

@@ -156,10 +156,8 @@ struct Battle {
     }
     std::vector<WaitOutcome> outcomes = host.wait(who);
     for (size_t k = 0; k < who.size(); ++k) {
-      if (outcomes[k] == WaitOutcome::Unwatched) unwatched(who[k]);
-    }
-    for (size_t k = 0; k < who.size(); ++k) {
       int i = who[k];
+      if (outcomes[k] == WaitOutcome::Unwatched) unwatched(i);
       // A robot that goes leaves its last line of log whole or not.
       Answer answer = host.collect(i, outcomes[k] != WaitOutcome::Waiting);
       round.exchanges.push_back({i,

@@ -54,15 +54,19 @@ void switchesOf(const char* status, char* into, size_t size) {
 /// Whether an open that failed failed for want of descriptors.
 bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
+/// Opens a /proc file of the watch, as openProc does; `starved` is told if
+/// it could not be opened for want of descriptors.
+int openWatched(const char* pattern, pid_t pid, pid_t tid, bool* starved) {
+  int fd = openProc(pattern, pid, tid);
+  if (fd < 0 && outOfDescriptors()) *starved = true;
+  return fd;
+}
+
 /// Opens what is looked at of a thread; `alone` when it is its process's
 /// only one. `starved` is told if a file could not be opened for want of
 /// descriptors.
 void openThread(pid_t pid, pid_t tid, bool alone, ThreadWatch* thread, bool* starved) {
-  auto open = [&](const char* pattern) {
-    int fd = openProc(pattern, pid, tid);
-    if (fd < 0 && outOfDescriptors()) *starved = true;
-    return fd;
-  };
+  auto open = [&](const char* pattern) { return openWatched(pattern, pid, tid, starved); };
   thread->tid = tid;
   // A process of one thread: the state in its own stat is that thread's.
   if (!alone) thread->statFd = open("/proc/%d/task/%d/stat");
@@ -105,8 +109,7 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     auto [pid, parent] = pending.front();
     process.pid = pid;
     pending.erase(pending.begin());
-    process.statFd = openProc("/proc/%d/stat", process.pid);
-    if (process.statFd < 0 && outOfDescriptors()) process.starved = true;
+    process.statFd = openWatched("/proc/%d/stat", process.pid, 0, &process.starved);
     // Between the children list and the open, the child may have ended and
     // its pid come round to another process, anyone's: one whose parent is
     // not the one that named it is not the robot's.
@@ -121,7 +124,7 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", process.pid);
     DIR* dir = opendir(path);
-    if (dir == nullptr && (errno == EMFILE || errno == ENFILE)) {
+    if (dir == nullptr && outOfDescriptors()) {
       // Out of descriptors, it cannot be watched, and is never taken for
       // waiting: a thread whose counts cannot be read is one that moved.
       process.starved = true;
@@ -141,8 +144,7 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     closedir(dir);
     std::sort(tids.begin(), tids.end());
     if (tids.size() == 1) {
-      process.taskFd = openProc("/proc/%d/task", process.pid);
-      if (process.taskFd < 0 && outOfDescriptors()) process.starved = true;
+      process.taskFd = openWatched("/proc/%d/task", process.pid, 0, &process.starved);
     }
     process.threads.assign(tids.size(), ThreadWatch{});
     for (size_t i = 0; i < tids.size(); ++i) {

@@ -306,8 +306,8 @@ struct League {
       int quiet = open("/dev/null", O_WRONLY);
       dup2(quiet, STDOUT_FILENO);
       dup2(reasonsOut, STDERR_FILENO);
-      CpuMask all;
-      if (jobs == given && options.battle.config.cpu == kCpuAuto) keepToCpu(cpus[slot], &all);
+      CpuMask before;  // for good: it is the worker's CPU from now on
+      if (jobs == given && options.battle.config.cpu == kCpuAuto) keepToCpu(cpus[slot], &before);
     };
     auto play = [this, slot](uint32_t battle) { return playInWorker(battle, slot); };
     std::string error;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whether the lockstep holds for robots that hand work between threads and
 # processes, and for runtimes that keep timers of their own (the Java robot
-# with two collectors, a multiprocessing Python robot, Go): plays the same
+# with two collectors, a multiprocessing Python robot, Go; and a Java robot
+# that throws at its 65th radar message, so is taken out of every battle
+# that lasts that long, on its way out of the virtual machine): plays the same
 # league RUNS times, beside HOGS busy loops on every core (1; HOGS=0 leaves
 # the machine alone), and prints how many runs gave another results.jsonl
 # than the first and how many robots were taken out. With HALF=1 only the
@@ -21,7 +23,8 @@ build=${BUILD:-build}
 robots=(./"$build"/vormak sparring/test_robots/coprocess.sh
         sparring/test_robots/worker_threads.js ./"$build"/sparring/go_robot
         sparring/test_robots/chain.sh ./"$build"/sparring/java_robot_default.sh
-        ./"$build"/sparring/java_robot_parallel.sh sparring/test_robots/multiprocess.py)
+        ./"$build"/sparring/java_robot_parallel.sh sparring/test_robots/multiprocess.py
+        ./"$build"/sparring/java_robot_throwing.sh)
 work=$(mktemp -d)
 hogs=()
 unhog() {

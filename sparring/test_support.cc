@@ -22,6 +22,7 @@ namespace sparring::testing {
 const char* const kTestRobots = SPARRING_TEST_ROBOTS;
 const char* const kGoRobot = SPARRING_GO_ROBOT;
 const char* const kJavaRobot = SPARRING_JAVA_ROBOT;
+const char* const kJavaThrowingRobot = SPARRING_JAVA_THROWING_ROBOT;
 const char* const kJavaParallelRobot = SPARRING_JAVA_PARALLEL_ROBOT;
 const char* const kSparring = SPARRING_BINARY;
 

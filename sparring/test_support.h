@@ -21,6 +21,8 @@ extern const char* const kGoRobot;
 /// and with the parallel one.
 extern const char* const kJavaRobot;
 extern const char* const kJavaParallelRobot;
+/// The Java test robot, whose main thread throws at its 65th radar message.
+extern const char* const kJavaThrowingRobot;
 /// The sparring program under test.
 extern const char* const kSparring;
 

@@ -73,15 +73,34 @@ bool isInputPipe(const RobotLink& link, pid_t pid, int fd) {
   return strcmp(target, expected) == 0;
 }
 
+/// Whether thread `tid` of process `pid` is a Java virtual machine's VM
+/// thread, by the name the virtual machine gives it.
+bool isVmThread(pid_t pid, pid_t tid) {
+  int fd = openProc("/proc/%d/task/%d/comm", pid, tid);
+  if (fd < 0) return false;
+  char name[32];
+  bool read = readAgain(fd, name, sizeof name);
+  close(fd);
+  return read && strcmp(name, "VM Thread\n") == 0;
+}
+
 /// Looks at the sleep of `thread`, proven asleep in `call`: false if it is
 /// a short timer, which is part of the answer.
-bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const BlockedCall& call,
-                    Sleepers* sleepers) {
+bool sleepIsSettled(const RobotLink& link, ProcessWatch& process, const ThreadWatch& thread,
+                    const BlockedCall& call, Sleepers* sleepers) {
   Sleep sleep = sleepOf(call, [&process](uint64_t address, void* into, size_t size) {
     return readMemory(&process, address, into, size);
   });
   if (sleep.timed) {
     if (sleep.leftNs >= 0 && sleep.leftNs <= kShortTimerNs) return false;
+    // The VM thread waits a second at a time while the virtual machine
+    // runs; on its way out it waits in steps of 10 ms, up to 300 ms, for
+    // the threads in native code (a reader asleep in read(2)) to stop. Its
+    // end is part of the answer: taken for waiting, the robot would be sent
+    // the next round, and its reader woken by it would let it end there.
+    if (sleep.leftNs >= 0 && sleep.leftNs <= kVmExitStepNs && isVmThread(process.pid, thread.tid)) {
+      return false;
+    }
     sleepers->timer = true;
   }
   // Whether it reads its input matters only before its first line.
@@ -129,7 +148,7 @@ Seen lookAtStates(RobotLink& link, Sleepers* sleepers) {
         BlockedCall call;
         bool known = false;
         if (!readBlockedCall(&thread, &call, &known)) return Seen::Awake;
-        if (known && !sleepIsSettled(link, process, call, sleepers)) return Seen::Awake;
+        if (known && !sleepIsSettled(link, process, thread, call, sleepers)) return Seen::Awake;
         // "S" is the state a thread sets before it checks whether it must
         // sleep; preempted then, it stays runnable with that letter and its
         // counts still, for as long as others hold the CPU (bash's every

@@ -13,7 +13,8 @@
 //    thread another has woken shows as running until it has run,
 //  - no thread sleeps on a timer due within kShortTimerNs (1 ms): such a
 //    sleep is part of the answer (a collector's or a safepoint's back-off,
-//    a robot's short pause), and
+//    a robot's short pause), nor a Java virtual machine's VM thread on one
+//    due within kVmExitStepNs (10 ms), its steps on its way out, and
 //  - before its first line, no thread sleeps on a timer at all, unless one
 //    waits for its input: a timer then is its start-up (a wrapper's
 //    `sleep`, a pause before it speaks),
@@ -58,6 +59,9 @@ namespace sparring {
 
 /// A timer due within this long is part of the answer.
 constexpr long long kShortTimerNs = 1000000;
+/// A Java virtual machine's VM thread on a timer due within this long is on
+/// its way out, and that is part of the answer too.
+constexpr long long kVmExitStepNs = 10000000;
 
 struct WaitLimits {
   long long cpuMs = 5000;  ///< CPU time a robot may use in one wait

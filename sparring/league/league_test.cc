@@ -397,6 +397,38 @@ TEST(League, EveryRuntimePlaysTheSameLeagueBoxedAndUnboxed) {
   playTheSameEveryWay(folder, args, 3, {{false, 0}, {false, 3}, {true, 0}, {true, 3}});
 }
 
+/// A Java robot whose main thread throws at its 65th radar message, while
+/// its reader thread sleeps in read(2), ends in the tick it threw in, quiet
+/// and beside four busy loops a core: the virtual machine's way out, which
+/// waits for the reader in steps of 10 ms, is not taken for waiting, so it
+/// is never sent the next round, whose line would wake the reader and let it
+/// end there instead.
+TEST(League, AJavaRobotThatThrowsEndsInTheTickItThrewIn) {
+  ScriptFolder folder;
+  std::string first;
+  for (int sets : {0, 4}) {
+    std::string out = folder.path() + "/hogs" + std::to_string(sets);
+    std::vector<std::unique_ptr<testing::CpuHogs>> hogs;
+    for (int i = 0; i < sets; ++i) hogs.push_back(std::make_unique<testing::CpuHogs>());
+    ASSERT_EQ(runSparring(folder.path(), {"league", "--out", out, "--seeds", "1-6", "--games", "2",
+                                          "--ticks", "300", "--jobs", "3", "--keep", "none",
+                                          VORMAK_BINARY, testing::kJavaThrowingRobot}),
+              0)
+        << readFile(folder.path() + "/stderr");
+    std::string results = testing::withoutBoxes(readFile(out + "/results.jsonl"));
+    EXPECT_NE(results.find("\"problem\": \"it ended early, in tick 65 of game 1: it exited with "
+                           "status 1\""),
+              std::string::npos)
+        << "beside " << sets << " sets of busy loops:\n"
+        << results;
+    if (first.empty()) first = results;
+    EXPECT_TRUE(results == first) << "beside " << sets
+                                  << " sets of busy loops, the league differs:\n"
+                                  << first << "\n---\n"
+                                  << results;
+  }
+}
+
 /// A league stopped by SIGINT and resumed gives what one played straight
 /// through gives; and the stopped one never holds half a line.
 TEST(League, StoppedAndResumedIsPlayedStraightThrough) {

@@ -2,6 +2,8 @@
 // the main thread through a LinkedBlockingQueue, and the main thread works
 // out the answer. While it waits, the reader sleeps in read(2), the main
 // thread on the queue, and the virtual machine's own threads on their timers.
+// Given a second word N, the main thread throws at the Nth radar message, and
+// the virtual machine ends with the reader still asleep in read(2).
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.io.PrintStream;
@@ -40,6 +42,8 @@ public class Robot {
 
   public static void main(String[] args) throws Exception {
     String name = args.length > 0 ? args[0] : "JAVA-Q";
+    int throwAt = args.length > 1 ? Integer.parseInt(args[1]) : -1;
+    int radars = 0;
     PrintStream out = new PrintStream(System.out, false, "UTF-8");
     LinkedBlockingQueue<String> lines = new LinkedBlockingQueue<>();
     Thread reader = new Thread(() -> {
@@ -65,6 +69,9 @@ public class Robot {
       if (line.equals(END) || line.trim().equals("ExitRobot")) {
         out.flush();
         System.exit(0);
+      }
+      if (line.startsWith("Radar ") && ++radars == throwAt) {
+        throw new IllegalStateException("radar message " + radars);
       }
       for (String command : answer(line, name)) out.println(command);
       out.flush();

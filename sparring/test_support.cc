@@ -43,10 +43,20 @@ std::vector<std::string> sentIn(const BattleRecord& record, const std::string& h
   for (const Round& round : record.rounds) {
     if (roundHeading(round.id) != heading) continue;
     for (const Exchange& exchange : round.exchanges) {
-      if (exchange.robot == robot) return exchange.sent;
+      if (exchange.robot == robot) return linesOf(exchange.sent);
     }
   }
   return {};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {

@@ -34,6 +34,9 @@ BattleRecord battle(const std::vector<RobotCommand>& robots, uint64_t seed = 1, 
 /// The lines robot `robot` (from 0) was sent in the round headed `heading`.
 std::vector<std::string> sentIn(const BattleRecord& record, const std::string& heading, int robot);
 
+/// The lines of a text of lines, each ending in "\n" (the last may not).
+std::vector<std::string> linesOf(const std::string& text);
+
 /// Whether `lines` holds `line`.
 bool contains(const std::vector<std::string>& lines, const std::string& line);
 

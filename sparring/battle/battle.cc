@@ -68,6 +68,25 @@ const char* problemKindName(ProblemKind kind) {
 
 namespace {
 
+/// When in the battle a round is, as a robot's problem in it says:
+/// "before the battle", "at the start of game 1", "in tick 5 of game 1",
+/// "at the end of game 1".
+std::string whenOf(const RoundId& id) {
+  std::string game = "game " + std::to_string(id.game);
+  switch (id.phase) {
+    case RoundId::Phase::GameStart:
+      return "at the start of " + game;
+    case RoundId::Phase::Tick:
+      return "in tick " + std::to_string(id.tick) + " of " + game;
+    case RoundId::Phase::GameEnd:
+      return "at the end of " + game;
+    case RoundId::Phase::Handshake:
+    case RoundId::Phase::Farewell:
+      break;
+  }
+  return "before the battle";
+}
+
 /// A battle in progress: its host, the world of the current game and the
 /// record.
 struct Battle {
@@ -80,6 +99,7 @@ struct Battle {
   Arena arena{};
   GameRecord* game = nullptr;  ///< the game being played, if one is
   bool interrupted = false;
+  std::vector<int> who{};  ///< the robots sent something in the round being played
 
   int count() const { return static_cast<int>(connected.size()); }
 
@@ -132,26 +152,18 @@ struct Battle {
     if (result.notUnderstood++ == 0) result.firstNotUnderstood = line;
   }
 
-  /// Sends every connected robot its `messages` (robots with none are left
-  /// out, unless `everyone`), waits for all of them in lockstep, records
-  /// the round, takes out those that failed and applies the others'
-  /// commands in the order of their numbers. False if interrupted.
-  bool exchange(const RoundId& id, const std::string& when,
-                std::vector<std::vector<std::string>>&& messages, bool everyone = false) {
+  /// Sends every connected robot its `texts`, its messages each ending in
+  /// "\n" (robots with none are left out, unless `everyone`), waits for all
+  /// of them in lockstep, records the round, takes out those that failed
+  /// and applies the others' commands in the order of their numbers. False
+  /// if interrupted.
+  bool exchange(const RoundId& id, std::vector<std::string>&& texts, bool everyone = false) {
     Round round;
     round.id = id;
-    std::vector<int> who;
+    who.clear();
     for (int i = 0; i < count(); ++i) {
-      if (!connected[i] || (messages[i].empty() && !everyone)) continue;
-      size_t length = 0;
-      for (const std::string& message : messages[i]) length += message.size() + 1;
-      std::string text;
-      text.reserve(length);
-      for (const std::string& message : messages[i]) {
-        text += message;
-        text += '\n';
-      }
-      host.send(i, text);
+      if (!connected[i] || (texts[i].empty() && !everyone)) continue;
+      host.send(i, texts[i]);
       who.push_back(i);
     }
     std::vector<WaitOutcome> outcomes = host.wait(who);
@@ -160,12 +172,8 @@ struct Battle {
       if (outcomes[k] == WaitOutcome::Unwatched) unwatched(i);
       // A robot that goes leaves its last line of log whole or not.
       Answer answer = host.collect(i, outcomes[k] != WaitOutcome::Waiting);
-      round.exchanges.push_back({i,
-                                 std::move(messages[i]),
-                                 std::move(answer.received),
-                                 std::move(answer.logged),
-                                 -1,
-                                 {}});
+      round.exchanges.push_back(
+          {i, std::move(texts[i]), std::move(answer.received), std::move(answer.logged), -1, {}});
       noteLongLines(i, answer.longLines, &round.exchanges.back());
       long long thinkNs = answer.thinkNs;
       if (outcomes[k] == WaitOutcome::Waiting) {
@@ -184,7 +192,7 @@ struct Battle {
         continue;
       }
       // Every robot's first wait, that of the first round, is its start.
-      WaitFacts facts{when, round.exchanges.back().received.size(), answer.status,
+      WaitFacts facts{whenOf(id), round.exchanges.back().received.size(), answer.status,
                       record.rounds.empty() ? config.startMs : config.deadlineMs,
                       config.backstopMs};
       WaitProblem problem = problemOfWait(outcomes[k], facts);
@@ -261,8 +269,7 @@ struct Battle {
   }
 
   bool handshake() {
-    if (!exchange({RoundId::Phase::Handshake}, "before the battle",
-                  std::vector<std::vector<std::string>>(count()), true)) {
+    if (!exchange({RoundId::Phase::Handshake}, std::vector<std::string>(count()), true)) {
       return false;
     }
     for (int i = 0; i < count(); ++i) {
@@ -273,11 +280,11 @@ struct Battle {
                     std::string(options.empty() ? whySilent(i) : ""));
       }
     }
-    if (!exchange({RoundId::Phase::Handshake}, "before the battle",
-                  std::vector<std::vector<std::string>>(count(), {"Initialize 1"}))) {
+    if (!exchange({RoundId::Phase::Handshake},
+                  std::vector<std::string>(count(), "Initialize 1\n"))) {
       return false;
     }
-    std::vector<std::vector<std::string>> messages(count());
+    std::vector<std::string> texts(count());
     for (int i = 0; i < count(); ++i) {
       RobotResult& result = record.robots[i];
       Introduction said = readIntroduction(lastReceived(i));
@@ -286,23 +293,25 @@ struct Battle {
       if (connected[i] && result.name.empty())
         takeOut(i, ProblemKind::Protocol, "it gave no name on Initialize 1");
       result.colour = isColour(said.colour) ? said.colour : paletteColour(i);
-      messages[i] = welcomeMessages(result.name, result.colour);
+      texts[i] = welcomeText(result.name, result.colour);
       if (said.gaveColour && !isColour(said.colour)) {
         warnings[i].push_back(colourWarning(said.colour, result.colour));
       }
     }
-    return exchange({RoundId::Phase::Handshake}, "before the battle", std::move(messages));
+    return exchange({RoundId::Phase::Handshake}, std::move(texts));
   }
 
-  /// The messages of tick `tick` for living robot `i`, with the warnings
-  /// it has earned since its last.
-  std::vector<std::string> messagesOfTick(int i, int tick, const TickEvents* events,
-                                          int robotsLeft) {
-    std::vector<std::string> messages = tickMessages(arena, i, tick, events, robotsLeft);
+  /// Adds to `text` the messages of tick `tick` for living robot `i`, with
+  /// the warnings it has earned since its last.
+  void appendTickText(std::string* text, int i, int tick, const TickEvents* events,
+                      int robotsLeft) {
+    appendTickMessages(text, arena, i, tick, events, robotsLeft);
     record.robots[i].warnings += static_cast<int>(warnings[i].size());
-    for (std::string& warning : warnings[i]) messages.push_back(std::move(warning));
+    for (const std::string& warning : warnings[i]) {
+      *text += warning;
+      *text += '\n';
+    }
     warnings[i].clear();
-    return messages;
   }
 
   void recordPositions() {
@@ -319,7 +328,6 @@ struct Battle {
   }
 
   void playGame(int number) {
-    std::string name = "game " + std::to_string(number);
     record.games.emplace_back();
     game = &record.games.back();
     arena = makeArena(config.seed, number, count(), config.target);
@@ -335,8 +343,8 @@ struct Battle {
     // over when at most one fighter is left, at once if the others are out.
     bool contest = count() + (config.target ? 1 : 0) >= 2;
 
-    bool playing = exchange({RoundId::Phase::GameStart, number}, "at the start of " + name,
-                            std::vector<std::vector<std::string>>(count(), {"GameStarts"}));
+    bool playing = exchange({RoundId::Phase::GameStart, number},
+                            std::vector<std::string>(count(), "GameStarts\n"));
     std::vector<bool> toldDead(count(), false);
     std::vector<TickEvents> events;
     int lastLeft = -1;
@@ -344,20 +352,19 @@ struct Battle {
          ++tick) {
       recordPositions();
       int left = fightersLeft(arena);
-      std::vector<std::vector<std::string>> messages(count());
+      std::vector<std::string> texts(count());
       for (int i = 0; i < count(); ++i) {
         int robotsLeft = left != lastLeft ? left : -1;
         if (arena.robots[i].alive) {
-          messages[i] = messagesOfTick(i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
+          appendTickText(&texts[i], i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
           continue;
         }
-        if (game->deathTick[i] > 0 && !toldDead[i]) messages[i].push_back("Dead");
+        if (game->deathTick[i] > 0 && !toldDead[i]) texts[i] += "Dead\n";
         toldDead[i] = true;
-        if (robotsLeft >= 0) messages[i].push_back("RobotsLeft " + std::to_string(robotsLeft));
+        if (robotsLeft >= 0) texts[i] += "RobotsLeft " + std::to_string(robotsLeft) + "\n";
       }
       lastLeft = left;
-      std::string when = "in tick " + std::to_string(tick) + " of " + name;
-      if (!exchange({RoundId::Phase::Tick, number, tick}, when, std::move(messages))) break;
+      if (!exchange({RoundId::Phase::Tick, number, tick}, std::move(texts))) break;
       std::vector<bool> aliveBefore(count());
       for (int i = 0; i < count(); ++i) aliveBefore[i] = arena.robots[i].alive;
       bool targetBefore = arena.target.alive;
@@ -376,15 +383,13 @@ struct Battle {
     if (interrupted) return;
 
     int left = fightersLeft(arena);
-    std::vector<std::vector<std::string>> messages(count());
+    std::vector<std::string> texts(count());
     for (int i = 0; i < count(); ++i) {
-      if (!arena.robots[i].alive && game->deathTick[i] > 0 && !toldDead[i]) {
-        messages[i].push_back("Dead");
-      }
-      if (left != lastLeft) messages[i].push_back("RobotsLeft " + std::to_string(left));
-      messages[i].push_back("GameFinishes");
+      if (!arena.robots[i].alive && game->deathTick[i] > 0 && !toldDead[i]) texts[i] += "Dead\n";
+      if (left != lastLeft) texts[i] += "RobotsLeft " + std::to_string(left) + "\n";
+      texts[i] += "GameFinishes\n";
     }
-    exchange({RoundId::Phase::GameEnd, number}, "at the end of " + name, std::move(messages));
+    exchange({RoundId::Phase::GameEnd, number}, std::move(texts));
     game = nullptr;
     takeOutOverBounds();
   }
@@ -415,7 +420,7 @@ struct Battle {
       Answer answer = host.collect(i, true);
       int status = outcome == ExitOutcome::Exited ? answer.status : -1;
       round.exchanges.push_back(
-          {i, {"ExitRobot"}, std::move(answer.received), std::move(answer.logged), -1, {}});
+          {i, "ExitRobot\n", std::move(answer.received), std::move(answer.logged), -1, {}});
       noteLongLines(i, answer.longLines, &round.exchanges.back());
       keepWithinBudget(&round.exchanges.back());
       RobotResult& result = record.robots[i];

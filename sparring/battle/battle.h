@@ -59,7 +59,7 @@ struct BattleConfig {
 /// wrote to its log (standard error) meanwhile.
 struct Exchange {
   int robot = 0;
-  std::vector<std::string> sent;
+  std::string sent;  ///< the lines it was sent as they were written to it, each ending in "\n"
   std::vector<std::string> received;
   std::vector<std::string> logged;
   long long thinkUs = -1;  ///< its CPU time in the round, if it was seen waiting at its end

@@ -25,6 +25,7 @@ namespace {
 using testing::battle;
 using testing::contains;
 using testing::kTestRobots;
+using testing::linesOf;
 using testing::ScriptFolder;
 using testing::sentIn;
 
@@ -34,11 +35,7 @@ std::string g(double value) {
   return text;
 }
 
-std::string transcriptOf(const BattleRecord& record) {
-  std::ostringstream out;
-  writeTranscript(record, out);
-  return out.str();
-}
+std::string transcriptOf(const BattleRecord& record) { return transcriptText(record); }
 
 TEST(Battle, HandshakeAsTheServerSpeaksIt) {
   BattleRecord record = battle({VORMAK_BINARY}, 1, 3);
@@ -47,16 +44,16 @@ TEST(Battle, HandshakeAsTheServerSpeaksIt) {
   EXPECT_TRUE(record.rounds[0].exchanges[0].sent.empty());
   EXPECT_EQ(record.rounds[0].exchanges[0].received,
             (std::vector<std::string>{"RobotOption 3 0", "RobotOption 1 2"}));
-  EXPECT_EQ(record.rounds[1].exchanges[0].sent, (std::vector<std::string>{"Initialize 1"}));
+  EXPECT_EQ(record.rounds[1].exchanges[0].sent, "Initialize 1\n");
   EXPECT_EQ(record.rounds[1].exchanges[0].received,
             (std::vector<std::string>{"Name VORMAK", "Colour ABEEBB EE3050"}));
-  EXPECT_EQ(record.rounds[2].exchanges[0].sent[0], "YourName VORMAK");
-  EXPECT_EQ(record.rounds[2].exchanges[0].sent[1], "YourColour ABEEBB");
+  EXPECT_EQ(linesOf(record.rounds[2].exchanges[0].sent)[0], "YourName VORMAK");
+  EXPECT_EQ(linesOf(record.rounds[2].exchanges[0].sent)[1], "YourColour ABEEBB");
   EXPECT_EQ(roundHeading(record.rounds[3].id), "game 1");
-  EXPECT_EQ(record.rounds[3].exchanges[0].sent, (std::vector<std::string>{"GameStarts"}));
+  EXPECT_EQ(record.rounds[3].exchanges[0].sent, "GameStarts\n");
   EXPECT_EQ(record.rounds[3].exchanges[0].received, (std::vector<std::string>{"Accelerate 1"}));
   EXPECT_EQ(roundHeading(record.rounds.back().id), "farewell");
-  EXPECT_EQ(record.rounds.back().exchanges[0].sent, (std::vector<std::string>{"ExitRobot"}));
+  EXPECT_EQ(record.rounds.back().exchanges[0].sent, "ExitRobot\n");
   ASSERT_EQ(record.robots.size(), 1u);
   EXPECT_EQ(record.robots[0].name, "VORMAK");
   EXPECT_EQ(record.ticksPlayed, 3);
@@ -88,7 +85,7 @@ TEST(Battle, TheRobotFightsByItsRules) {
       const Exchange& exchange = round.exchanges[0];
       char text[2][32];
       int code;
-      ASSERT_EQ(sscanf(exchange.sent[0].c_str(), "Radar %31s %d %31s", text[0], &code, text[1]), 3);
+      ASSERT_EQ(sscanf(exchange.sent.c_str(), "Radar %31s %d %31s", text[0], &code, text[1]), 3);
       double distance = strtod(text[0], nullptr), angle = strtod(text[1], nullptr);
       std::vector<std::string> expected;
       if (code == 0 || (code == 4 && distance >= 4)) {
@@ -105,7 +102,7 @@ TEST(Battle, TheRobotFightsByItsRules) {
       ASSERT_GE(exchange.received.size(), expected.size()) << roundHeading(round.id);
       std::vector<std::string> first(exchange.received.begin(),
                                      exchange.received.begin() + expected.size());
-      EXPECT_EQ(first, expected) << roundHeading(round.id) << ": " << exchange.sent[0];
+      EXPECT_EQ(first, expected) << roundHeading(round.id) << ": " << linesOf(exchange.sent)[0];
       checked[code]++;
     }
     EXPECT_GT(checked[0] + checked[3] + checked[4], 10) << "too few reactions checked";
@@ -126,7 +123,7 @@ TEST(Battle, VormakAgainstVormak) {
     int robotInfos = 0, robotsLeft = 0, deaths = 0;
     for (const Round& round : record.rounds) {
       for (const Exchange& exchange : round.exchanges) {
-        const std::vector<std::string>& sent = exchange.sent;
+        std::vector<std::string> sent = linesOf(exchange.sent);
         for (size_t k = 0; k < sent.size(); ++k) {
           int code = -1;
           if (sscanf(sent[k].c_str(), "Radar %*s %d", &code) == 1 && code == kRobotCode) {

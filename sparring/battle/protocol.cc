@@ -1,6 +1,7 @@
 // The protocol's texts and commands.
 #include "sparring/battle/protocol.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -24,12 +25,12 @@ bool parseReal(const std::string& text, double* value) {
 
 }  // namespace
 
-std::vector<std::string> welcomeMessages(const std::string& name, const std::string& colour) {
-  std::vector<std::string> messages = {"YourName " + name, "YourColour " + colour};
+std::string welcomeText(const std::string& name, const std::string& colour) {
+  std::string text = "YourName " + name + "\nYourColour " + colour + "\n";
   for (const GameOption& option : kGameOptions) {
-    messages.push_back("GameOption " + std::to_string(option.code) + " " + option.value);
+    text += "GameOption " + std::to_string(option.code) + " " + option.value + "\n";
   }
-  return messages;
+  return text;
 }
 
 bool startsWithOptionLines(const std::vector<std::string>& lines) {
@@ -38,44 +39,52 @@ bool startsWithOptionLines(const std::vector<std::string>& lines) {
 
 namespace {
 
-/// A message of its name and numbers, each with 4 decimals.
-std::string withDecimals(const char* name, std::initializer_list<double> numbers) {
-  std::string message;
-  message.reserve(16 + 16 * numbers.size());  // one allocation for numbers of the arena's size
-  message += name;
+/// A message's words at the end of `text`: its name, then each number with
+/// 4 decimals, then `rest` and the line's end.
+void appendMessage(std::string* text, const char* name, std::initializer_list<double> numbers,
+                   const char* rest = "") {
+  *text += name;
   for (double number : numbers) {
-    message += ' ';
-    appendFixed(&message, number, 4);
+    *text += ' ';
+    appendFixed(text, number, 4);
   }
-  return message;
+  *text += rest;
+  *text += '\n';
+}
+
+/// " " and a whole number at the end of `text`.
+void appendWhole(std::string* text, int number) {
+  char digits[16] = {' '};
+  text->append(digits, std::to_chars(digits + 1, digits + sizeof digits, number).ptr);
 }
 
 }  // namespace
 
-std::vector<std::string> tickMessages(const Arena& arena, int robot, int tick,
-                                      const TickEvents* events, int robotsLeft) {
+void appendTickMessages(std::string* text, const Arena& arena, int robot, int tick,
+                        const TickEvents* events, int robotsLeft) {
   const Body& body = arena.robots[robot];
-  std::vector<std::string> messages;
-  messages.reserve(6);
   RadarReport radar = scanRadar(arena, robot);
-  std::string seen = withDecimals("Radar", {radar.distance});
-  seen += ' ';
-  seen += std::to_string(radar.code);
-  seen += ' ';
-  appendFixed(&seen, radar.angle, 4);
-  messages.push_back(std::move(seen));
-  if (radar.robot != kNobody) messages.push_back(withDecimals("RobotInfo", {radar.energy}) + " 0");
-  messages.push_back(withDecimals("Info", {tick * 0.1, body.speed}) + " 0");
-  messages.push_back(withDecimals("Coordinates", {body.position.x, body.position.y, body.heading}));
-  if (tick % 10 == 1) messages.push_back(withDecimals("Energy", {body.energy}));
-  if (robotsLeft >= 0) messages.push_back("RobotsLeft " + std::to_string(robotsLeft));
-  if (events != nullptr && events->rotationReached) messages.push_back("RotationReached 1");
+  *text += "Radar ";
+  appendFixed(text, radar.distance, 4);
+  appendWhole(text, radar.code);
+  appendMessage(text, "", {radar.angle});
+  if (radar.robot != kNobody) appendMessage(text, "RobotInfo", {radar.energy}, " 0");
+  appendMessage(text, "Info", {tick * 0.1, body.speed}, " 0");
+  appendMessage(text, "Coordinates", {body.position.x, body.position.y, body.heading});
+  if (tick % 10 == 1) appendMessage(text, "Energy", {body.energy});
+  if (robotsLeft >= 0) {
+    *text += "RobotsLeft";
+    appendWhole(text, robotsLeft);
+    *text += '\n';
+  }
+  if (events != nullptr && events->rotationReached) *text += "RotationReached 1\n";
   if (events != nullptr) {
     for (auto [code, angle] : events->collisions) {
-      messages.push_back("Collision " + std::to_string(code) + withDecimals("", {angle}));
+      *text += "Collision";
+      appendWhole(text, code);
+      appendMessage(text, "", {angle});
     }
   }
-  return messages;
 }
 
 bool applyCommand(Arena* arena, int robot, const std::string& line) {

@@ -22,18 +22,19 @@ struct GameOption {
 extern const GameOption kGameOptions[4];
 
 /// What a robot is sent once it has said who it is: `YourName`,
-/// `YourColour` and the game options.
-std::vector<std::string> welcomeMessages(const std::string& name, const std::string& colour);
+/// `YourColour` and the game options, each line ending in "\n".
+std::string welcomeText(const std::string& name, const std::string& colour);
 
 /// True if what a robot wrote before it read anything starts with its
 /// option lines.
 bool startsWithOptionLines(const std::vector<std::string>& lines);
 
-/// The messages of tick `tick` for living robot `robot`, but for its
-/// warnings: its radar, its state, `RobotsLeft` when `robotsLeft` is not -1,
-/// and what happened to it in the tick before (`events`, if there was one).
-std::vector<std::string> tickMessages(const Arena& arena, int robot, int tick,
-                                      const TickEvents* events, int robotsLeft);
+/// Adds to `text` the messages of tick `tick` for living robot `robot`,
+/// but for its warnings, each line ending in "\n": its radar, its state,
+/// `RobotsLeft` when `robotsLeft` is not -1, and what happened to it in the
+/// tick before (`events`, if there was one).
+void appendTickMessages(std::string* text, const Arena& arena, int robot, int tick,
+                        const TickEvents* events, int robotsLeft);
 
 /// Applies one command line of robot `robot` to `arena` (commands of a
 /// robot not in it, as in the handshake, do nothing). False if the line is

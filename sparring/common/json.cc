@@ -240,7 +240,7 @@ bool anyToTell(uint64_t word) {
 
 /// Whether every byte of `text` is ASCII that stands as itself, as most
 /// of what robots and the arena write is.
-bool standsAsItIs(const std::string& text) {
+bool standsAsItIs(std::string_view text) {
   size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     uint64_t word;
@@ -255,26 +255,29 @@ bool standsAsItIs(const std::string& text) {
 
 }  // namespace
 
-void appendJsonEscaped(std::string* out, const std::string& text) {
+void appendJsonEscaped(std::string* out, std::string_view text) {
   if (standsAsItIs(text)) {
     out->append(text);
     return;
   }
   // Valid UTF-8 first; most text is ASCII, which is.
   std::string valid;
-  const std::string* from = &text;
   if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
-    valid = validUtf8(text);
-    from = &valid;
+    valid = validUtf8(std::string(text));
+    text = valid;
   }
   const char* hex = "0123456789abcdef";
-  const std::string& in = *from;
   size_t plain = 0;  // where the run of bytes that stand as themselves began
-  for (size_t at = 0; at < in.size(); ++at) {
-    unsigned char c = static_cast<unsigned char>(in[at]);
+  for (size_t at = 0; at < text.size();) {
+    uint64_t word;
+    if (at + 8 <= text.size() && (memcpy(&word, text.data() + at, 8), !anyToTell(word))) {
+      at += 8;  // eight that stand as themselves
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(text[at++]);
     if (c >= 0x80 || kAsItself[c]) continue;
-    out->append(in, plain, at - plain);
-    plain = at + 1;
+    out->append(text.data() + plain, at - 1 - plain);
+    plain = at;
     if (c == '"' || c == '\\') {
       char pair[2] = {'\\', static_cast<char>(c)};
       out->append(pair, 2);
@@ -283,7 +286,7 @@ void appendJsonEscaped(std::string* out, const std::string& text) {
       out->append(code, 6);
     }
   }
-  out->append(in, plain, std::string::npos);
+  out->append(text.data() + plain, text.size() - plain);
 }
 
 void appendJsonString(std::string* out, const std::string& text) {

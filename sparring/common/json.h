@@ -59,6 +59,6 @@ std::string jsonString(const std::string& text);
 /// The same, added to the end of `out`.
 void appendJsonString(std::string* out, const std::string& text);
 /// What stands between the quotes of `jsonString(text)`, added to the end of `out`.
-void appendJsonEscaped(std::string* out, const std::string& text);
+void appendJsonEscaped(std::string* out, std::string_view text);
 
 }  // namespace sparring

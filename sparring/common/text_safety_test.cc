@@ -69,12 +69,15 @@ TEST(TextSafety, AJsonStringShowsEveryByteOneWay) {
     } else {
       expected = std::string(1, static_cast<char>(c));
     }
-    // At every place of a text long enough to be read eight bytes at a time.
+    // At every place of a text long enough to be read eight bytes at a time,
+    // alone and after a line feed (the lines of a round), so that the text
+    // is escaped in words of eight too.
     const std::string plain = "abcdefghijklmnopq";
     for (size_t at = 0; at <= plain.size(); ++at) {
       std::string text = plain.substr(0, at) + static_cast<char>(c) + plain.substr(at);
-      ASSERT_EQ(jsonString(text), "\"" + plain.substr(0, at) + expected + plain.substr(at) + "\"")
-          << "at " << at;
+      std::string shown = plain.substr(0, at) + expected + plain.substr(at);
+      ASSERT_EQ(jsonString(text), "\"" + shown + "\"") << "at " << at;
+      ASSERT_EQ(jsonString("x\n" + text), "\"x\\u000a" + shown + "\"") << "at " << at;
     }
   }
   std::string out = "[";

@@ -46,11 +46,8 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
                  writeWhole(fileIn(outDir, kPictureFile), picture.str(), &error) &&
                  writeWhole(fileIn(outDir, kResultFile), result.str(), &error);
   if (written && transcripts) {
-    std::ostringstream transcript, replay;
-    writeTranscript(record, transcript);
-    writeReplay(config, record, replay);
-    written = writeWhole(fileIn(outDir, kTranscriptFile), transcript.str(), &error) &&
-              writeWhole(fileIn(outDir, kReplayFile), replay.str(), &error);
+    written = writeWhole(fileIn(outDir, kTranscriptFile), transcriptText(record), &error) &&
+              writeWhole(fileIn(outDir, kReplayFile), replayText(config, record), &error);
     // Each robot's log beside them, for each robot that wrote any.
     for (size_t i = 0; written && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes == 0) continue;

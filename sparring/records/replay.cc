@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sparring/common/json.h"
@@ -42,6 +43,14 @@ void appendNumbers(std::string* out, size_t count, Value value) {
 void appendNumber(std::string* out, long long number) {
   char text[24];
   out->append(text, std::to_chars(text, text + sizeof text, number).ptr);
+}
+
+/// A text of lines, each ending in "\n", as one JSON string at the end of
+/// `out`, a line feed between each two.
+void appendText(std::string* out, const std::string& text) {
+  *out += '"';
+  if (!text.empty()) appendJsonEscaped(out, std::string_view(text).substr(0, text.size() - 1));
+  *out += '"';
 }
 
 /// `lines` as one JSON string at the end of `out`, a line feed between each
@@ -138,10 +147,14 @@ int frameOf(const RoundId& id, const std::vector<int>& firsts, const std::vector
 
 }  // namespace
 
-void writeReplay(const BattleConfig& config, const BattleRecord& record, std::ostream& out) {
+std::string replayText(const BattleConfig& config, const BattleRecord& record) {
   std::vector<std::string> colours = drawingColours(record);
-  std::string json = "{\"seed\":" + std::to_string(config.seed) + ",\"arena\":[" +
-                     shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
+  // The page up to the record's mark, then the record, made in place.
+  std::string_view page = kReplayPage, mark = "/*RECORD*/";
+  size_t at = page.find(mark);
+  std::string json(page.substr(0, at));
+  json += "{\"seed\":" + std::to_string(config.seed) + ",\"arena\":[" +
+          shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
   json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
             const RobotResult& robot = record.robots[i];
             // Why it left, where it was taken out: game and frame, from 0.
@@ -183,7 +196,7 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
       json += ',';
       appendNumber(&json, exchange.robot);
       json += heading;
-      appendLines(&json, exchange.sent);
+      appendText(&json, exchange.sent);
       json += ',';
       appendLines(&json, exchange.received, exchange.notes);
       json += ',';
@@ -196,10 +209,8 @@ void writeReplay(const BattleConfig& config, const BattleRecord& record, std::os
   // Every text in it went through jsonString, so no "<" stands in it that
   // could end the page's script element.
   json += "]}";
-  std::string page = kReplayPage;
-  const std::string mark = "/*RECORD*/";
-  size_t at = page.find(mark);
-  out << page.substr(0, at) << json << page.substr(at + mark.size());
+  json += page.substr(at + mark.size());
+  return json;
 }
 
 }  // namespace sparring

@@ -6,13 +6,14 @@
 // items with the frame they vanish in, the shots with the frames they fly
 // in, and the lines of every round as text.
 
-#include <ostream>
+#include <string>
 
 #include "sparring/battle/battle.h"
 
 namespace sparring {
 
-void writeReplay(const BattleConfig& config, const BattleRecord& record, std::ostream& out);
+/// The page of the battle.
+std::string replayText(const BattleConfig& config, const BattleRecord& record);
 
 /// The page itself, with the mark where the record goes.
 extern const char* const kReplayPage;

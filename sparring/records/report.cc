@@ -35,9 +35,7 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
   return drawnColours(said);
 }
 
-void writeTranscript(const BattleRecord& record, std::ostream& out) {
-  // Made whole in memory and written at once: a stream's every insertion
-  // costs more than the bytes it puts.
+std::string transcriptText(const BattleRecord& record) {
   std::string text;
   auto lines = [&text](const std::string& mark, const char* kind,
                        const std::vector<std::string>& each) {
@@ -54,14 +52,20 @@ void writeTranscript(const BattleRecord& record, std::ostream& out) {
     text += '\n';
     for (const Exchange& exchange : round.exchanges) {
       std::string mark = std::to_string(exchange.robot + 1);
-      lines(mark, "> ", exchange.sent);
+      // What it was sent is its lines as written, each ending in "\n".
+      for (size_t at = 0, end; at < exchange.sent.size(); at = end + 1) {
+        end = exchange.sent.find('\n', at);
+        text += mark;
+        text += "> ";
+        text.append(exchange.sent, at, end - at + 1);
+      }
       lines(mark, "< ", exchange.received);
       lines(mark, "! ", exchange.logged);
       lines(mark, "# sparring: ", exchange.notes);
     }
   }
   if (!record.stopped.empty()) text += "== stopped: " + record.stopped + "\n";
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
 }
 
 std::string logText(const RobotResult& robot) {

@@ -15,7 +15,7 @@ namespace sparring {
 
 /// Round by round, what each robot was sent ("1> "), answered ("1< ") and
 /// wrote to its log meanwhile ("1! "), marked with the robot's number.
-void writeTranscript(const BattleRecord& record, std::ostream& out);
+std::string transcriptText(const BattleRecord& record);
 
 /// The table of the battle; `logsKept` says whether the robots' logs are
 /// written beside it, under `logFileName`.

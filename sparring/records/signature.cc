@@ -1,8 +1,6 @@
 // The behaviour signature of a robot.
 #include "sparring/records/signature.h"
 
-#include <sstream>
-
 #include "sparring/battle/battle.h"
 #include "sparring/common/numbers.h"
 #include "sparring/records/report.h"
@@ -29,9 +27,7 @@ Signature behaviourSignature(const std::string& robot) {
     config.seed = seed;
     config.target = true;
     BattleRecord record = runBattle(config, [](int, int) {});
-    std::ostringstream transcript;
-    writeTranscript(record, transcript);
-    uint64_t hash = fnv1a(transcript.str());
+    uint64_t hash = fnv1a(transcriptText(record));
     signature.battles.push_back({seed, hash});
     hashes += hex64(hash) + "\n";
   }

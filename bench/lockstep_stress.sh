@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Whether the lockstep holds for robots that hand work between threads and
 # processes, and for runtimes that keep timers of their own (the Java robot
-# with two collectors, a multiprocessing Python robot, Go; and a Java robot
-# that throws at its 65th radar message, so is taken out of every battle
-# that lasts that long, on its way out of the virtual machine): plays the same
+# with two collectors, a multiprocessing Python robot, Go): plays the same
 # league RUNS times, beside HOGS busy loops on every core (1; HOGS=0 leaves
 # the machine alone), and prints how many runs gave another results.jsonl
-# than the first and how many robots were taken out. With HALF=1 only the
+# than the first and how many robots were taken out. Each run plays a
+# second league too, vormak against a Java robot that throws at its 65th
+# radar message (so is taken out of each battle that lasts that long, in
+# the tick it threw in, on its way out of the virtual machine). With HALF=1 only the
 # even runs are loaded, so that quiet and busy runs are compared.
 #
 #   bash bench/lockstep_stress.sh [RUNS [SEEDS]]     (20 runs of 30 seeds)
@@ -23,8 +24,8 @@ build=${BUILD:-build}
 robots=(./"$build"/vormak sparring/test_robots/coprocess.sh
         sparring/test_robots/worker_threads.js ./"$build"/sparring/go_robot
         sparring/test_robots/chain.sh ./"$build"/sparring/java_robot_default.sh
-        ./"$build"/sparring/java_robot_parallel.sh sparring/test_robots/multiprocess.py
-        ./"$build"/sparring/java_robot_throwing.sh)
+        ./"$build"/sparring/java_robot_parallel.sh sparring/test_robots/multiprocess.py)
+throwing=(./"$build"/vormak ./"$build"/sparring/java_robot_throwing.sh)
 work=$(mktemp -d)
 hogs=()
 unhog() {
@@ -42,7 +43,7 @@ hog() {
     hogs+=($!)
   done
 }
-echo "league: seeds 1-$seeds, 2 games of at most 300 ticks, ${robots[*]}"
+echo "league: seeds 1-$seeds, 2 games of at most 300 ticks, ${robots[*]}; then ${throwing[*]}"
 echo "hogs a core: ${HOGS:-1}$([ "${HALF:-0}" = 1 ] && echo ', in the even runs only'), runs: $runs"
 differ=0 out=0
 # Think times vary from run to run; all else must not.
@@ -56,10 +57,13 @@ for run in $(seq "$runs"); do
   start=$(date +%s.%N)
   "$build/sparring/sparring" league --seeds "1-$seeds" --games 2 --jobs 3 --ticks 300 \
     --keep failures --out "$work/run$run" "${robots[@]}" >/dev/null 2>"$work/err$run"
+  "$build/sparring/sparring" league --seeds "1-$seeds" --games 2 --jobs 3 --ticks 300 \
+    --keep failures --out "$work/throwing$run" "${throwing[@]}" >/dev/null 2>>"$work/err$run"
   seconds=$(echo "$(date +%s.%N) - $start" | bc)
   taken=$(grep -o '"problem": "[^"]*"' "$work/run$run/results.jsonl" | wc -l || true)
   out=$((out + taken))
-  if ! cmp -s <(strip "$work/run1/results.jsonl") <(strip "$work/run$run/results.jsonl"); then
+  if ! cmp -s <(strip "$work/run1/results.jsonl") <(strip "$work/run$run/results.jsonl") ||
+     ! cmp -s <(strip "$work/throwing1/results.jsonl") <(strip "$work/throwing$run/results.jsonl"); then
     differ=$((differ + 1))
     same=no
   else
@@ -70,4 +74,4 @@ for run in $(seq "$runs"); do
   grep -o '"problem": "[^"]*"' "$work/run$run/results.jsonl" | sort | uniq -c | sed 's/^/    /' || true
 done
 echo "runs that differ from the first: $differ of $runs"
-echo "robots taken out: $out"
+echo "robots taken out, the throwing one's league aside: $out"

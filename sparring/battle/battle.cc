@@ -25,8 +25,20 @@
 namespace sparring {
 
 std::string roundHeading(const RoundId& id) {
-  if (id.phase == RoundId::Phase::Handshake) return "handshake";
-  if (id.phase == RoundId::Phase::Farewell) return "farewell";
+  std::string heading;
+  appendRoundHeading(&heading, id);
+  return heading;
+}
+
+void appendRoundHeading(std::string* out, const RoundId& id) {
+  if (id.phase == RoundId::Phase::Handshake) {
+    *out += "handshake";
+    return;
+  }
+  if (id.phase == RoundId::Phase::Farewell) {
+    *out += "farewell";
+    return;
+  }
   // "game G", "game G tick T" or "game G end", made without a temporary.
   char text[64] = "game ";
   char* end = std::to_chars(text + 5, text + 32, id.game).ptr;
@@ -37,7 +49,7 @@ std::string roundHeading(const RoundId& id) {
     memcpy(end, " end", 4);
     end += 4;
   }
-  return std::string(text, static_cast<size_t>(end - text));
+  out->append(text, static_cast<size_t>(end - text));
 }
 
 const char* problemKindName(ProblemKind kind) {
@@ -67,6 +79,10 @@ const char* problemKindName(ProblemKind kind) {
 }
 
 namespace {
+
+/// Room for a tick's messages to a robot, with a warning or two, so that
+/// its text is made in one allocation.
+constexpr size_t kTickTextBytes = 192;
 
 /// When in the battle a round is, as a robot's problem in it says:
 /// "before the battle", "at the start of game 1", "in tick 5 of game 1",
@@ -345,17 +361,20 @@ struct Battle {
 
     bool playing = exchange({RoundId::Phase::GameStart, number},
                             std::vector<std::string>(count(), "GameStarts\n"));
-    std::vector<bool> toldDead(count(), false);
+    std::vector<bool> toldDead(count(), false), aliveBefore(count());
     std::vector<TickEvents> events;
+    // Kept from tick to tick; each text goes into the record.
+    std::vector<std::string> texts(count());
     int lastLeft = -1;
     for (int tick = 1; playing && tick <= config.ticks && fightersLeft(arena) > (contest ? 1 : 0);
          ++tick) {
       recordPositions();
       int left = fightersLeft(arena);
-      std::vector<std::string> texts(count());
       for (int i = 0; i < count(); ++i) {
         int robotsLeft = left != lastLeft ? left : -1;
+        texts[i].clear();
         if (arena.robots[i].alive) {
+          texts[i].reserve(kTickTextBytes);
           appendTickText(&texts[i], i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
           continue;
         }
@@ -365,10 +384,9 @@ struct Battle {
       }
       lastLeft = left;
       if (!exchange({RoundId::Phase::Tick, number, tick}, std::move(texts))) break;
-      std::vector<bool> aliveBefore(count());
       for (int i = 0; i < count(); ++i) aliveBefore[i] = arena.robots[i].alive;
       bool targetBefore = arena.target.alive;
-      events = advance(&arena);
+      advance(&arena, &events);
       for (int i = 0; i < count(); ++i) {
         if (aliveBefore[i] && !arena.robots[i].alive) game->deathTick[i] = tick;
       }
@@ -383,8 +401,8 @@ struct Battle {
     if (interrupted) return;
 
     int left = fightersLeft(arena);
-    std::vector<std::string> texts(count());
     for (int i = 0; i < count(); ++i) {
+      texts[i].clear();
       if (!arena.robots[i].alive && game->deathTick[i] > 0 && !toldDead[i]) texts[i] += "Dead\n";
       if (left != lastLeft) texts[i] += "RobotsLeft " + std::to_string(left) + "\n";
       texts[i] += "GameFinishes\n";
@@ -546,6 +564,25 @@ BattleRecord runBattle(const BattleConfig& config,
   }
   if (pinned) restoreCpus(before);
   return record;
+}
+
+size_t recordBytes(const BattleRecord& record, size_t eachLine, size_t eachExchange) {
+  size_t bytes = 0;
+  auto lines = [&](const std::vector<std::string>& each) {
+    for (const std::string& line : each) bytes += line.size() + eachLine;
+  };
+  for (const Round& round : record.rounds) {
+    for (const Exchange& exchange : round.exchanges) {
+      // What it was sent is counted as one line for each of its lines.
+      bytes += exchange.sent.size() + eachExchange +
+               eachLine * static_cast<size_t>(
+                              std::count(exchange.sent.begin(), exchange.sent.end(), '\n'));
+      lines(exchange.received);
+      lines(exchange.logged);
+      lines(exchange.notes);
+    }
+  }
+  return bytes;
 }
 
 bool anyProblem(const BattleRecord& record) {

@@ -87,6 +87,8 @@ struct RoundId {
 /// A round's heading as the transcript and the replay show it:
 /// "handshake", "game 1", "game 1 tick 5", "game 1 end", "farewell".
 std::string roundHeading(const RoundId& id);
+/// The same, added to the end of `out`.
+void appendRoundHeading(std::string* out, const RoundId& id);
 
 /// A round of messages: the handshake's, a tick's, a game's start or end.
 struct Round {
@@ -191,6 +193,11 @@ uint32_t robotSeed(uint64_t seed, int place);
 /// with its SPARRING_SEED (unless its env= words give one).
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress);
+
+/// About how many bytes the record's lines take, each with `eachLine`
+/// bytes more and each exchange with `eachExchange`: room for a
+/// transcript or replay to be made in without growing.
+size_t recordBytes(const BattleRecord& record, size_t eachLine, size_t eachExchange);
 
 /// True if any robot did something wrong.
 bool anyProblem(const BattleRecord& record);

@@ -24,9 +24,9 @@ BattleHost processHost(RobotProcesses* processes) {
     sendToRobot(&p.links[robot], text);
   };
   host.wait = [&p](const std::vector<int>& robots) {
-    std::vector<RobotLink*> waiting;
-    for (int robot : robots) waiting.push_back(&p.links[robot]);
-    return awaitRobots(waiting, p.limits, p.stop, static_cast<long>(waiting.size()) < p.cores);
+    p.waiting.clear();
+    for (int robot : robots) p.waiting.push_back(&p.links[robot]);
+    return awaitRobots(p.waiting, p.limits, p.stop, static_cast<long>(p.waiting.size()) < p.cores);
   };
   host.waitExit = [&p](int robot) { return awaitExit(&p.links[robot], p.limits, p.stop); };
   host.collect = [&p](int robot, bool all) {

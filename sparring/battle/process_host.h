@@ -21,6 +21,7 @@ struct RobotProcesses {
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: every wait ends
   long cores = 1;  ///< the machine's: fewer robots than these may spin a moment in a wait
   std::vector<RobotLink> links{};
+  std::vector<RobotLink*> waiting{};  ///< those of the wait under way
 
   ~RobotProcesses();
 };

@@ -327,15 +327,6 @@ bool wantsToRun(const RobotLink& link) {
   return false;
 }
 
-/// The wall clock's backstop, which counts only the time in which the
-/// robot neither ran nor was ready to run: one that a loaded machine gives
-/// little CPU, or none for a while, is not stuck.
-struct Backstop {
-  long long idleUs = 0;
-  long long lastUs = 0;
-  long long lastCpuNs = -1;
-};
-
 /// After a sample of the robot's CPU time: true once it has been idle for
 /// longer than the backstop. Told idle, its processes are listed anew and
 /// looked at again, for the list may be missing the one that runs.
@@ -423,18 +414,20 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
   constexpr int kFirstBackoffUs = 10, kLongestBackoffUs = 2000, kSpinUs = 300;
   constexpr long long kSampleEveryUs = 2000;  // the CPU budgets are looked at this often
   std::vector<WaitOutcome> outcomes(links.size(), WaitOutcome::Waiting);
-  std::vector<bool> settled(links.size(), false);
   long long start = monotonicUs(), lastSample = start;
-  std::vector<Backstop> backstops(links.size(), Backstop{0, start, -1});
   int backoffUs = kFirstBackoffUs;
   std::vector<pollfd> fds;
-  for (RobotLink* link : links) link->watch.thinkNs = -1;
+  for (RobotLink* link : links) {
+    link->watch.thinkNs = -1;
+    link->watch.settled = false;
+    link->watch.backstop = Backstop{0, start, -1};
+  }
   // What we wrote woke the robots; one on our CPU answers only once we let it.
   sched_yield();
   for (;;) {
     bool allSettled = true, someRun = false;
     for (size_t i = 0; i < links.size(); ++i) {
-      if (settled[i]) continue;
+      if (links[i]->watch.settled) continue;
       RobotLink* link = links[i];
       long long budget = budgetNs(*link, limits);  // before a look that may end its start
       pumpInput(link);
@@ -450,7 +443,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
                       : link->outputEnded            ? WaitOutcome::OutputClosed
                       : link->watch.thinkNs > budget ? WaitOutcome::OverBudget
                                                      : WaitOutcome::Waiting;
-        settled[i] = true;
+        links[i]->watch.settled = true;
         continue;
       }
       drainOutput(link);
@@ -472,40 +465,40 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
         // decides, not whether we looked before it was done.
         outcomes[i] = WaitOutcome::OverBudget;
       }
-      settled[i] = true;
+      links[i]->watch.settled = true;
     }
     if (allSettled) return outcomes;
     long long now = monotonicUs();
     if (now - lastSample >= kSampleEveryUs) {
       lastSample = now;
       for (size_t i = 0; i < links.size(); ++i) {
-        if (settled[i]) continue;
+        if (links[i]->watch.settled) continue;
         // A robot that has not taken its input is not looked at, so its
         // processes are listed anew here, where it may have started more.
         if (!inputIsTaken(*links[i])) listThreads(links[i]);
         sampleCpu(links[i]);
         if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetNs(*links[i], limits)) {
           outcomes[i] = WaitOutcome::OverBudget;
-          settled[i] = true;
-        } else if (pastBackstop(&backstops[i], links[i], now, limits)) {
+          links[i]->watch.settled = true;
+        } else if (pastBackstop(&links[i]->watch.backstop, links[i], now, limits)) {
           // Unseen for want of descriptors all that while, it is not the
           // robot that failed.
           outcomes[i] = anyStarved(links[i]->watch.processes) ? WaitOutcome::Unwatched
                                                               : WaitOutcome::Backstop;
-          settled[i] = true;
+          links[i]->watch.settled = true;
         }
       }
     }
     if (stop != nullptr && *stop) {
       for (size_t i = 0; i < links.size(); ++i) {
-        if (!settled[i]) outcomes[i] = WaitOutcome::Interrupted;
+        if (!links[i]->watch.settled) outcomes[i] = WaitOutcome::Interrupted;
       }
       return outcomes;
     }
     fds.clear();
     allSettled = true;
     for (size_t i = 0; i < links.size(); ++i) {
-      if (settled[i]) continue;
+      if (links[i]->watch.settled) continue;
       allSettled = false;
       if (!links[i]->outputEnded) fds.push_back({links[i]->output, POLLIN, 0});
       if (links[i]->errors >= 0) fds.push_back({links[i]->errors, POLLIN, 0});

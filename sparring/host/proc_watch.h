@@ -58,6 +58,15 @@ struct Look {
   }
 };
 
+/// The wall clock's backstop, which counts only the time in which the
+/// robot neither ran nor was ready to run: one that a loaded machine gives
+/// little CPU, or none for a while, is not stuck.
+struct Backstop {
+  long long idleUs = 0;
+  long long lastUs = 0;
+  long long lastCpuNs = -1;
+};
+
 /// All the lockstep keeps of one robot between its looks: the list of its
 /// processes; each one's CPU time (ns) when it was last sampled; all the
 /// CPU time they were seen to use, and how much of it by the time the robot
@@ -72,7 +81,9 @@ struct RobotWatch {
   bool started = false;    ///< it has been seen waiting for input once: its start is over
   /// The latest few hundred, so that one orphaned since still ends with it.
   std::vector<pid_t> family;
-  int boxTasksFd = -1;  ///< boxed: its pids group's count of tasks, kept open once read
+  int boxTasksFd = -1;   ///< boxed: its pids group's count of tasks, kept open once read
+  bool settled = false;  ///< in the wait under way: its outcome is known
+  Backstop backstop;     ///< in the wait under way
 };
 
 /// Makes anew the list of the processes of the robot `robot` and of their

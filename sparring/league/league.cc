@@ -534,10 +534,11 @@ int finishLeague(League* each) {
   std::vector<std::string> unstarted = neverStarted(lines, static_cast<int>(options.robots.size()));
   for (const std::string& told : unstarted) std::cerr << "sparring: " << told << "\n";
   if (league.lostBattles > 0) {
-    std::cerr << "sparring: " << league.lostBattles
-              << (league.lostBattles == 1 ? " battle was" : " battles were")
-              << " lost: the worker playing it died (results.jsonl tells how); --resume plays "
-              << (league.lostBattles == 1 ? "it" : "them") << " again\n";
+    bool one = league.lostBattles == 1;
+    std::cerr << "sparring: " << league.lostBattles << (one ? " battle was" : " battles were")
+              << " lost: " << (one ? "the worker playing it" : "the workers playing them")
+              << " died (results.jsonl tells how); --resume plays " << (one ? "it" : "them")
+              << " again\n";
   }
   return unstarted.empty() && league.lostBattles == 0 ? 0 : 1;
 }

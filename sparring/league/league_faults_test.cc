@@ -283,9 +283,10 @@ std::string robotThat(ScriptFolder* folder, const std::string& name, const std::
 /// battle again and the league ends as one played straight through.
 TEST(LeagueFaults, ABattleThatKillsItsWorkerCostsOnlyThatBattle) {
   ScriptFolder folder;
+  // Made by the first battle to get there alone, as two play at once.
   std::string flag = folder.path() + "/killed";
-  std::string killer = robotThat(
-      &folder, "killer", "[ -e " + flag + " ] || { : > " + flag + "; kill -KILL $PPID; sleep 5; }");
+  std::string killer = robotThat(&folder, "killer",
+                                 "mkdir " + flag + " 2>/dev/null && { kill -KILL $PPID; sleep 5; }");
   auto league = [&](const std::string& out, bool resume) {
     std::vector<std::string> args = {"league", "--seeds", "1-6",      "--ticks", "30",
                                      "--jobs", "2",       "--no-box", "--out",   out};

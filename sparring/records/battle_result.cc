@@ -317,13 +317,16 @@ const Field<LineHead> kLineFields[] = {
 ThinkTime thinkTime(const RobotResult& robot) {
   ThinkTime think;
   if (robot.thinkUs.empty()) return think;
-  std::vector<unsigned> sorted = robot.thinkUs;
-  std::sort(sorted.begin(), sorted.end());
+  // Whole numbers, summed exactly in any order; of the order only the
+  // 99th percentile's place is needed.
+  std::vector<unsigned> times = robot.thinkUs;
   double sum = 0;
-  for (unsigned us : sorted) sum += us;
-  think.mean = sum / sorted.size();
-  think.p99 = sorted[(sorted.size() * 99 + 99) / 100 - 1];
-  think.max = sorted.back();
+  for (unsigned us : times) sum += us;
+  think.mean = sum / times.size();
+  think.max = *std::max_element(times.begin(), times.end());
+  auto p99 = times.begin() + static_cast<long>((times.size() * 99 + 99) / 100 - 1);
+  std::nth_element(times.begin(), p99, times.end());
+  think.p99 = *p99;
   return think;
 }
 

@@ -1,6 +1,7 @@
 // The replay page of a battle, its frames as JSON.
 #include "sparring/records/replay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +48,15 @@ void appendNumber(std::string* out, long long number) {
 
 /// A text of lines, each ending in "\n", as one JSON string at the end of
 /// `out`, a line feed between each two.
-void appendText(std::string* out, const std::string& text) {
+void appendText(std::string* out, std::string_view text) {
   *out += '"';
-  if (!text.empty()) appendJsonEscaped(out, std::string_view(text).substr(0, text.size() - 1));
+  // Line by line: most lines need no escaping at all, and are told so at
+  // eight bytes a step.
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    if (at > 0) *out += "\\u000a";
+    appendJsonEscaped(out, text.substr(at, end - at));
+  }
   *out += '"';
 }
 
@@ -69,11 +76,12 @@ void appendLines(std::string* out, const std::vector<std::string>& lines,
   *out += '"';
 }
 
-std::string gameJson(const GameRecord& game) {
+/// A game's part of the record at the end of `json`.
+void appendGameJson(std::string* json, const GameRecord& game) {
+  std::string& out = *json;
   size_t frames = game.targetFrames.size();
-  std::string out = "{\"frames\":" + std::to_string(frames) +
-                    ",\"outcome\":" + jsonString(game.outcome) +
-                    ",\"winner\":" + std::to_string(game.winner);
+  out += "{\"frames\":" + std::to_string(frames) + ",\"outcome\":" + jsonString(game.outcome) +
+         ",\"winner\":" + std::to_string(game.winner);
   out += ",\"items\":" + array(game.start.items.size(), [&](size_t i) {
            const Item& item = game.start.items[i];
            return "[" + shortDecimals(item.position.x, 4) + "," +
@@ -86,25 +94,28 @@ std::string gameJson(const GameRecord& game) {
     }
     return -1;
   };
+  // A body's track, made in place at the end of `out`.
   auto track = [&](const std::vector<BodyFrame>& frames, bool heading) {
-    std::string body = "\"x\":";
-    appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].position.x; });
-    body += ",\"y\":";
-    appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].position.y; });
+    out += "\"x\":";
+    appendNumbers(&out, frames.size(), [&](size_t k) { return frames[k].position.x; });
+    out += ",\"y\":";
+    appendNumbers(&out, frames.size(), [&](size_t k) { return frames[k].position.y; });
     if (heading) {
-      body += ",\"h\":";
-      appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].heading; });
+      out += ",\"h\":";
+      appendNumbers(&out, frames.size(), [&](size_t k) { return frames[k].heading; });
     }
-    body += ",\"e\":";
-    appendNumbers(&body, frames.size(), [&](size_t k) { return frames[k].energy; });
-    return body + ",\"dead\":" + std::to_string(deadFrom(frames));
+    out += ",\"e\":";
+    appendNumbers(&out, frames.size(), [&](size_t k) { return frames[k].energy; });
+    out += ",\"dead\":";
+    appendNumber(&out, deadFrom(frames));
   };
   if (game.start.target.alive) {
     out += ",\"target\":{\"path\":" + array(game.start.target.path.size(), [&](size_t i) {
              Vec p = game.start.target.path[i];
              return "[" + shortDecimals(p.x, 4) + "," + shortDecimals(p.y, 4) + "]";
            });
-    out += "," + track(game.targetFrames, false);
+    out += ',';
+    track(game.targetFrames, false);
     out += ",\"alive\":" +
            array(frames,
                  [&](size_t k) { return std::string(game.targetFrames[k].alive ? "1" : "0"); }) +
@@ -112,8 +123,13 @@ std::string gameJson(const GameRecord& game) {
   } else {
     out += ",\"target\":null";
   }
-  out += ",\"robots\":" + array(game.frames.size(),
-                                [&](size_t i) { return "{" + track(game.frames[i], true) + "}"; });
+  out += ",\"robots\":[";
+  for (size_t i = 0; i < game.frames.size(); ++i) {
+    out += i ? ",{" : "{";
+    track(game.frames[i], true);
+    out += '}';
+  }
+  out += ']';
   out += ",\"shots\":" + array(game.end.shots.size(), [&](size_t i) {
            const Shot& shot = game.end.shots[i];
            int ended = shot.endTick >= 0 ? shot.endTick : static_cast<int>(frames);
@@ -123,7 +139,7 @@ std::string gameJson(const GameRecord& game) {
                   shortDecimals(shot.position.x, 4) + "," + shortDecimals(shot.position.y, 4) +
                   "," + std::to_string(shot.struck) + "]";
          });
-  return out + "}";
+  out += '}';
 }
 
 /// The frame of the whole replay that a round's lines belong to: the one
@@ -152,7 +168,14 @@ std::string replayText(const BattleConfig& config, const BattleRecord& record) {
   // The page up to the record's mark, then the record, made in place.
   std::string_view page = kReplayPage, mark = "/*RECORD*/";
   size_t at = page.find(mark);
-  std::string json(page.substr(0, at));
+  // Room for it all: a frame takes some 40 bytes a body.
+  size_t frames = 0;
+  for (const GameRecord& game : record.games) {
+    frames += game.targetFrames.size() * (game.frames.size() + 1);
+  }
+  std::string json;
+  json.reserve(page.size() + recordBytes(record, 8, 48) + 40 * frames);
+  json += page.substr(0, at);
   json += "{\"seed\":" + std::to_string(config.seed) + ",\"arena\":[" +
           shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
   json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
@@ -175,19 +198,22 @@ std::string replayText(const BattleConfig& config, const BattleRecord& record) {
     total += static_cast<int>(game.targetFrames.size());
     lasts.push_back(total - 1);
   }
-  json += ",\"games\":" +
-          array(record.games.size(), [&](size_t g) { return gameJson(record.games[g]); });
+  json += ",\"games\":[";
+  for (size_t g = 0; g < record.games.size(); ++g) {
+    if (g) json += ',';
+    appendGameJson(&json, record.games[g]);
+  }
+  json += ']';
   json += ",\"lines\":[";
   bool first = true;
+  std::string heading;  // its room kept from round to round
   for (const Round& round : record.rounds) {
     // Each of its exchanges begins with its frame, its robot's number and
-    // the round's heading.
+    // the round's heading (of letters, digits and spaces: nothing to escape).
     int frame = frameOf(round.id, firsts, lasts);
-    std::string heading;
-    heading.reserve(32);
-    heading += ',';
-    appendJsonString(&heading, roundHeading(round.id));
-    heading += ',';
+    heading.assign(",\"");
+    appendRoundHeading(&heading, round.id);
+    heading += "\",";
     for (const Exchange& exchange : round.exchanges) {
       if (!first) json += ',';
       first = false;

@@ -37,6 +37,7 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
 
 std::string transcriptText(const BattleRecord& record) {
   std::string text;
+  text.reserve(recordBytes(record, 16, 0) + 32 * record.rounds.size());
   auto lines = [&text](const std::string& mark, const char* kind,
                        const std::vector<std::string>& each) {
     for (const std::string& line : each) {
@@ -48,16 +49,17 @@ std::string transcriptText(const BattleRecord& record) {
   };
   for (const Round& round : record.rounds) {
     text += "== ";
-    text += roundHeading(round.id);
+    appendRoundHeading(&text, round.id);
     text += '\n';
     for (const Exchange& exchange : round.exchanges) {
       std::string mark = std::to_string(exchange.robot + 1);
       // What it was sent is its lines as written, each ending in "\n".
       for (size_t at = 0, end; at < exchange.sent.size(); at = end + 1) {
-        end = exchange.sent.find('\n', at);
+        end = std::min(exchange.sent.find('\n', at), exchange.sent.size());
         text += mark;
         text += "> ";
-        text.append(exchange.sent, at, end - at + 1);
+        text.append(exchange.sent, at, end - at);
+        text += '\n';
       }
       lines(mark, "< ", exchange.received);
       lines(mark, "! ", exchange.logged);
@@ -150,13 +152,12 @@ std::string at(const Arena& arena, double top, Vec p, const char* x = "x", const
   return text + "\"";
 }
 
-std::string point(const Arena& arena, double top, Vec p) {
-  std::string text;
-  appendFixed(&text, kMargin + p.x * kScale, 1);
-  text += ',';
-  appendFixed(&text, top + (arena.height - p.y) * kScale, 1);
-  text += ' ';
-  return text;
+/// A point of a polyline or polygon, and a space, at the end of `text`.
+void appendPoint(std::string* text, const Arena& arena, double top, Vec p) {
+  appendFixed(text, kMargin + p.x * kScale, 1);
+  *text += ',';
+  appendFixed(text, top + (arena.height - p.y) * kScale, 1);
+  *text += ' ';
 }
 
 void drawGame(const BattleRecord& record, const std::vector<std::string>& colours, size_t g,
@@ -176,8 +177,9 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
   }
   if (game.start.target.alive) {
     out << "<polygon fill=\"none\" stroke=\"#555\" stroke-dasharray=\"6 4\" points=\"";
-    for (Vec p : arena.target.path) out << point(arena, top, p);
-    out << "\"/>\n";
+    std::string points;
+    for (Vec p : arena.target.path) appendPoint(&points, arena, top, p);
+    out << points << "\"/>\n";
     Vec target = arena.target.position;
     out << "<rect x=\"" << kMargin + target.x * kScale - 8 << "\" y=\""
         << top + (arena.height - target.y) * kScale - 8 << "\" width=\"16\" height=\"16\" fill=\""
@@ -198,8 +200,10 @@ void drawGame(const BattleRecord& record, const std::vector<std::string>& colour
     const std::string& colour = colours[i];
     out << "<polyline fill=\"none\" stroke=\"" << colour
         << "\" stroke-width=\"3\" stroke-linejoin=\"round\" points=\"";
-    for (const BodyFrame& frame : trail) out << point(arena, top, frame.position);
-    out << "\"/>\n";
+    std::string points;  // the whole trail, put in the stream at once
+    points.reserve(trail.size() * 12);
+    for (const BodyFrame& frame : trail) appendPoint(&points, arena, top, frame.position);
+    out << points << "\"/>\n";
     out << "<circle " << at(arena, top, trail.front().position, "cx", "cy") << " r=\"6\" fill=\""
         << colour << "\"/>\n";
     bool dead = game.deathTick[i] > 0;

@@ -23,6 +23,15 @@ constexpr double kRadarRange = 60;
 constexpr double kRingRadius = 9;  ///< where several robots start, around the middle
 
 double distance(Vec a, Vec b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+/// Whether `distance(a, b) < reach`, decided as it decides. The squared
+/// distance is within a few units in the last place of the true one, so a
+/// pair clearly farther apart is told without hypot; the rest, by it.
+bool nearerThan(Vec a, Vec b, double reach) {
+  double dx = a.x - b.x, dy = a.y - b.y;
+  if (dx * dx + dy * dy > reach * reach * (1 + 1e-9)) return false;
+  return std::hypot(dx, dy) < reach;
+}
 double bearing(Vec from, Vec to) { return std::atan2(to.y - from.y, to.x - from.x); }
 
 /// A small generator of our own, so that arenas are the same everywhere.
@@ -79,13 +88,13 @@ void harm(Arena* arena, int from, int to, double damage) {
 
 /// What `shot` reaches where it is now: a robot, the target, or kNobody.
 int struckBy(const Arena& arena, const Shot& shot) {
-  if (arena.target.alive && distance(shot.position, arena.target.position) < kShotReach) {
+  if (arena.target.alive && nearerThan(shot.position, arena.target.position, kShotReach)) {
     return kTheTarget;
   }
   for (size_t i = 0; i < arena.robots.size(); ++i) {
     const Body& body = arena.robots[i];
     if (static_cast<int>(i) != shot.shooter && body.alive &&
-        distance(shot.position, body.position) < kShotReach) {
+        nearerThan(shot.position, body.position, kShotReach)) {
       return static_cast<int>(i);
     }
   }
@@ -117,7 +126,7 @@ void moveShots(Arena* arena) {
         break;
       }
       for (Item& item : arena->items) {
-        if (item.alive && distance(shot.position, item.position) < kShotItemReach) {
+        if (item.alive && nearerThan(shot.position, item.position, kShotItemReach)) {
           item.alive = false;
           shot.alive = false;
           shot.endTick = arena->tick + 1;
@@ -172,7 +181,7 @@ void moveRobot(Arena* arena, int number, std::vector<TickEvents>* allEvents) {
     collide(&robot, events, kWallCode, wall, -1);
   }
   for (Item& item : arena->items) {
-    if (item.alive && distance(robot.position, item.position) < kTouch) {
+    if (item.alive && nearerThan(robot.position, item.position, kTouch)) {
       item.alive = false;
       if (item.code == kCookieCode) {
         robot.tally.cookies++;
@@ -183,7 +192,7 @@ void moveRobot(Arena* arena, int number, std::vector<TickEvents>* allEvents) {
       }
     }
   }
-  if (arena->target.alive && distance(robot.position, arena->target.position) < kBodyTouch) {
+  if (arena->target.alive && nearerThan(robot.position, arena->target.position, kBodyTouch)) {
     robot.position = before;
     robot.speed = 0;
     harm(arena, number, kTheTarget, 2);
@@ -192,7 +201,7 @@ void moveRobot(Arena* arena, int number, std::vector<TickEvents>* allEvents) {
   for (size_t i = 0; i < arena->robots.size(); ++i) {
     Body& other = arena->robots[i];
     if (static_cast<int>(i) == number || !other.alive ||
-        distance(robot.position, other.position) >= kBodyTouch) {
+        !nearerThan(robot.position, other.position, kBodyTouch)) {
       continue;
     }
     robot.position = before;
@@ -305,11 +314,21 @@ void shoot(Arena* arena, int robot, double power) {
 }
 
 std::vector<TickEvents> advance(Arena* arena) {
-  std::vector<TickEvents> events(arena->robots.size());
+  std::vector<TickEvents> events;
+  advance(arena, &events);
+  return events;
+}
+
+void advance(Arena* arena, std::vector<TickEvents>* events) {
+  events->resize(arena->robots.size());
+  for (TickEvents& each : *events) {
+    each.collisions.clear();
+    each.rotationReached = false;
+  }
   moveTarget(arena);
   moveShots(arena);
   for (size_t i = 0; i < arena->robots.size(); ++i) {
-    if (arena->robots[i].alive) moveRobot(arena, static_cast<int>(i), &events);
+    if (arena->robots[i].alive) moveRobot(arena, static_cast<int>(i), events);
   }
   // Deaths take effect together, at the end of the tick.
   if (arena->target.alive && arena->target.energy <= 0) arena->target.alive = false;
@@ -318,7 +337,6 @@ std::vector<TickEvents> advance(Arena* arena) {
     if (body.alive && body.energy <= 0) body.alive = false;
   }
   arena->tick++;
-  return events;
 }
 
 RadarReport scanRadar(const Arena& arena, int robot) {

@@ -115,6 +115,8 @@ void shoot(Arena* arena, int robot, double power);
 
 /// Moves everything by one tick and tells each robot what it ran into.
 std::vector<TickEvents> advance(Arena* arena);
+/// The same, what happened to each robot into `events`, whose room is kept.
+void advance(Arena* arena, std::vector<TickEvents>* events);
 
 struct RadarReport {
   double distance = 0;

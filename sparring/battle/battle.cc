@@ -115,7 +115,8 @@ struct Battle {
   Arena arena{};
   GameRecord* game = nullptr;  ///< the game being played, if one is
   bool interrupted = false;
-  std::vector<int> who{};  ///< the robots sent something in the round being played
+  std::vector<int> who{};               ///< the robots sent something in the round being played
+  std::vector<WaitOutcome> outcomes{};  ///< how the wait on each of them ended
 
   int count() const { return static_cast<int>(connected.size()); }
 
@@ -182,7 +183,7 @@ struct Battle {
       host.send(i, texts[i]);
       who.push_back(i);
     }
-    std::vector<WaitOutcome> outcomes = host.wait(who);
+    host.wait(who, &outcomes);
     for (size_t k = 0; k < who.size(); ++k) {
       int i = who[k];
       if (outcomes[k] == WaitOutcome::Unwatched) unwatched(i);
@@ -573,10 +574,9 @@ size_t recordBytes(const BattleRecord& record, size_t eachLine, size_t eachExcha
   };
   for (const Round& round : record.rounds) {
     for (const Exchange& exchange : round.exchanges) {
-      // What it was sent is counted as one line for each of its lines.
-      bytes += exchange.sent.size() + eachExchange +
-               eachLine * static_cast<size_t>(
-                              std::count(exchange.sent.begin(), exchange.sent.end(), '\n'));
+      // What it was sent is lines of a dozen bytes and more: twice its
+      // size is room for each with its `eachLine`.
+      bytes += 2 * exchange.sent.size() + eachExchange;
       lines(exchange.received);
       lines(exchange.logged);
       lines(exchange.notes);

@@ -194,8 +194,8 @@ uint32_t robotSeed(uint64_t seed, int place);
 BattleRecord runBattle(const BattleConfig& config,
                        const std::function<void(int game, int tick)>& progress);
 
-/// About how many bytes the record's lines take, each with `eachLine`
-/// bytes more and each exchange with `eachExchange`: room for a
+/// About how many bytes the record's lines take, each with up to `eachLine`
+/// (16) bytes more and each exchange with `eachExchange`: room for a
 /// transcript or replay to be made in without growing.
 size_t recordBytes(const BattleRecord& record, size_t eachLine, size_t eachExchange);
 

@@ -44,8 +44,8 @@ struct BattleHost {
   /// Starts a round for `robot`: what it writes from now on answers `text`.
   std::function<void(int robot, const std::string& text)> send;
   /// Waits in lockstep for every robot in `robots` to read all of its round
-  /// and wait for input again, or fail; an outcome for each.
-  std::function<std::vector<WaitOutcome>(const std::vector<int>& robots)> wait;
+  /// and wait for input again, or fail; an outcome for each into `outcomes`.
+  std::function<void(const std::vector<int>& robots, std::vector<WaitOutcome>* outcomes)> wait;
   /// Closes its input (after ExitRobot) and waits for it to end.
   std::function<ExitOutcome(int robot)> waitExit;
   /// What it wrote in the round; with `all`, the last line of its log

@@ -23,10 +23,11 @@ BattleHost processHost(RobotProcesses* processes) {
     startRound(&p.links[robot]);
     sendToRobot(&p.links[robot], text);
   };
-  host.wait = [&p](const std::vector<int>& robots) {
+  host.wait = [&p](const std::vector<int>& robots, std::vector<WaitOutcome>* outcomes) {
     p.waiting.clear();
     for (int robot : robots) p.waiting.push_back(&p.links[robot]);
-    return awaitRobots(p.waiting, p.limits, p.stop, static_cast<long>(p.waiting.size()) < p.cores);
+    awaitRobots(p.waiting, p.limits, p.stop, static_cast<long>(p.waiting.size()) < p.cores,
+                outcomes);
   };
   host.waitExit = [&p](int robot) { return awaitExit(&p.links[robot], p.limits, p.stop); };
   host.collect = [&p](int robot, bool all) {

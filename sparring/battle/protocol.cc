@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <string_view>
 
 #include "sparring/battle/robot_lines.h"
 #include "sparring/common/numbers.h"
@@ -41,8 +42,8 @@ namespace {
 
 /// A message's words at the end of `text`: its name, then each number with
 /// 4 decimals, then `rest` and the line's end.
-void appendMessage(std::string* text, const char* name, std::initializer_list<double> numbers,
-                   const char* rest = "") {
+void appendMessage(std::string* text, std::string_view name, std::initializer_list<double> numbers,
+                   std::string_view rest = {}) {
   *text += name;
   for (double number : numbers) {
     *text += ' ';

@@ -37,13 +37,12 @@ BattleHost scriptedHost(std::vector<ScriptedRobot>* robots) {
     r[robot].pending += text;
     r[robot].last = {};
   };
-  host.wait = [&r](const std::vector<int>& who) {
-    std::vector<WaitOutcome> outcomes;
+  host.wait = [&r](const std::vector<int>& who, std::vector<WaitOutcome>* outcomes) {
+    outcomes->clear();
     for (int robot : who) {
       play(&r[robot]);
-      outcomes.push_back(r[robot].last.outcome);
+      outcomes->push_back(r[robot].last.outcome);
     }
-    return outcomes;
   };
   host.waitExit = [&r](int robot) {
     ScriptedRobot& it = r[robot];

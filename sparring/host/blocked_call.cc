@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -167,20 +168,26 @@ const char* readHex(const char* at, uint64_t* value) {
 
 }  // namespace
 
-bool parseBlockedCall(const char* text, BlockedCall* call) {
+bool parseBlockedCall(const char* text, BlockedCall* call, int args) {
   *call = BlockedCall{};
   if (strncmp(text, "running", 7) == 0) return true;
-  char* end = nullptr;
-  long number = strtol(text, &end, 10);
-  if (end == text) return false;
+  // The call's number, as the kernel writes it ("202", "-1"): a few digits.
+  const char* end = text + (*text == '-');
+  long number = 0;
+  for (int digits = 0; *end >= '0' && *end <= '9'; ++end) {
+    if (++digits > 9) return false;
+    number = number * 10 + (*end - '0');
+  }
+  if (end == text + (*text == '-')) return false;
+  if (*text == '-') number = -number;
   call->number = number;
   if (number < 0) {
     call->state = BlockedCall::State::NotInCall;
     return true;
   }
   const char* at = end;
-  for (uint64_t& arg : call->args) {
-    at = readHex(at, &arg);
+  for (int arg = 0; arg < std::min(args, 6); ++arg) {
+    at = readHex(at, &call->args[arg]);
     if (at == nullptr) return false;
   }
   call->state = BlockedCall::State::InCall;

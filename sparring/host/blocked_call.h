@@ -22,8 +22,9 @@ struct BlockedCall {
   uint64_t args[6] = {};
 };
 
-/// Reads the text of a syscall file; false if it is none.
-bool parseBlockedCall(const char* text, BlockedCall* call);
+/// Reads the text of a syscall file; false if it is none. Of the call's
+/// arguments only the first `args` are read (the rest left 0).
+bool parseBlockedCall(const char* text, BlockedCall* call, int args = 6);
 
 /// How a thread blocked in a call sleeps.
 struct Sleep {

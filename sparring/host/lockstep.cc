@@ -281,15 +281,19 @@ Quick quickLook(RobotLink* link) {
   // Taken all, it has run since we wrote. Only then does its call prove it
   // asleep: a thread being woken shows the call it is being woken from.
   if (unreadBytes(link->input) != 0) return Quick::Runs;
+  // Only read(2) is taken here, which has no timer: its first argument,
+  // the descriptor, is all that is read of the call. Any other call, the
+  // general proof.
   BlockedCall call;
   bool known = false;
-  if (!readBlockedCall(&thread, &call, &known)) return known ? Quick::Runs : Quick::Unknown;
-  if (!known) return Quick::Unknown;
-  Sleep sleep = sleepOf(call, [](uint64_t, void*, size_t) { return false; });
-  if (sleep.timed || sleep.readsFd < 0) return Quick::Unknown;
-  if (sleep.readsFd != thread.inputFd) {
-    if (!isInputPipe(*link, process.pid, sleep.readsFd)) return Quick::Unknown;
-    thread.inputFd = sleep.readsFd;
+  if (!readBlockedCall(&thread, &call, &known, 1)) return known ? Quick::Runs : Quick::Unknown;
+  if (!known || call.state != BlockedCall::State::InCall || call.number != SYS_read) {
+    return Quick::Unknown;
+  }
+  int readsFd = static_cast<int>(call.args[0]);
+  if (readsFd != thread.inputFd) {
+    if (!isInputPipe(*link, process.pid, readsFd)) return Quick::Unknown;
+    thread.inputFd = readsFd;
   }
   long long after = processCpuNs(process.pid);
   if (after != before) return Quick::Runs;
@@ -411,9 +415,18 @@ bool waitsForInput(RobotLink* link, bool* ended) {
 
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
                                      const volatile sig_atomic_t* stop, bool maySpin) {
+  std::vector<WaitOutcome> outcomes;
+  awaitRobots(links, limits, stop, maySpin, &outcomes);
+  return outcomes;
+}
+
+void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
+                 const volatile sig_atomic_t* stop, bool maySpin,
+                 std::vector<WaitOutcome>* into) {
   constexpr int kFirstBackoffUs = 10, kLongestBackoffUs = 2000, kSpinUs = 300;
   constexpr long long kSampleEveryUs = 2000;  // the CPU budgets are looked at this often
-  std::vector<WaitOutcome> outcomes(links.size(), WaitOutcome::Waiting);
+  std::vector<WaitOutcome>& outcomes = *into;
+  outcomes.assign(links.size(), WaitOutcome::Waiting);
   long long start = monotonicUs(), lastSample = start;
   int backoffUs = kFirstBackoffUs;
   std::vector<pollfd> fds;
@@ -467,7 +480,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       }
       links[i]->watch.settled = true;
     }
-    if (allSettled) return outcomes;
+    if (allSettled) return;
     long long now = monotonicUs();
     if (now - lastSample >= kSampleEveryUs) {
       lastSample = now;
@@ -493,7 +506,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       for (size_t i = 0; i < links.size(); ++i) {
         if (!links[i]->watch.settled) outcomes[i] = WaitOutcome::Interrupted;
       }
-      return outcomes;
+      return;
     }
     fds.clear();
     allSettled = true;
@@ -504,7 +517,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
       if (links[i]->errors >= 0) fds.push_back({links[i]->errors, POLLIN, 0});
       if (!links[i]->toSend.empty()) fds.push_back({links[i]->input, POLLOUT, 0});
     }
-    if (allSettled) return outcomes;  // the last ones over their budgets
+    if (allSettled) return;  // the last ones over their budgets
     // A robot usually answers within microseconds. While there is a core
     // for each robot, the first moments are spent looking again at once:
     // a sleep on a timer costs more than the whole answer.

@@ -99,6 +99,10 @@ enum class WaitOutcome {
 /// wait then look again at once instead of sleeping.
 std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
                                      const volatile sig_atomic_t* stop, bool maySpin);
+/// The same, the outcomes into `outcomes`, whose room is kept.
+void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
+                 const volatile sig_atomic_t* stop, bool maySpin,
+                 std::vector<WaitOutcome>* outcomes);
 
 enum class ExitOutcome { Exited, Stuck, OverBudget, Backstop, Interrupted, Unwatched };
 

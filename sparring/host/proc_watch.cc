@@ -272,7 +272,7 @@ bool readMemory(ProcessWatch* process, uint64_t address, void* into, size_t size
 /// proven asleep in one: running, or on its way to sleep. A thread whose
 /// call we may not read has its syscallFd closed, and is judged as before
 /// (`known` false).
-bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known) {
+bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known, int args) {
   char text[256];
   *known = false;
   if (thread->syscallFd < 0) return true;
@@ -283,7 +283,7 @@ bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known) {
     return true;
   }
   text[got] = '\0';
-  if (!parseBlockedCall(text, call)) return true;
+  if (!parseBlockedCall(text, call, args)) return true;
   *known = true;
   return call->state != BlockedCall::State::Running;
 }

@@ -130,6 +130,7 @@ bool readMemory(ProcessWatch* process, uint64_t address, void* into, size_t size
 
 /// The call `thread` sleeps in. False if it is not proven asleep in one;
 /// `known` false if its call may not be read.
-bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known);
+/// Of its arguments only the first `args` are read.
+bool readBlockedCall(ThreadWatch* thread, BlockedCall* call, bool* known, int args = 6);
 
 }  // namespace sparring

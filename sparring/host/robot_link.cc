@@ -248,15 +248,13 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
   return true;
 }
 
-void sendToRobot(RobotLink* link, const std::string& text) {
-  link->toSend += text;
-  pumpInput(link);
-}
+namespace {
 
-void pumpInput(RobotLink* link) {
+/// Writes as much of `text` as the pipe takes now; how much that was.
+size_t writeToPipe(RobotLink* link, const char* text, size_t size) {
   size_t sent = 0;
-  while (sent < link->toSend.size() && link->input >= 0) {
-    ssize_t done = write(link->input, link->toSend.data() + sent, link->toSend.size() - sent);
+  while (sent < size && link->input >= 0) {
+    ssize_t done = write(link->input, text + sent, size - sent);
     if (done > 0) {
       sent += done;
     } else if (done < 0 && errno == EINTR) {
@@ -266,6 +264,25 @@ void pumpInput(RobotLink* link) {
       break;
     }
   }
+  return sent;
+}
+
+}  // namespace
+
+void sendToRobot(RobotLink* link, const std::string& text) {
+  if (!link->toSend.empty()) {
+    link->toSend += text;
+    pumpInput(link);
+    return;
+  }
+  // Nothing waits before it: straight from the text, only what the pipe
+  // does not take now kept to be sent.
+  size_t sent = writeToPipe(link, text.data(), text.size());
+  if (!link->inputBroken) link->toSend.append(text, sent, std::string::npos);
+}
+
+void pumpInput(RobotLink* link) {
+  size_t sent = writeToPipe(link, link->toSend.data(), link->toSend.size());
   link->toSend.erase(0, sent);
   if (link->inputBroken) link->toSend.clear();
 }

@@ -215,12 +215,13 @@ std::string replayText(const BattleConfig& config, const BattleRecord& record) {
     appendRoundHeading(&heading, round.id);
     heading += "\",";
     for (const Exchange& exchange : round.exchanges) {
-      if (!first) json += ',';
+      // "[frame,robot" made whole first, then put on at once.
+      char opening[48] = ",[";
+      char* end = std::to_chars(opening + 2, opening + 24, frame).ptr;
+      *end++ = ',';
+      end = std::to_chars(end, opening + sizeof opening, exchange.robot).ptr;
+      json.append(opening + (first ? 1 : 0), end);
       first = false;
-      json += '[';
-      appendNumber(&json, frame);
-      json += ',';
-      appendNumber(&json, exchange.robot);
       json += heading;
       appendText(&json, exchange.sent);
       json += ',';

@@ -53,12 +53,14 @@ std::string transcriptText(const BattleRecord& record) {
     text += '\n';
     for (const Exchange& exchange : round.exchanges) {
       std::string mark = std::to_string(exchange.robot + 1);
-      // What it was sent is its lines as written, each ending in "\n".
-      for (size_t at = 0, end; at < exchange.sent.size(); at = end + 1) {
-        end = std::min(exchange.sent.find('\n', at), exchange.sent.size());
-        text += mark;
-        text += "> ";
-        text.append(exchange.sent, at, end - at);
+      // What it was sent is its lines as written, each ending in "\n":
+      // each with its mark before it.
+      std::string sentMark = mark + "> ";
+      const std::string& sent = exchange.sent;
+      for (size_t at = 0, end; at < sent.size(); at = end + 1) {
+        end = std::min(sent.find('\n', at), sent.size());
+        text += sentMark;
+        text.append(sent, at, end - at);
         text += '\n';
       }
       lines(mark, "< ", exchange.received);

@@ -109,6 +109,26 @@ void takeFds(RobotLink* link, int in[2], int out[2], int err[2]) {
   for (int fd : {link->input, link->output, link->errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
 }
 
+/// Closes both ends of each of `count` pipes.
+void closePipes(int (*pipes)[2], int count) {
+  for (int i = 0; i < count; ++i) {
+    ::close(pipes[i][0]);
+    ::close(pipes[i][1]);
+  }
+}
+
+/// Makes `count` pipes into `pipes`, closed on exec; false, saying why in
+/// `error`, if one cannot be made, those made before it closed again.
+bool makePipes(int (*pipes)[2], int count, std::string* error) {
+  for (int i = 0; i < count; ++i) {
+    if (pipe2(pipes[i], O_CLOEXEC) == 0) continue;
+    *error = std::string("cannot make pipes: ") + strerror(errno);
+    closePipes(pipes, i);
+    return false;
+  }
+  return true;
+}
+
 /// Starts the robot in a box of its own; its init's first report says
 /// whether it runs.
 bool startBoxed(const RobotCommand& robot, RobotLink* link, std::string* error) {
@@ -122,12 +142,9 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, std::string* error) 
   }
   std::vector<std::string> argv = {plan.program};
   argv.insert(argv.end(), robot.args.begin(), robot.args.end());
-  int in[2], out[2], err[2], reports[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) ||
-      pipe2(reports, O_CLOEXEC)) {
-    *error = std::string("cannot make pipes: ") + strerror(errno);
-    return false;
-  }
+  int pipes[4][2];
+  if (!makePipes(pipes, 4, error)) return false;
+  int *in = pipes[0], *out = pipes[1], *err = pipes[2], *reports = pipes[3];
   pid_t pid =
       startBox(plan, argv, robot.bounds, in[0], out[1], err[1], reports[1], &link->groups, error);
   ::close(reports[1]);
@@ -188,12 +205,10 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
   std::vector<char*> env;
   for (std::string& pair : environment) env.push_back(pair.data());
   env.push_back(nullptr);
-  int in[2], out[2], err[2], ready[2];  // `ready` is closed by exec; a byte on it means exec failed
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) ||
-      pipe2(ready, O_CLOEXEC)) {
-    *error = std::string("cannot make pipes: ") + strerror(errno);
-    return false;
-  }
+  // `ready` is closed by exec; a byte on it means exec failed.
+  int pipes[4][2];
+  if (!makePipes(pipes, 4, error)) return false;
+  int *in = pipes[0], *out = pipes[1], *err = pipes[2], *ready = pipes[3];
   pid_t parent = getpid();
   // The child makes only system calls, on its own stack, up to its exec.
   pid_t pid = spawnChild([&] {
@@ -225,6 +240,7 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) 
   });
   if (pid < 0) {
     *error = std::string("cannot start the robot: ") + strerror(errno);
+    closePipes(pipes, 4);
     return false;
   }
   setpgid(pid, pid);  // also here, so that it holds before either side goes on

@@ -25,9 +25,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sparring/host/box_groups.h"
@@ -67,6 +69,17 @@ struct Exchange {
   /// what the record keeps.
   std::vector<std::string> notes;
 };
+
+/// Calls `each` with every line of `text`, lines each ending in "\n" (the
+/// last may not), without their line feeds: the lines of an `Exchange`'s
+/// `sent`.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    each(text.substr(at, end - at));
+  }
+}
 
 /// Of each robot's output the record keeps this much over a battle (each
 /// line costing its bytes and kLineCost); what comes after is still played,

@@ -1,7 +1,6 @@
 // The replay page of a battle, its frames as JSON.
 #include "sparring/records/replay.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -52,11 +51,12 @@ void appendText(std::string* out, std::string_view text) {
   *out += '"';
   // Line by line: most lines need no escaping at all, and are told so at
   // eight bytes a step.
-  for (size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\n', at), text.size());
-    if (at > 0) *out += "\\u000a";
-    appendJsonEscaped(out, text.substr(at, end - at));
-  }
+  bool first = true;
+  forEachLine(text, [&](std::string_view line) {
+    if (!first) *out += "\\u000a";
+    first = false;
+    appendJsonEscaped(out, line);
+  });
   *out += '"';
 }
 

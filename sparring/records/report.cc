@@ -56,13 +56,11 @@ std::string transcriptText(const BattleRecord& record) {
       // What it was sent is its lines as written, each ending in "\n":
       // each with its mark before it.
       std::string sentMark = mark + "> ";
-      const std::string& sent = exchange.sent;
-      for (size_t at = 0, end; at < sent.size(); at = end + 1) {
-        end = std::min(sent.find('\n', at), sent.size());
+      forEachLine(exchange.sent, [&](std::string_view line) {
         text += sentMark;
-        text.append(sent, at, end - at);
+        text += line;
         text += '\n';
-      }
+      });
       lines(mark, "< ", exchange.received);
       lines(mark, "! ", exchange.logged);
       lines(mark, "# sparring: ", exchange.notes);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -371,6 +372,38 @@ TEST(Box, WhereNoBoxCanBeMadeItSaysSoAndPlaysOnlyUnboxed) {
   std::string result = readFile(folder.path() + "/one/result.json");
   EXPECT_NE(result.find("\"box\": null"), std::string::npos) << result;
   EXPECT_NE(result.find("\"box\": {\"memory_mb\": 1024"), std::string::npos) << result;
+}
+
+/// A league's worker keeps each robot's control groups from one battle to
+/// the next, never its box: each battle's robot finds its box as new (it is
+/// pid 2, its init all else it sees, its /tmp empty), whatever the battle
+/// before left in it, and a bound is told of the battle that reached it.
+TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
+  ScriptFolder folder;
+  std::string out = folder.path() + "/league";
+  int status = testing::runCommand(
+      folder.path(),
+      {testing::kSparring, "league", "--seeds", "1-8", "--jobs", "1", "--ticks", "40", "--tasks",
+       "32", "--keep", "transcripts", "--out", out, "--robot",
+       "cmd=" + std::string(testing::kTestRobots) + "/hostile.py", "args=traces"});
+  ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
+  int quietAfterBound = 0;
+  bool bound = false;
+  for (int seed = 1; seed <= 8; ++seed) {
+    char battle[32];
+    snprintf(battle, sizeof battle, "/battles/seed-%010d", seed);
+    SCOPED_TRACE(battle);
+    std::string log = readFile(out + battle + "/robot-1.stderr.txt");
+    std::string entry = robotEntry(readFile(out + battle + "/result.json"), 1);
+    EXPECT_NE(log.find(" pid 2 others [1] tmp []\n"), std::string::npos) << log;
+    bool bombs = numberAfter(log, "seed ") % 3 == 0;  // as the robot does
+    EXPECT_EQ(member(entry, "problem_kind"), bombs ? "\"bound\"" : "null") << entry;
+    quietAfterBound += bound && !bombs;
+    bound = bombs;
+  }
+  EXPECT_GT(quietAfterBound, 0) << "no battle came after one that reached its bound";
+  EXPECT_TRUE(goneWithin("300.4343", 10)) << "what it left outlived the league";
+  EXPECT_TRUE(goneWithin(folder.path(), 10)) << "a process was left running";
 }
 
 /// However sparring ends, even with every one of its processes killed

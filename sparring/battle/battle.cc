@@ -550,7 +550,8 @@ BattleRecord runBattle(const BattleConfig& config,
     RobotProcesses processes{.commands = config.robots,
                              .limits = {config.deadlineMs, config.backstopMs, config.startMs},
                              .stop = config.stop,
-                             .cores = sysconf(_SC_NPROCESSORS_ONLN)};
+                             .cores = sysconf(_SC_NPROCESSORS_ONLN),
+                             .seats = config.seats};
     for (size_t i = 0; i < processes.commands.size(); ++i) {
       std::vector<std::string>& environment = processes.commands[i].environment;
       bool given = std::any_of(environment.begin(), environment.end(), [](const std::string& e) {

@@ -38,6 +38,8 @@
 
 namespace sparring {
 
+struct BoxSeats;
+
 /// Where a battle runs: on one CPU, or wherever the system puts it.
 constexpr int kCpuAuto = -1;  ///< one robot: on the CPU sparring starts on; more: anywhere
 constexpr int kCpuAny = -2;
@@ -55,6 +57,7 @@ struct BattleConfig {
   int thinkLimitMs = 0;    ///< a robot whose CPU time in one round passes it is taken out; 0: none
   bool keepTicks = true;   ///< each tick's round stays in the record, for a transcript or replay
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: stop now
+  BoxSeats* seats = nullptr;  ///< a league worker's, to box its robots in (box_seats.h)
 };
 
 /// What one robot was sent and answered in one round, and the lines it

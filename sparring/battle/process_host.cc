@@ -15,7 +15,7 @@ BattleHost processHost(RobotProcesses* processes) {
   BattleHost host;
   host.start = [&p](int robot, std::string* error, BoxEnforcement* enforced) {
     RobotLink& link = p.links[robot];
-    if (!startRobot(p.commands[robot], &link, error)) return false;
+    if (!startRobot(p.commands[robot], &link, error, p.seats)) return false;
     if (link.boxed) *enforced = enforcementOf(link.groups, p.commands[robot].bounds);
     return true;
   };

@@ -20,6 +20,7 @@ struct RobotProcesses {
   WaitLimits limits;
   const volatile sig_atomic_t* stop = nullptr;  ///< set by a signal: every wait ends
   long cores = 1;  ///< the machine's: fewer robots than these may spin a moment in a wait
+  BoxSeats* seats = nullptr;  ///< where boxes are kept from battle to battle; none: each made alone
   std::vector<RobotLink> links{};
   std::vector<RobotLink*> waiting{};  ///< those of the wait under way
 

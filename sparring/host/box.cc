@@ -351,6 +351,43 @@ bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error
 
 }  // namespace
 
+pid_t cloneInit(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
+                const BoxGroups& groups, const BoxStreams& streams, int flags) {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  pid_t pid = cloneInto(kNamespaces | flags);
+  if (pid == 0) {
+    dup2(streams.in, 0);
+    dup2(streams.out, 1);
+    dup2(streams.err, 2);
+    keepOnlyDescriptors({streams.go, streams.report});
+    runInit(plan, argv, bounds, groups, streams.go, streams.report, uid, gid, uid == 0);
+  }
+  return pid;
+}
+
+bool letBoxGo(pid_t pid, int go, std::string* error) {
+  uid_t uid = geteuid();
+  bool mapped = uid != 0 || writeMaps("/proc/" + std::to_string(pid), uid, getegid(), error);
+  if (mapped) {
+    char byte = 1;
+    mapped = write(go, &byte, 1) == 1;
+    if (!mapped) *error = std::string("cannot box the robot: its init is gone: ") + strerror(errno);
+  }
+  close(go);
+  if (!mapped) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return mapped;
+}
+
+std::string cannotClone(int code) {
+  return std::string("cannot box the robot: ") + strerror(code) +
+         " (run with --no-box to play robots you trust unboxed)";
+}
+
 pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
                int in, int out, int err, int report, BoxGroups* groups, std::string* error) {
   *groups = makeGroups(bounds);
@@ -359,36 +396,16 @@ pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const 
     *error = std::string("cannot make pipes: ") + strerror(errno);
     return -1;
   }
-  uid_t uid = geteuid();
-  gid_t gid = getegid();
-  pid_t pid = cloneInto(kNamespaces);
-  if (pid == 0) {
-    close(go[1]);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    keepOnlyDescriptors({go[0], report});
-    runInit(plan, argv, bounds, *groups, go[0], report, uid, gid, uid == 0);
-  }
+  pid_t pid = cloneInit(plan, argv, bounds, *groups, {in, out, err, report, go[0]}, 0);
   close(go[0]);
   if (pid < 0) {
-    *error = std::string("cannot box the robot: ") + strerror(errno) +
-             " (run with --no-box to play robots you trust unboxed)";
+    *error = cannotClone(errno);
     close(go[1]);
     removeGroups(groups);
     return -1;
   }
   joinGroups(groups, pid);
-  bool mapped = uid != 0 || writeMaps("/proc/" + std::to_string(pid), uid, gid, error);
-  if (mapped) {
-    char byte = 1;
-    mapped = write(go[1], &byte, 1) == 1;
-  }
-  close(go[1]);
-  if (!mapped) {
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  if (!letBoxGo(pid, go[1], error)) {
     removeGroups(groups);
     return -1;
   }

@@ -49,6 +49,27 @@ struct BoxReport {
 pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
                int in, int out, int err, int report, BoxGroups* groups, std::string* error);
 
+/// The descriptors a box's init is made with: the robot's three streams,
+/// the pipe it reports on, and the pipe on which sparring lets it go.
+struct BoxStreams {
+  int in, out, err, report, go;
+};
+
+/// The first half of `startBox`, for whoever makes the init: clones it,
+/// into the box's namespaces and, with `flags`' CLONE_PARENT, as a child
+/// of this process's parent, where it waits for `letBoxGo`. Its pid, or -1
+/// with errno set.
+pid_t cloneInit(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
+                const BoxGroups& groups, const BoxStreams& streams, int flags);
+
+/// The second half, in sparring: writes the init's id maps and lets it go
+/// on `go`, which it closes. False, with `error` set and the init killed
+/// and reaped, if it cannot.
+bool letBoxGo(pid_t pid, int go, std::string* error);
+
+/// What sparring says when no box can be cloned, for `code`, an errno.
+std::string cannotClone(int code);
+
 /// Whether a box can be made here: false, with `error` saying why and what
 /// to do, where user namespaces are not to be had.
 bool boxesWork(std::string* error);

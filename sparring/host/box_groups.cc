@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,8 +74,10 @@ std::string makeIn(const std::string& parent) {
 
 }  // namespace
 
-BoxGroups makeGroups(const BoxBounds& bounds) {
+BoxGroups makeGroups(const BoxBounds& bounds, int resident) {
   BoxGroups groups;
+  groups.resident = resident;
+  std::string tasks = std::to_string(bounds.tasks + resident);
   long long bytes = bounds.memoryMb << 20;
   std::string memoryParent = bounds.memoryMb > 0 ? ownGroup("memory") : "";
   std::string pidsParent = ownGroup("pids");
@@ -90,7 +93,7 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
     }
     groups.tasks = makeIn(pidsParent);
     if (!groups.tasks.empty() &&
-        !writeInto(groups.tasks + "/pids.max", std::to_string(bounds.tasks))) {
+        !writeInto(groups.tasks + "/pids.max", tasks)) {
       rmdir(groups.tasks.c_str());
       groups.tasks.clear();
     }
@@ -107,7 +110,7 @@ BoxGroups makeGroups(const BoxBounds& bounds) {
     groups.memory = folder;
   }
   if (controllers.find("pids") != std::string::npos &&
-      writeInto(folder + "/pids.max", std::to_string(bounds.tasks))) {
+      writeInto(folder + "/pids.max", tasks)) {
     groups.tasks = folder;
   }
   if (groups.memory.empty() && groups.tasks.empty()) rmdir(folder.c_str());
@@ -141,24 +144,46 @@ BoxEnforcement enforcementOf(const BoxGroups& groups, const BoxBounds& bounds) {
   return enforced;
 }
 
-BoxBound boundReached(const BoxGroups& groups) {
-  auto counted = [](const std::string& file, const std::string& key) {
-    std::istringstream lines(readWhole(file));
-    for (std::string name; lines >> name;) {
-      long long value = 0;
-      lines >> value;
-      if (name == key) return value > 0;
-    }
-    return false;
-  };
-  if (!groups.memory.empty() &&
-      counted(groups.memory + (groups.unified ? "/memory.events" : "/memory.oom_control"),
-              "oom_kill")) {
-    return BoxBound::Memory;
+namespace {
+
+/// The count of `key` in a file of lines "key count"; 0 if none.
+long long countIn(const std::string& file, const std::string& key) {
+  std::istringstream lines(readWhole(file));
+  for (std::string name; lines >> name;) {
+    long long value = 0;
+    lines >> value;
+    if (name == key) return value;
   }
-  if (!groups.tasks.empty() && counted(groups.tasks + "/pids.events", "max"))
-    return BoxBound::Tasks;
+  return 0;
+}
+
+long long oomKills(const BoxGroups& groups) {
+  if (groups.memory.empty()) return 0;
+  return countIn(groups.memory + (groups.unified ? "/memory.events" : "/memory.oom_control"),
+                 "oom_kill");
+}
+
+long long taskMaxes(const BoxGroups& groups) {
+  return groups.tasks.empty() ? 0 : countIn(groups.tasks + "/pids.events", "max");
+}
+
+}  // namespace
+
+void countBefore(BoxGroups* groups) {
+  groups->oomKillsBefore = oomKills(*groups);
+  groups->taskMaxesBefore = taskMaxes(*groups);
+}
+
+BoxBound boundReached(const BoxGroups& groups) {
+  if (oomKills(groups) > groups.oomKillsBefore) return BoxBound::Memory;
+  if (taskMaxes(groups) > groups.taskMaxesBefore) return BoxBound::Tasks;
   return BoxBound::None;
+}
+
+int tasksIn(const BoxGroups& groups) {
+  if (groups.tasks.empty()) return -1;
+  std::string count = readWhole(groups.tasks + "/pids.current");
+  return count.empty() ? -1 : atoi(count.c_str());
 }
 
 void removeStaleGroups() {
@@ -178,6 +203,7 @@ void removeStaleGroups() {
 }
 
 void removeGroups(BoxGroups* groups) {
+  if (groups->kept) return;
   std::string removed;
   for (std::string* folder : {&groups->memory, &groups->tasks}) {
     if (folder->empty()) continue;

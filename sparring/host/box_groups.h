@@ -19,6 +19,10 @@ struct BoxGroups {
   std::string memory;  ///< the folder of its memory group; "" if none could be made
   std::string tasks;   ///< of its pids group (in v2 the same folder)
   bool unified = false;
+  int resident = 0;   ///< tasks in the pids group that are not the box's: a seat's resident
+  bool kept = false;  ///< a seat's, kept for its next box: not removed with this one
+  long long oomKillsBefore = 0;  ///< the counts of bounds reached before this box
+  long long taskMaxesBefore = 0;
 };
 
 /// How each bound of a box is enforced, in words.
@@ -26,9 +30,10 @@ struct BoxEnforcement {
   std::string memory, tasks, files, tmp;
 };
 
-/// Makes the groups of one box with `bounds` written in them; a group that
-/// cannot be made is left "".
-BoxGroups makeGroups(const BoxBounds& bounds);
+/// Makes the groups of one box with `bounds` written in them, its tasks'
+/// bound raised by `resident` (tasks of ours that live in them); a group
+/// that cannot be made is left "".
+BoxGroups makeGroups(const BoxBounds& bounds, int resident = 0);
 
 /// Moves `pid` into the groups; a group it cannot join is dropped.
 void joinGroups(BoxGroups* groups, pid_t pid);
@@ -39,10 +44,17 @@ BoxEnforcement enforcementOf(const BoxGroups& groups, const BoxBounds& bounds);
 /// A bound that a box's processes can run into and live on.
 enum class BoxBound { None, Memory, Tasks };
 
+/// Takes the counts of bounds reached in groups kept from earlier boxes,
+/// so that `boundReached` tells of the next box's alone.
+void countBefore(BoxGroups* groups);
+
 /// The bound the box's processes ran into.
 BoxBound boundReached(const BoxGroups& groups);
 
-/// Removes the groups, once nothing is left in them.
+/// The tasks in the pids group now, or -1 where it has none.
+int tasksIn(const BoxGroups& groups);
+
+/// Removes the groups, once nothing is left in them; kept groups stay.
 void removeGroups(BoxGroups* groups);
 
 /// Removes the empty groups that a sparring killed outright left behind.

@@ -200,8 +200,8 @@ bool outputIsQuiet(const RobotLink& link) {
   return ready == 0 || (ready > 0 && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN));
 }
 
-/// The number of tasks in the robot's box, its init's and the robot's
-/// threads together, from its pids group; -1 where it has none.
+/// The number of tasks in the robot's pids group: its init's and the
+/// robot's threads together, and a seat's resident; -1 where it has none.
 int tasksInBox(RobotLink* link) {
   RobotWatch& watch = link->watch;
   if (watch.boxTasksFd < 0 && !link->groups.tasks.empty()) {
@@ -213,12 +213,13 @@ int tasksInBox(RobotLink* link) {
 }
 
 /// Whether the robot is one thread in one process and has started nothing.
-/// Boxed, its box holds only its init and that thread; without a pids
-/// group to count them, its init's one child is the robot.
+/// Boxed, its box holds only its init and that thread (its group a seat's
+/// resident besides); without a pids group to count them, its init's one
+/// child is the robot.
 bool isAlone(RobotLink* link, const ProcessWatch& process, const ThreadWatch& thread) {
   if (link->boxed) {
     int tasks = tasksInBox(link);
-    if (tasks >= 0) return tasks == 2;
+    if (tasks >= 0) return tasks == 2 + link->groups.resident;
     const ProcessWatch& init = link->watch.processes[0];
     char below[32];
     std::string robot = std::to_string(process.pid) + " ";

@@ -17,6 +17,7 @@
 
 #include "sparring/common/wait_status.h"
 #include "sparring/host/box.h"
+#include "sparring/host/box_seats.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/spawn.h"
 
@@ -129,9 +130,9 @@ bool makePipes(int (*pipes)[2], int count, std::string* error) {
   return true;
 }
 
-/// Starts the robot in a box of its own; its init's first report says
-/// whether it runs.
-bool startBoxed(const RobotCommand& robot, RobotLink* link, std::string* error) {
+/// Starts the robot in a box of its own, in one of `seats` where it can be
+/// (with none, made alone); its init's first report says whether it runs.
+bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std::string* error) {
   BoxPlan plan;
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr ||
@@ -145,8 +146,13 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, std::string* error) 
   int pipes[4][2];
   if (!makePipes(pipes, 4, error)) return false;
   int *in = pipes[0], *out = pipes[1], *err = pipes[2], *reports = pipes[3];
-  pid_t pid =
-      startBox(plan, argv, robot.bounds, in[0], out[1], err[1], reports[1], &link->groups, error);
+  pid_t pid = seats == nullptr ? 0
+                                : startBoxInSeat(seats, plan, argv, robot.bounds, in[0], out[1],
+                                                 err[1], reports[1], &link->groups, error);
+  if (pid == 0) {
+    pid = startBox(plan, argv, robot.bounds, in[0], out[1], err[1], reports[1], &link->groups,
+                   error);
+  }
   ::close(reports[1]);
   takeFds(link, in, out, err);
   link->boxed = true;
@@ -189,9 +195,9 @@ int unreadBytes(int fd) {
   return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
 }
 
-bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error) {
+bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error, BoxSeats* seats) {
   signal(SIGPIPE, SIG_IGN);  // a robot that is gone must not take us with it
-  if (robot.boxed) return startBoxed(robot, link, error);
+  if (robot.boxed) return startBoxed(robot, link, seats, error);
   const std::string& program = robot.program;
   std::vector<std::string> words = {program};
   words.insert(words.end(), robot.args.begin(), robot.args.end());

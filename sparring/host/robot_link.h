@@ -59,9 +59,13 @@ struct RobotLink {
   RobotWatch watch;  ///< what the lockstep looks at and counts of it
 };
 
+struct BoxSeats;
+
 /// Starts the robot's program with its words, in its folder, with all
-/// three standard streams on pipes.
-bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error);
+/// three standard streams on pipes; boxed, in one of `seats` if it is given
+/// (box_seats.h).
+bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error,
+                BoxSeats* seats = nullptr);
 
 /// Queues `text` for the robot's input and writes as much of it as the pipe
 /// takes now; the rest goes out as the robot reads (see `pumpInput`).

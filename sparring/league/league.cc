@@ -23,6 +23,7 @@
 #include "sparring/common/files.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/wait_status.h"
+#include "sparring/host/box_seats.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/cpus.h"
 #include "sparring/host/robot_link.h"
@@ -135,6 +136,7 @@ struct League {
   double started = nowSeconds();
   bool showProgress = isatty(STDERR_FILENO);
   std::vector<int> cpus = usableCpus();  ///< each battle is played on one of them
+  BoxSeats seats{};  ///< a worker's, where it boxes its robots battle after battle
   int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cpus.size());
   /// A sequential test's battles, taken seed by seed (see sprt_pairing.h).
   SprtPairing sprt{{options.sprtBounds, {}, 0, Verdict::Undecided},
@@ -186,8 +188,9 @@ struct League {
       unlink(fileIn(each.outDir, kReplayFile).c_str());
       for (int i = 0; i < kMostRobots; ++i) unlink(fileIn(each.outDir, logFileName(i)).c_str());
     }
+    each.config.seats = &seats;
     report.status = playBattle(each, options.keep, stop, false);
-    endStrays({});
+    endStrays(residentsOf(seats));
     if (stopped(report.status)) return report;
     BattleResult result;
     if (readResultFile(readWhole(fileIn(each.outDir, kResultFile)), &result)) {
@@ -311,7 +314,8 @@ struct League {
     };
     auto play = [this, slot](uint32_t battle) { return playInWorker(battle, slot); };
     std::string error;
-    if (startWorker(setUp, play, stop, {}, worker, &error)) return true;
+    auto finish = [this] { endSeats(&seats); };
+    if (startWorker(setUp, play, finish, stop, {}, worker, &error)) return true;
     fail(error);
     return false;
   }

@@ -48,8 +48,8 @@ bool readAll(int fd, char* data, size_t size, const volatile sig_atomic_t* stop)
   return true;
 }
 
-[[noreturn]] void work(const PlayInWorker& play, const volatile sig_atomic_t* stop, int orders,
-                       int reports) {
+[[noreturn]] void work(const PlayInWorker& play, const std::function<void()>& finish,
+                       const volatile sig_atomic_t* stop, int orders, int reports) {
   for (;;) {
     uint32_t battle = 0;
     if (*stop || !readAll(orders, reinterpret_cast<char*>(&battle), sizeof battle, stop)) break;
@@ -57,16 +57,20 @@ bool readAll(int fd, char* data, size_t size, const volatile sig_atomic_t* stop)
     ReportHead head{battle, report.status, static_cast<uint32_t>(report.line.size())};
     std::string message(reinterpret_cast<const char*>(&head), sizeof head);
     message += report.line;
-    if (!writeAll(reports, message.data(), message.size())) _exit(1);
+    if (!writeAll(reports, message.data(), message.size())) {
+      finish();
+      _exit(1);
+    }
   }
+  finish();
   _exit(*stop ? 128 + *stop : 0);
 }
 
 }  // namespace
 
 bool startWorker(const std::function<void()>& setUp, const PlayInWorker& play,
-                 const volatile sig_atomic_t* stop, const std::vector<int>& kept, Worker* worker,
-                 std::string* error) {
+                 const std::function<void()>& finish, const volatile sig_atomic_t* stop,
+                 const std::vector<int>& kept, Worker* worker, std::string* error) {
   int orders[2], reports[2];
   if (pipe2(orders, O_CLOEXEC) != 0) {
     *error = std::string("cannot make a pipe: ") + strerror(errno);
@@ -85,7 +89,7 @@ bool startWorker(const std::function<void()>& setUp, const PlayInWorker& play,
     ours.push_back(orders[0]);
     ours.push_back(reports[1]);
     keepOnlyDescriptors(ours);  // the other workers' pipes among them
-    work(play, stop, orders[0], reports[1]);
+    work(play, finish, stop, orders[0], reports[1]);
   }
   close(orders[0]);
   close(reports[1]);

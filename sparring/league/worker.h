@@ -40,11 +40,11 @@ using PlayInWorker = std::function<WorkerReport(uint32_t battle)>;
 
 /// Forks a worker that plays each battle it is handed with `play`, until
 /// its orders end or `stop` is set, keeping only the standard descriptors
-/// and `kept` of ours; `setUp` is run in it first. False, with `error`
-/// told why, if it cannot be started.
+/// and `kept` of ours; `setUp` is run in it first, `finish` last. False,
+/// with `error` told why, if it cannot be started.
 bool startWorker(const std::function<void()>& setUp, const PlayInWorker& play,
-                 const volatile sig_atomic_t* stop, const std::vector<int>& kept, Worker* worker,
-                 std::string* error);
+                 const std::function<void()>& finish, const volatile sig_atomic_t* stop,
+                 const std::vector<int>& kept, Worker* worker, std::string* error);
 
 /// Hands `battle` to the worker; false if its orders pipe is gone.
 bool giveBattle(Worker* worker, uint32_t battle);

@@ -229,6 +229,20 @@ def helper_thinks(_):
     os.wait()
 
 
+def traces(_):
+    """Tells what of an earlier battle it finds in its box, and leaves its own:
+    a file in /tmp, a process in a session of its own, and, on one seed in
+    three, a fork bomb (so that a bound is reached in that battle alone)."""
+    seed = int(os.environ.get("SPARRING_SEED", "0"))
+    log("seed", seed, "pid", os.getpid(), "others", sorted(others()),
+        "tmp", sorted(os.listdir("/tmp")))
+    with open("/tmp/left-%d" % seed, "w") as f:
+        f.write("from an earlier battle\n")
+    escape(["300.4343"])
+    if seed % 3 == 0:
+        fork_bomb(None)
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -245,6 +259,7 @@ ATTACKS = {
     "fill-tmp": fill_tmp,
     "open-files": open_files,
     "helper-thinks": helper_thinks,
+    "traces": traces,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

@@ -27,6 +27,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/host/descriptors.h"
+#include "sparring/host/fd_passing.h"
 #include "sparring/host/spawn.h"
 
 namespace sparring {
@@ -205,15 +206,16 @@ struct RobotExec {
   std::vector<char*> args, env;
 };
 
-void prepareExec(const BoxPlan& plan, const std::vector<std::string>& argv, RobotExec* exec) {
+void prepareExec(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 RobotExec* exec) {
   exec->words = argv;
-  exec->environment = plan.environment;
+  exec->environment = environment;
   for (std::string& word : exec->words) exec->args.push_back(word.data());
   exec->args.push_back(nullptr);
   for (std::string& pair : exec->environment) exec->env.push_back(pair.data());
   exec->env.push_back(nullptr);
   // The search of a name goes by the PATH of this process: the box's.
-  for (const std::string& pair : plan.environment) {
+  for (const std::string& pair : environment) {
     if (pair.rfind("PATH=", 0) == 0) setenv("PATH", pair.c_str() + 5, 1);
   }
 }
@@ -264,11 +266,29 @@ int processesLeft() {
   return left;
 }
 
+/// A spare's wait for its battle: the robot's three streams, the CPUs it
+/// is to run on and its environment, on `ctl`. It ends if they never come.
+void takeStreams(int ctl, std::vector<std::string>* environment) {
+  std::string text;
+  int fds[kMostPassedFds];
+  int count = 0;
+  bool whole = receiveWithFds(ctl, &text, fds, &count);
+  cpu_set_t cpus;
+  if (!whole || count != 3 || !readBoxOrder(text, &cpus, environment)) _exit(127);
+  for (int fd = 0; fd < 3; ++fd) {
+    dup2(fds[fd], fd);
+    close(fds[fd]);
+  }
+  close(ctl);
+  sched_setaffinity(0, sizeof cpus, &cpus);
+}
+
 /// The box's first process: waits for sparring's go, makes the box, runs
-/// the robot in it and reaps until the robot ends.
+/// the robot in it and reaps until the robot ends. A spare (`ctl` >= 0)
+/// makes its box first, then waits for the robot's streams.
 [[noreturn]] void runInit(const BoxPlan& plan, const std::vector<std::string>& argv,
                           const BoxBounds& bounds, const BoxGroups& groups, int go, int report,
-                          uid_t uid, gid_t gid, bool root) {
+                          int ctl, uid_t uid, gid_t gid, bool root) {
   // Should sparring end in any way, the box ends with it: the kernel's
   // SIGKILL to a box's init from outside cannot be ignored, and ends all in it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -296,10 +316,12 @@ int processesLeft() {
   giveUpPrivileges(root ? kNobody : uid, root ? kNobody : gid, root, report);
   prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
 
+  std::vector<std::string> environment = plan.environment;
+  if (ctl >= 0) takeStreams(ctl, &environment);
   int failed[2];
   if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
   RobotExec exec;
-  prepareExec(plan, argv, &exec);
+  prepareExec(argv, environment, &exec);
   pid_t robot = spawnChild([&] {
     close(failed[0]);
     close(report);
@@ -357,13 +379,39 @@ pid_t cloneInit(const BoxPlan& plan, const std::vector<std::string>& argv, const
   gid_t gid = getegid();
   pid_t pid = cloneInto(kNamespaces | flags);
   if (pid == 0) {
-    dup2(streams.in, 0);
-    dup2(streams.out, 1);
-    dup2(streams.err, 2);
-    keepOnlyDescriptors({streams.go, streams.report});
-    runInit(plan, argv, bounds, groups, streams.go, streams.report, uid, gid, uid == 0);
+    if (streams.ctl < 0) {
+      dup2(streams.in, 0);
+      dup2(streams.out, 1);
+      dup2(streams.err, 2);
+    }
+    keepOnlyDescriptors({streams.go, streams.report, streams.ctl});
+    runInit(plan, argv, bounds, groups, streams.go, streams.report, streams.ctl, uid, gid,
+            uid == 0);
   }
   return pid;
+}
+
+std::string boxOrder(const cpu_set_t& cpus, const std::vector<std::string>& environment) {
+  std::string text = "E";
+  text.append(reinterpret_cast<const char*>(&cpus), sizeof cpus);
+  for (const std::string& pair : environment) {
+    text += pair;
+    text += '\0';
+  }
+  return text;
+}
+
+bool readBoxOrder(const std::string& text, cpu_set_t* cpus, std::vector<std::string>* environment) {
+  if (text.size() < 1 + sizeof *cpus || text[0] != 'E') return false;
+  memcpy(cpus, text.data() + 1, sizeof *cpus);
+  environment->clear();
+  for (size_t at = 1 + sizeof *cpus; at < text.size();) {
+    size_t end = text.find('\0', at);
+    if (end == std::string::npos) return false;
+    environment->push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
 }
 
 bool letBoxGo(pid_t pid, int go, std::string* error) {
@@ -377,7 +425,7 @@ bool letBoxGo(pid_t pid, int go, std::string* error) {
   close(go);
   if (!mapped) {
     kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {  // ECHILD where it is not ours
     }
   }
   return mapped;

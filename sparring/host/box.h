@@ -23,6 +23,7 @@
 // Init reports on a pipe, in records: the robot started, or could not be
 // (which step failed, and its errno); later how the robot ended.
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <string>
@@ -50,9 +51,12 @@ pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const 
                int in, int out, int err, int report, BoxGroups* groups, std::string* error);
 
 /// The descriptors a box's init is made with: the robot's three streams,
-/// the pipe it reports on, and the pipe on which sparring lets it go.
+/// the pipe it reports on, and the pipe on which sparring lets it go. A
+/// spare's init, made before its battle, has `ctl` instead of the streams:
+/// it makes its box and then waits there for a `boxOrder` with the streams.
 struct BoxStreams {
   int in, out, err, report, go;
+  int ctl = -1;
 };
 
 /// The first half of `startBox`, for whoever makes the init: clones it,
@@ -66,6 +70,11 @@ pid_t cloneInit(const BoxPlan& plan, const std::vector<std::string>& argv, const
 /// on `go`, which it closes. False, with `error` set and the init killed
 /// and reaped, if it cannot.
 bool letBoxGo(pid_t pid, int go, std::string* error);
+
+/// What a spare's init is sent with the robot's three streams: the CPUs
+/// the robot is to run on and its environment (NAME=VALUE).
+std::string boxOrder(const cpu_set_t& cpus, const std::vector<std::string>& environment);
+bool readBoxOrder(const std::string& text, cpu_set_t* cpus, std::vector<std::string>* environment);
 
 /// What sparring says when no box can be cloned, for `code`, an errno.
 std::string cannotClone(int code);

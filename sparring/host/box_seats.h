@@ -1,25 +1,34 @@
 #pragma once
 // Seats for boxes that a league's worker keeps from one battle to the
 // next: for a robot, control groups made once, with a small process of
-// ours resident in them that clones each of that robot's boxes' inits.
-// A process is born into its parent's groups, so the init is never moved
-// into them: on cgroup v1 that move takes the lock of every task's group
-// for writing, and waits for a grace period of the kernel's, milliseconds
-// each battle. The resident joins its groups once, when the seat is made.
+// ours resident in them that makes that robot's boxes, each a battle ahead.
 //
-// Nothing of a box outlives it: the init is cloned as a child of the
-// worker's (CLONE_PARENT), into namespaces of its own, and all of the box
-// ends with it, as a box made alone does. The groups' counts are taken
-// before each box, so that a bound reached is told of that box alone; the
-// resident is one task more in the pids group, its bound one higher. A
-// seat is free when its resident is all that is in its groups.
+// A process is born into its parent's groups, so a box's init is never
+// moved into them: on cgroup v1 that move takes the lock of every task's
+// group for writing, and waits for a grace period of the kernel's,
+// milliseconds each battle. The resident joins its groups once, when the
+// seat is made.
 //
-// The resident holds the robot's plan, its words and its bounds, as they
-// were when it was made; each box is sent its environment (the battle's
-// seed is in it) and its descriptors over the seat's socket.
+// Each box is made whole before its battle: the resident clones its init
+// (CLONE_PARENT: a child of the worker's, as a box made alone is), writes
+// its id maps and lets it go, and the init makes its namespaces, its view
+// of the files and its loopback and gives up its privileges. Then it waits,
+// a spare, for the robot's streams, the CPUs it is to run on and its
+// environment (the battle's seed is in it), which the worker sends through
+// the resident when its battle starts; the init then starts the robot as a
+// box made alone does. So its battle waits for none of it. The resident
+// makes a seat's next spare once the box before has ended, never beside a
+// box that plays; a robot gets two seats, used in turn, so that its next
+// spare is made while the battle after plays.
+//
+// Nothing of a box outlives it, and no box is used twice: all of it ends
+// with its init. The groups' counts are taken before each box, so that a
+// bound reached is told of that box alone; the resident is one task more
+// in the pids group, its bound one higher.
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,28 +41,38 @@ struct BoxSeat {
   pid_t resident = -1;
   int channel = -1;  ///< a socket to the resident
   BoxGroups groups;
+  bool taken = false;   ///< by a box of the battle playing now
+  uint64_t battle = 0;  ///< the battle it was last taken in
 };
 
 /// The seats of one worker. It holds at most kMostSeats; a box that finds
 /// none free where it may make no more is made alone.
 struct BoxSeats {
   std::vector<BoxSeat> seats;
+  std::vector<int> cpus;     ///< where residents make spares; empty: where the worker ran then
+  uint64_t battle = 1;       ///< the battle playing now, counted by `freeSeats`
   bool unavailable = false;  ///< no seat could be made here: every box is made alone
 };
 constexpr size_t kMostSeats = 32;
 
-/// `startBox` in a free seat of `seats` for this box, made if there is none:
-/// the init's pid, with `groups` the seat's, or -1 where no seat can take
-/// it (no groups to be had, or too many seats), with `error` set if the
-/// init was cloned and could not be let go.
+/// Starts the box of `plan`, `argv` and `bounds` in a free seat of `seats`
+/// for it, made if need be, with `in`, `out` and `err` as the robot's
+/// streams: the init's pid, with `reports` the pipe it reports on (as
+/// `startBox`'s `report`) and `groups` the seat's. 0 where no seat can take
+/// it (no groups to be had, or too many seats); -1 with `error` set where
+/// its init cannot be made.
 pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std::string>& argv,
-                     const BoxBounds& bounds, int in, int out, int err, int report,
+                     const BoxBounds& bounds, int in, int out, int err, int* reports,
                      BoxGroups* groups, std::string* error);
 
-/// The residents' pids, which a worker keeps when it ends its strays.
-std::vector<pid_t> residentsOf(const BoxSeats& seats);
+/// Frees every seat taken, once the battle's boxes have all ended.
+void freeSeats(BoxSeats* seats);
 
-/// Ends the residents and removes their groups.
+/// Whether `pid` is a seat's: its resident, or a spare's init.
+bool isSeated(const BoxSeats& seats, pid_t pid);
+
+/// Ends the residents and their spares, and removes their groups; for
+/// when no box plays, as it reaps every child of ours that has ended.
 void endSeats(BoxSeats* seats);
 
 }  // namespace sparring

@@ -1,4 +1,5 @@
-// Box seats: which seat a box takes, and what is left of them at the end.
+// Box seats: which seat a box takes, its next box made ahead, and what is
+// left of them at the end.
 #include "sparring/host/box_seats.h"
 
 #include <errno.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/host/containment.h"
 #include "sparring/host/robot_link.h"
 
 namespace sparring {
@@ -29,10 +31,19 @@ bool start(const RobotCommand& robot, RobotLink* link, BoxSeats* seats) {
   return started;
 }
 
+/// Whether the tasks in `groups` come to `count` within two seconds.
+bool tasksComeTo(const BoxGroups& groups, int count) {
+  for (int i = 0; i < 2000 && tasksIn(groups) != count; ++i) usleep(1000);
+  return tasksIn(groups) == count;
+}
+
 /// A box takes a free seat of its robot's, and a seat of its own where
-/// there is none: the same robot twice at once takes two, another robot
-/// one of its own. A seat whose resident was killed is given up, and the
-/// box is made all the same. At the end no resident and no group is left.
+/// there is none: the same robot twice at once takes two, and the battle
+/// after takes two more, so that each seat has a battle's time to make its
+/// next box, which it makes once its box has ended and never beside it;
+/// another robot has seats of its own. A seat whose resident was killed is
+/// given up, and the box is made all the same. At the end no resident, no
+/// box and no group is left.
 TEST(BoxSeats, ABoxTakesAFreeSeatOfItsRobotsOrANewOne) {
   BoxSeats seats;
   RobotCommand cat = boxed("/bin/cat", {}), sleeper = boxed("/bin/sleep", {"100"});
@@ -41,36 +52,47 @@ TEST(BoxSeats, ABoxTakesAFreeSeatOfItsRobotsOrANewOne) {
   if (seats.unavailable) GTEST_SKIP() << "no control groups of ours to keep here";
   ASSERT_EQ(seats.seats.size(), 1u);
   EXPECT_EQ(first.groups.memory, seats.seats[0].groups.memory);
-  EXPECT_EQ(tasksIn(first.groups), 3) << "its resident, its init and the robot";
   ASSERT_TRUE(start(cat, &second, &seats));
-  EXPECT_EQ(seats.seats.size(), 2u);
+  ASSERT_EQ(seats.seats.size(), 2u);
+  usleep(100000);
+  EXPECT_EQ(tasksIn(first.groups), 3) << "its resident, its init and the robot: no spare beside";
   killRobot(&first);
   killRobot(&second);
-  EXPECT_EQ(tasksIn(seats.seats[0].groups), 1) << "its box ended, its resident stays";
+  EXPECT_TRUE(tasksComeTo(seats.seats[0].groups, 2)) << "its resident and its next box's init";
+  freeSeats(&seats);
 
-  RobotLink again, other;
-  ASSERT_TRUE(start(cat, &again, &seats));
-  EXPECT_EQ(seats.seats.size(), 2u);
-  EXPECT_EQ(again.groups.tasks, seats.seats[0].groups.tasks);
+  RobotLink third;
+  ASSERT_TRUE(start(cat, &third, &seats));
+  EXPECT_EQ(seats.seats.size(), 3u) << "the seats of the battle before are still making boxes";
+  killRobot(&third);
+  freeSeats(&seats);
+  RobotLink fourth;
+  ASSERT_TRUE(start(cat, &fourth, &seats));
+  EXPECT_EQ(seats.seats.size(), 3u);
+  EXPECT_EQ(fourth.groups.tasks, seats.seats[0].groups.tasks) << "the seat longest free";
+  RobotLink other;
   ASSERT_TRUE(start(sleeper, &other, &seats));
-  ASSERT_EQ(seats.seats.size(), 3u);
-  EXPECT_EQ(other.groups.tasks, seats.seats[2].groups.tasks);
-  killRobot(&again);
+  ASSERT_EQ(seats.seats.size(), 4u);
+  EXPECT_EQ(other.groups.tasks, seats.seats[3].groups.tasks);
+  killRobot(&fourth);
   killRobot(&other);
+  freeSeats(&seats);
+  freeSeats(&seats);
+
+  pid_t resident = seats.seats[3].resident;
+  std::string killedGroup = seats.seats[3].groups.tasks;
+  kill(resident, SIGKILL);
+  waitpid(resident, nullptr, 0);
+  RobotLink afterKill;
+  ASSERT_TRUE(start(sleeper, &afterKill, &seats));
+  killRobot(&afterKill);
+  EXPECT_EQ(seats.seats.size(), 3u);
+  EXPECT_NE(access(killedGroup.c_str(), F_OK), 0) << "the killed resident's group stayed";
 
   std::vector<std::string> folders;
-  for (const BoxSeat& seat : seats.seats)
+  for (const BoxSeat& seat : seats.seats) {
     folders.insert(folders.end(), {seat.groups.memory, seat.groups.tasks});
-  kill(seats.seats[0].resident, SIGKILL);
-  waitpid(seats.seats[0].resident, nullptr, 0);
-  RobotLink afterKill;
-  ASSERT_TRUE(start(cat, &afterKill, &seats));
-  killRobot(&afterKill);
-  EXPECT_NE(access(folders[0].c_str(), F_OK), 0) << "the killed resident's group stayed";
-
-  for (const BoxSeat& seat : seats.seats)
-    folders.insert(folders.end(), {seat.groups.memory, seat.groups.tasks});
-  std::vector<pid_t> residents = residentsOf(seats);
+  }
   endSeats(&seats);
   EXPECT_TRUE(seats.seats.empty());
   for (const std::string& folder : folders) {
@@ -78,9 +100,7 @@ TEST(BoxSeats, ABoxTakesAFreeSeatOfItsRobotsOrANewOne) {
       EXPECT_NE(access(folder.c_str(), F_OK), 0) << folder;
     }
   }
-  for (pid_t resident : residents) {
-    EXPECT_TRUE(kill(resident, 0) != 0 && errno == ESRCH) << "resident " << resident << " is left";
-  }
+  EXPECT_TRUE(childrenOf(getpid()).empty()) << "a resident or a box made ahead is left";
 }
 
 }  // namespace

@@ -78,11 +78,11 @@ void endTree(pid_t root) {
   for (pid_t pid : tree) kill(pid, SIGKILL);
 }
 
-void endStrays(const std::vector<pid_t>& keep) {
+void endStrays(const std::vector<pid_t>& keep, const std::function<bool(pid_t)>& keeps) {
   for (int round = 0; round < 1000; ++round) {
     std::vector<pid_t> strays;
     for (pid_t child : childrenOf(getpid())) {
-      if (!contains(keep, child)) strays.push_back(child);
+      if (!contains(keep, child) && !(keeps && keeps(child))) strays.push_back(child);
     }
     if (strays.empty()) return;
     for (pid_t stray : strays) endTree(stray);

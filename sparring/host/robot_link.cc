@@ -143,20 +143,24 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
   }
   std::vector<std::string> argv = {plan.program};
   argv.insert(argv.end(), robot.args.begin(), robot.args.end());
-  int pipes[4][2];
-  if (!makePipes(pipes, 4, error)) return false;
-  int *in = pipes[0], *out = pipes[1], *err = pipes[2], *reports = pipes[3];
+  int pipes[3][2];
+  if (!makePipes(pipes, 3, error)) return false;
+  int *in = pipes[0], *out = pipes[1], *err = pipes[2];
+  int reports = -1;  // where its init reports
   pid_t pid = seats == nullptr ? 0
                                 : startBoxInSeat(seats, plan, argv, robot.bounds, in[0], out[1],
-                                                 err[1], reports[1], &link->groups, error);
+                                                 err[1], &reports, &link->groups, error);
+  int made[1][2];
+  if (pid == 0 && !makePipes(made, 1, error)) pid = -1;
   if (pid == 0) {
-    pid = startBox(plan, argv, robot.bounds, in[0], out[1], err[1], reports[1], &link->groups,
+    pid = startBox(plan, argv, robot.bounds, in[0], out[1], err[1], made[0][1], &link->groups,
                    error);
+    ::close(made[0][1]);
+    reports = made[0][0];
   }
-  ::close(reports[1]);
   takeFds(link, in, out, err);
   link->boxed = true;
-  link->reports = reports[0];
+  link->reports = reports;
   if (pid < 0) {
     killRobot(link);
     return false;

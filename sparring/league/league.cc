@@ -190,7 +190,8 @@ struct League {
     }
     each.config.seats = &seats;
     report.status = playBattle(each, options.keep, stop, false);
-    endStrays(residentsOf(seats));
+    freeSeats(&seats);
+    endStrays({}, [this](pid_t child) { return isSeated(seats, child); });
     if (stopped(report.status)) return report;
     BattleResult result;
     if (readResultFile(readWhole(fileIn(each.outDir, kResultFile)), &result)) {
@@ -303,6 +304,7 @@ struct League {
       // Should the league be killed, the worker still ends its battle.
       if (!followParent(league, SIGTERM)) _exit(143);
       becomeReaper();
+      seats.cpus = cpus;  // its robots' boxes are made ahead on any of the league's CPUs
       sigprocmask(SIG_SETMASK, &signals, nullptr);
       // The league speaks for its battles; what a battle says of itself is
       // why it could not be recorded.

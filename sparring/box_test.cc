@@ -375,8 +375,9 @@ TEST(Box, WhereNoBoxCanBeMadeItSaysSoAndPlaysOnlyUnboxed) {
 }
 
 /// A league's worker keeps each robot's control groups from one battle to
-/// the next, never its box: each battle's robot finds its box as new (it is
-/// pid 2, its init all else it sees, its /tmp empty), whatever the battle
+/// the next and makes its boxes ahead, but never uses a box twice: each
+/// battle's robot finds its box as new (it is pid 2, its init all else it
+/// sees, its /tmp empty, only its three streams open), whatever the battle
 /// before left in it, and a bound is told of the battle that reached it.
 TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
   ScriptFolder folder;
@@ -395,7 +396,8 @@ TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
     SCOPED_TRACE(battle);
     std::string log = readFile(out + battle + "/robot-1.stderr.txt");
     std::string entry = robotEntry(readFile(out + battle + "/result.json"), 1);
-    EXPECT_NE(log.find(" pid 2 others [1] tmp []\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" pid 2 others [1] tmp [] fds ['0', '1', '2', '3']\n"), std::string::npos)
+        << log;
     bool bombs = numberAfter(log, "seed ") % 3 == 0;  // as the robot does
     EXPECT_EQ(member(entry, "problem_kind"), bombs ? "\"bound\"" : "null") << entry;
     quietAfterBound += bound && !bombs;

@@ -3,10 +3,15 @@
 
 #include <string>
 
+#include "sparring/host/box_seats.h"
+
 namespace sparring {
 
 RobotProcesses::~RobotProcesses() {
-  for (RobotLink& link : links) killRobot(&link);
+  for (RobotLink& link : links) {
+    killRobot(&link);
+    if (link.initLeft && seats != nullptr) seats->ending.push_back(link.pid);
+  }
 }
 
 BattleHost processHost(RobotProcesses* processes) {

@@ -317,6 +317,8 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
   prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
 
   std::vector<std::string> environment = plan.environment;
+  cpu_set_t madeOn;  // a spare's CPUs: it ends there, off the battle's
+  bool spare = ctl >= 0 && sched_getaffinity(0, sizeof madeOn, &madeOn) == 0;
   if (ctl >= 0) takeStreams(ctl, &environment);
   int failed[2];
   if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
@@ -349,6 +351,7 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
     if (ended < 0) _exit(127);
     if (ended == robot) {
       sendReport(report, BoxReport::Ended, status, "", processesLeft());
+      if (spare) sched_setaffinity(0, sizeof madeOn, &madeOn);
       _exit(0);  // and with it every process still in the box
     }
   }

@@ -109,8 +109,8 @@ Spare makeSpare(const BoxPlan& plan, const std::vector<std::string>& argv, const
 }
 
 /// The resident of a seat: joins its groups and says whether it could,
-/// then keeps a spare ready, hands it to each battle the worker sends and
-/// makes the next once that box has ended, until the worker is gone.
+/// then makes a spare and hands it to the worker, and the next each time
+/// the worker asks, until the worker is gone.
 [[noreturn]] void runResident(int channel, pid_t worker, const std::vector<int>& cpus,
                               const BoxPlan& plan, const std::vector<std::string>& argv,
                               const BoxBounds& bounds, BoxGroups groups) {
@@ -133,55 +133,19 @@ Spare makeSpare(const BoxPlan& plan, const std::vector<std::string>& argv, const
   joinGroups(&groups, getpid());
   char joined = groups.memory == memory && groups.tasks == tasks;
   if (send(channel, &joined, 1, MSG_NOSIGNAL) != 1 || !joined) _exit(0);
-  Spare spare = makeSpare(plan, argv, bounds, groups);
-  int playing = -1;  ///< a pidfd of the box last handed out, until it ends
   for (;;) {
-    pollfd ready[2] = {{channel, POLLIN, 0}, {playing, POLLIN, 0}};
-    if (poll(ready, playing >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      _exit(0);
-    }
-    if (playing >= 0 && ready[1].revents != 0) {  // its box has ended: the next is made now
-      close(playing);
-      playing = -1;
-      if (spare.pid < 0) spare = makeSpare(plan, argv, bounds, groups);
-    }
-    if (ready[0].revents == 0) continue;
-    std::string order;
-    int streams[kMostPassedFds];
-    int count = 0;
-    bool whole = receiveWithFds(channel, &order, streams, &count);
-    if (!whole && count == 0) _exit(0);  // the worker is gone
-    int answer = -EINVAL;
-    int reports = -1;
-    if (whole && count == 3) {
-      // A spare that has ended (its box could not be made, or it was
-      // killed) gives way to a new one; a new one that has ended is handed
-      // out all the same, and its reports tell why.
-      bool handed = false;
-      for (int attempt = 0; attempt < 2 && !handed; ++attempt) {
-        if (spare.pid < 0) spare = makeSpare(plan, argv, bounds, groups);
-        if (spare.pid < 0) break;
-        handed = sendWithFds(spare.ctl, order, streams, 3) || attempt == 1;
-        if (!handed) {
-          close(spare.ctl);
-          close(spare.reports);
-          spare = Spare();
-        }
-      }
-      answer = spare.pid < 0 ? -spare.error : spare.pid;
-      if (spare.pid > 0) {
-        close(spare.ctl);
-        reports = spare.reports;
-        playing = static_cast<int>(syscall(SYS_pidfd_open, spare.pid, 0));
-        spare = Spare();
-      }
-    }
-    closeAll(streams, count);
+    Spare spare = makeSpare(plan, argv, bounds, groups);
+    int answer = spare.pid > 0 ? spare.pid : -spare.error;
+    int fds[2] = {spare.ctl, spare.reports};
     std::string told(reinterpret_cast<const char*>(&answer), sizeof answer);
-    bool sent = sendWithFds(channel, told, &reports, reports >= 0 ? 1 : 0);
-    if (reports >= 0) close(reports);
-    if (!sent) _exit(0);
+    bool sent = sendWithFds(channel, told, fds, spare.pid > 0 ? 2 : 0);
+    if (spare.pid > 0) closeAll(fds, 2);
+    char asked = 0;
+    ssize_t got;
+    do {
+      got = recv(channel, &asked, 1, 0);
+    } while (got < 0 && errno == EINTR);
+    if (!sent || got != 1) _exit(0);  // the worker is gone
   }
 }
 
@@ -239,11 +203,17 @@ std::string groupsOf(pid_t pid) { return readWhole("/proc/" + std::to_string(pid
 void endSeat(BoxSeat* seat) {
   close(seat->channel);
   kill(seat->resident, SIGKILL);  // it holds nothing of a box's
-  for (pid_t child : childrenOf(getpid())) {
-    if (child != seat->resident && inSeat(*seat, groupsOf(child))) kill(child, SIGKILL);
+  if (seat->spare > 0) {
+    close(seat->spareCtl);
+    close(seat->spareReports);
+    kill(seat->spare, SIGKILL);
+    while (waitpid(seat->spare, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
+  // A spare being made when the resident was killed, not yet told of.
   for (pid_t child : childrenOf(getpid())) {
-    if (child == seat->resident || inSeat(*seat, groupsOf(child))) {
+    if (child != seat->resident && inSeat(*seat, groupsOf(child))) {
+      kill(child, SIGKILL);
       while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
       }
     }
@@ -254,14 +224,18 @@ void endSeat(BoxSeat* seat) {
   removeGroups(&seat->groups);
 }
 
-/// Hands the seat's spare the robot's streams; the init's pid with its
-/// reports pipe, or -errno from the resident, or 0 if the resident is gone.
-pid_t askResident(BoxSeat* seat, const std::vector<std::string>& environment, const int* streams,
-                  int* reports) {
-  cpu_set_t cpus;  // the robot runs where the battle does
-  CPU_ZERO(&cpus);
-  sched_getaffinity(0, sizeof cpus, &cpus);
-  if (!sendWithFds(seat->channel, boxOrder(cpus, environment), streams, 3)) return 0;
+/// Asks the seat's resident for its next spare.
+void askForSpare(BoxSeat* seat) {
+  char next = 'N';
+  seat->asked = send(seat->channel, &next, 1, MSG_NOSIGNAL) == 1;
+}
+
+/// The spare the seat's resident made last, waited for if it has not come
+/// yet; false if the resident is gone. `spare` is then the init's pid, or
+/// -errno where it could not be made.
+bool receiveSpare(BoxSeat* seat) {
+  if (seat->spare != 0) return true;
+  if (!seat->asked) askForSpare(seat);
   std::string told;
   int fds[kMostPassedFds];
   int count = 0;
@@ -269,16 +243,48 @@ pid_t askResident(BoxSeat* seat, const std::vector<std::string>& environment, co
   if (receiveWithFds(seat->channel, &told, fds, &count) && told.size() == sizeof answer) {
     memcpy(&answer, told.data(), sizeof answer);
   }
-  if (answer > 0 && count == 1) {
-    *reports = fds[0];
-    return answer;
+  seat->asked = false;
+  if (answer > 0 && count == 2) {
+    seat->spare = answer;
+    seat->spareCtl = fds[0];
+    seat->spareReports = fds[1];
+    return true;
   }
   closeAll(fds, count);
-  if (answer > 0) {  // an init we cannot hear from
-    kill(answer, SIGKILL);
-    return 0;
+  if (answer > 0) kill(answer, SIGKILL);  // an init we cannot reach
+  seat->spare = answer < 0 ? answer : 0;
+  return answer < 0;
+}
+
+/// Hands the seat's spare the robot's streams, with the CPUs the battle
+/// runs on and the robot's environment: the init's pid, with `reports` its
+/// reports, or -errno where none could be made, or 0 if the resident is
+/// gone. A spare that has ended before its battle (it was killed, or its
+/// box could not be made) gives way to the next; a next one that has ended
+/// is handed all the same, and its reports tell why.
+pid_t takeSpare(BoxSeat* seat, const std::vector<std::string>& environment, const int* streams,
+                int* reports) {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  sched_getaffinity(0, sizeof cpus, &cpus);
+  std::string order = boxOrder(cpus, environment);
+  for (int attempt = 0;; ++attempt) {
+    if (!receiveSpare(seat)) return 0;
+    pid_t pid = seat->spare;
+    seat->spare = 0;
+    if (pid < 0) return pid;
+    bool sent = sendWithFds(seat->spareCtl, order, streams, 3);
+    close(seat->spareCtl);
+    seat->spareCtl = -1;
+    if (sent || attempt == 1) {
+      *reports = seat->spareReports;
+      seat->spareReports = -1;
+      return pid;
+    }
+    close(seat->spareReports);
+    seat->spareReports = -1;
+    askForSpare(seat);
   }
-  return answer;
 }
 
 /// The seat of `seats` that a box of `key` takes: a free one that was not
@@ -314,7 +320,7 @@ pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std
   if (chosen == seats->seats.size()) return 0;
   BoxSeat& seat = seats->seats[chosen];
   int streams[3] = {in, out, err};
-  pid_t pid = askResident(&seat, plan.environment, streams, reports);
+  pid_t pid = takeSpare(&seat, plan.environment, streams, reports);
   if (pid == 0) {
     endSeat(&seat);
     seats->seats.erase(seats->seats.begin() + static_cast<long>(chosen));
@@ -332,15 +338,30 @@ pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std
 }
 
 void freeSeats(BoxSeats* seats) {
-  for (BoxSeat& seat : seats->seats) seat.taken = false;
+  for (BoxSeat& seat : seats->seats) {
+    if (seat.taken) askForSpare(&seat);  // made while the next battle plays
+    seat.taken = false;
+  }
   ++seats->battle;
+  std::vector<pid_t> ending;
+  for (pid_t init : seats->ending) {
+    if (waitpid(init, nullptr, WNOHANG) == 0) ending.push_back(init);
+  }
+  seats->ending = ending;
 }
 
 bool isSeated(const BoxSeats& seats, pid_t pid) {
   if (seats.seats.empty()) return false;
-  std::string groups = groupsOf(pid);
+  for (pid_t init : seats.ending) {
+    if (init == pid) return true;
+  }
+  std::string groups;
   for (const BoxSeat& seat : seats.seats) {
-    if (seat.resident == pid || inSeat(seat, groups)) return true;
+    if (seat.resident == pid || seat.spare == pid) return true;
+  }
+  groups = groupsOf(pid);  // a spare just made, not yet told of
+  for (const BoxSeat& seat : seats.seats) {
+    if (inSeat(seat, groups)) return true;
   }
   return false;
 }
@@ -348,6 +369,11 @@ bool isSeated(const BoxSeats& seats, pid_t pid) {
 void endSeats(BoxSeats* seats) {
   for (BoxSeat& seat : seats->seats) endSeat(&seat);
   seats->seats.clear();
+  for (pid_t init : seats->ending) {
+    while (waitpid(init, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  seats->ending.clear();
   // A spare that ended by itself before has left its group.
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }

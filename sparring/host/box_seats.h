@@ -14,12 +14,15 @@
 // its id maps and lets it go, and the init makes its namespaces, its view
 // of the files and its loopback and gives up its privileges. Then it waits,
 // a spare, for the robot's streams, the CPUs it is to run on and its
-// environment (the battle's seed is in it), which the worker sends through
-// the resident when its battle starts; the init then starts the robot as a
-// box made alone does. So its battle waits for none of it. The resident
-// makes a seat's next spare once the box before has ended, never beside a
-// box that plays; a robot gets two seats, used in turn, so that its next
-// spare is made while the battle after plays.
+// environment (the battle's seed is in it). The resident hands the spare's
+// socket and reports pipe to the worker, which sends them straight to the
+// init when its battle starts; the init then starts the robot as a box
+// made alone does. So its battle waits for none of it. The resident makes
+// a seat's next spare when the worker asks, once the battle that took the
+// last is over, never beside a box that plays; a robot gets two seats,
+// used in turn, so that its next spare is made while the battle after
+// plays. A box whose robot ended alone in it is over when its init says
+// so: its init ends off the battle's CPU, and is reaped later.
 //
 // Nothing of a box outlives it, and no box is used twice: all of it ends
 // with its init. The groups' counts are taken before each box, so that a
@@ -43,15 +46,20 @@ struct BoxSeat {
   BoxGroups groups;
   bool taken = false;   ///< by a box of the battle playing now
   uint64_t battle = 0;  ///< the battle it was last taken in
+  pid_t spare = 0;      ///< the init of its spare, ready; 0 until the resident has sent it
+  int spareCtl = -1;    ///< where the spare is sent its streams
+  int spareReports = -1;
+  bool asked = true;  ///< a spare is being made (the first one unasked)
 };
 
 /// The seats of one worker. It holds at most kMostSeats; a box that finds
 /// none free where it may make no more is made alone.
 struct BoxSeats {
   std::vector<BoxSeat> seats;
-  std::vector<int> cpus;     ///< where residents make spares; empty: where the worker ran then
-  uint64_t battle = 1;       ///< the battle playing now, counted by `freeSeats`
-  bool unavailable = false;  ///< no seat could be made here: every box is made alone
+  std::vector<int> cpus;      ///< where residents make spares; empty: where the worker ran then
+  uint64_t battle = 1;        ///< the battle playing now, counted by `freeSeats`
+  std::vector<pid_t> ending;  ///< inits of boxes that are over, ending off the battle's CPU
+  bool unavailable = false;   ///< no seat could be made here: every box is made alone
 };
 constexpr size_t kMostSeats = 32;
 
@@ -65,10 +73,12 @@ pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std
                      const BoxBounds& bounds, int in, int out, int err, int* reports,
                      BoxGroups* groups, std::string* error);
 
-/// Frees every seat taken, once the battle's boxes have all ended.
+/// Frees every seat taken, once the battle's boxes are over, and has
+/// their next spares made; reaps the inits of `ending` that have ended.
 void freeSeats(BoxSeats* seats);
 
-/// Whether `pid` is a seat's: its resident, or a spare's init.
+/// Whether `pid` is a seat's: its resident, a spare's init, or an init of
+/// `ending`.
 bool isSeated(const BoxSeats& seats, pid_t pid);
 
 /// Ends the residents and their spares, and removes their groups; for

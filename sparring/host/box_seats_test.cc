@@ -40,7 +40,7 @@ bool tasksComeTo(const BoxGroups& groups, int count) {
 /// A box takes a free seat of its robot's, and a seat of its own where
 /// there is none: the same robot twice at once takes two, and the battle
 /// after takes two more, so that each seat has a battle's time to make its
-/// next box, which it makes once its box has ended and never beside it;
+/// next box, which it makes once its battle is over and never beside it;
 /// another robot has seats of its own. A seat whose resident was killed is
 /// given up, and the box is made all the same. At the end no resident, no
 /// box and no group is left.
@@ -58,8 +58,8 @@ TEST(BoxSeats, ABoxTakesAFreeSeatOfItsRobotsOrANewOne) {
   EXPECT_EQ(tasksIn(first.groups), 3) << "its resident, its init and the robot: no spare beside";
   killRobot(&first);
   killRobot(&second);
-  EXPECT_TRUE(tasksComeTo(seats.seats[0].groups, 2)) << "its resident and its next box's init";
   freeSeats(&seats);
+  EXPECT_TRUE(tasksComeTo(seats.seats[0].groups, 2)) << "its resident and its next box's init";
 
   RobotLink third;
   ASSERT_TRUE(start(cat, &third, &seats));

@@ -578,11 +578,13 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
         break;
       }
     }
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
     if (!link->outputEnded) fds[count++] = {link->output, POLLIN, 0};
     if (link->errors >= 0) fds[count++] = {link->errors, POLLIN, 0};
     if (ending >= 0) fds[count++] = {ending, POLLIN, 0};
+    // A seat's box tells of the robot's end before its init has ended.
+    if (link->groups.kept && !link->endTold) fds[count++] = {link->reports, POLLIN, 0};
     poll(fds, count, ending >= 0 ? waitMs : std::min(waitMs, 2));
     waitMs = std::min(2 * waitMs, 8);
   }

@@ -387,10 +387,12 @@ void drainRobot(RobotLink* link) {
 namespace {
 
 /// A boxed robot's own wait status, from its init's last report.
+/// Reads its init's report of how the robot ended, if it has come.
 void readEndReport(RobotLink* link) {
   BoxReport report;
-  if (read(link->reports, &report, sizeof report) == sizeof report &&
+  if (!link->endTold && read(link->reports, &report, sizeof report) == sizeof report &&
       report.kind == BoxReport::Ended) {
+    link->endTold = true;
     link->status = report.code;
     link->leftInBox = report.left;
   }
@@ -399,9 +401,15 @@ void readEndReport(RobotLink* link) {
 }  // namespace
 
 bool checkExited(RobotLink* link) {
-  if (!link->reaped && link->pid > 0 && waitpid(link->pid, &link->status, WNOHANG) == link->pid) {
+  if (link->reaped || link->pid <= 0) return link->reaped;
+  int status = 0;
+  if (waitpid(link->pid, &status, WNOHANG) == link->pid) {
     link->reaped = true;
+    if (!link->endTold) link->status = status;
     if (link->boxed) readEndReport(link);
+  } else if (link->boxed && link->groups.kept) {
+    readEndReport(link);
+    if (link->endTold && link->leftInBox == 0) link->reaped = link->initLeft = true;
   }
   return link->reaped;
 }
@@ -413,10 +421,10 @@ void killRobot(RobotLink* link) {
     // All in the box ends with its init.
     if (link->pid > 0 && !link->reaped) {
       kill(link->pid, SIGKILL);
-      while (waitpid(link->pid, &link->status, 0) < 0 && errno == EINTR) {
+      while (waitpid(link->pid, nullptr, 0) < 0 && errno == EINTR) {
       }
       link->reaped = true;
-      link->status = -1;
+      if (!link->endTold) link->status = -1;
       readEndReport(link);  // it may have ended of itself just before
     }
     closeFd(&link->watch.boxTasksFd);  // a file of its pids group

@@ -55,6 +55,8 @@ struct RobotLink {
   unsigned long inputPipe = 0;  ///< the inode of its input pipe
   bool inputBroken = false;     ///< the robot closed its end of its input
   bool reaped = false;          ///< it has ended and `status` says how
+  bool endTold = false;         ///< boxed: its init has told how it ended
+  bool initLeft = false;        ///< boxed: it ended alone in its box, whose init, ending, is not reaped
   int status = 0;
   RobotWatch watch;  ///< what the lockstep looks at and counts of it
 };
@@ -99,7 +101,10 @@ std::vector<std::string> takeLogLines(RobotLink* link, bool all = false);
 void drainRobot(RobotLink* link);
 
 /// Reaps the robot if it has ended; true if it has. Boxed, `status` is
-/// the robot's own, as its init reported it.
+/// the robot's own, as its init reported it. A box of a seat's (its
+/// groups kept) is over once its init tells that the robot ended with
+/// nothing else left in it: its init ends next, and is reaped later with
+/// the strays, while the battle goes on.
 bool checkExited(RobotLink* link);
 
 /// Kills the robot and every process it started, in its process group or

@@ -235,7 +235,7 @@ def traces(_):
     three, a fork bomb (so that a bound is reached in that battle alone)."""
     seed = int(os.environ.get("SPARRING_SEED", "0"))
     log("seed", seed, "pid", os.getpid(), "others", sorted(others()),
-        "tmp", sorted(os.listdir("/tmp")))
+        "tmp", sorted(os.listdir("/tmp")), "fds", sorted(os.listdir("/proc/self/fd")))
     with open("/tmp/left-%d" % seed, "w") as f:
         f.write("from an earlier battle\n")
     escape(["300.4343"])

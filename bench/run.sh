@@ -94,7 +94,7 @@ echo "median:  robot ${rr} us, C echo ${re} us, ratio $(ratio "$rr" "$re") (goal
 echo "p99:     robot $(figure roundtrip_p99_us < "$work/rt_robot") us, C echo $(figure roundtrip_p99_us < "$work/rt_echo") us"
 
 echo
-echo "== 5. the sparring arena: the cost of a tick with one vormak"
+echo "== 5. the sparring arena: the cost of a tick"
 sparring=build-bench/sparring/sparring
 ticks_of() { grep -o '"ticks": [0-9]*' "$1/result.json" | head -1 | awk '{print $2}'; }
 elapsed_us() { local start end; start=$(date +%s%N); "$@" > /dev/null; end=$(date +%s%N); echo $(( (end - start) / 1000 )); }
@@ -114,7 +114,20 @@ cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
 taskset -c "$cpu" "$tools/process_bench" roundtrip "$tools/line_echo" 20000 GameStarts 1 > "$work/rt_one"
 r1=$(figure roundtrip_median_us < "$work/rt_one")
 echo "a tick:  $tick us (median of 5: $((nn - n1)) ticks between a battle of 1 game and one of 101)"
-echo "         C echo on one CPU ${r1} us, ratio $(ratio "$tick" "$r1") (goal <= 2); C echo placed by the system ${re} us"
+echo "         C echo on one CPU ${r1} us, ratio $(ratio "$tick" "$r1"); C echo placed by the system ${re} us"
+# The same for a robot that reads and says nothing after its name, so that
+# the tick is the arena's alone: sparring (and the robot with it) on that
+# CPU, the difference between battles of 2,000 and 22,000 ticks.
+s1s=() s2s=()
+for _ in 1 2 3 4 5; do
+  s1s+=("$(elapsed_us taskset -c "$cpu" "$sparring" --no-target --ticks 2000 --out "$work/silent1" "$tools/silent_robot")")
+  s2s+=("$(elapsed_us taskset -c "$cpu" "$sparring" --no-target --ticks 22000 --out "$work/silent2" "$tools/silent_robot")")
+done
+s1=$(printf '%s\n' "${s1s[@]}" | median)
+s2=$(printf '%s\n' "${s2s[@]}" | median)
+quiet=$(awk -v a="$s1" -v b="$s2" 'BEGIN {printf "%.2f", (b - a) / 20000}')
+echo "a tick with a silent robot, boxed, on that CPU: $quiet us (median of 5: 20000 ticks between a battle of 2000 and one of 22000),"
+echo "         ratio $(ratio "$quiet" "$r1") to the C echo on one CPU (goal <= 2)"
 # What the arena itself does in a tick, for a boxed robot that writes
 # nothing after its name: its system calls (strace) and its instructions
 # in user space (callgrind, unboxed: valgrind cannot follow into a box),

@@ -22,6 +22,9 @@
 //
 // Init reports on a pipe, in records: the robot started, or could not be
 // (which step failed, and its errno); later how the robot ended.
+//
+// In a league, a box is made a battle ahead, as a spare whose robot's
+// streams come later (box_seats.h); it is the same box.
 
 #include <sched.h>
 #include <sys/types.h>

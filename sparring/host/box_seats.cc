@@ -156,7 +156,8 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
   BoxGroups groups = makeGroups(bounds, 1);
   groups.kept = true;
   int channel[2];
-  // Without a pids group a free seat cannot be told from a taken one.
+  // Without a pids group a spare just made could not be told among the
+  // worker's children, nor the tasks of a box counted.
   if (groups.tasks.empty() || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
     groups.kept = false;
     removeGroups(&groups);

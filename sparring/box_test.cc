@@ -390,6 +390,7 @@ TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
   ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
   int quietAfterBound = 0;
   bool bound = false;
+  std::vector<long long> made;  // by each fork bomb, before its bound stopped it
   for (int seed = 1; seed <= 8; ++seed) {
     char battle[32];
     snprintf(battle, sizeof battle, "/battles/seed-%010d", seed);
@@ -400,10 +401,15 @@ TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
         << log;
     bool bombs = numberAfter(log, "seed ") % 3 == 0;  // as the robot does
     EXPECT_EQ(member(entry, "problem_kind"), bombs ? "\"bound\"" : "null") << entry;
+    if (bombs) made.push_back(numberAfter(log, "made "));
     quietAfterBound += bound && !bombs;
     bound = bombs;
   }
   EXPECT_GT(quietAfterBound, 0) << "no battle came after one that reached its bound";
+  ASSERT_GE(made.size(), 2u);
+  for (long long each : made) {
+    EXPECT_EQ(each, 29) << "32 tasks: its init, itself, what it left and 29 children";
+  }
   EXPECT_TRUE(goneWithin("300.4343", 10)) << "what it left outlived the league";
   EXPECT_TRUE(goneWithin(folder.path(), 10)) << "a process was left running";
 }

@@ -10,7 +10,7 @@ namespace sparring {
 RobotProcesses::~RobotProcesses() {
   for (RobotLink& link : links) {
     killRobot(&link);
-    if (link.initLeft && seats != nullptr) seats->ending.push_back(link.pid);
+    if (link.initLeft && seats != nullptr) boxEnding(seats, link.groups, link.pid);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,10 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
     removeGroups(&groups);
     return false;
   }
+  // A resident that does not answer in this long (stopped, say) is given
+  // up, and its boxes made alone.
+  timeval patience = {30, 0};
+  setsockopt(channel[0], SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   pid_t worker = getpid();
   pid_t pid = fork();
   if (pid == 0) {
@@ -188,6 +193,7 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
     return false;
   }
   *seat = BoxSeat{keyOf(plan, argv, bounds), pid, channel[0], groups};
+  seat->tasks = bounds.tasks;
   return true;
 }
 
@@ -200,10 +206,29 @@ bool inSeat(const BoxSeat& seat, const std::string& groupsOfPid) {
 
 std::string groupsOf(pid_t pid) { return readWhole("/proc/" + std::to_string(pid) + "/cgroup"); }
 
+/// Writes the bound of the seat's pids group: its boxes' own and its
+/// resident, and with `roomy` an ending init besides.
+void boundTasks(BoxSeat* seat, bool roomy) {
+  if (seat->roomy == roomy) return;
+  long long bound = seat->tasks + seat->groups.resident + (roomy ? 1 : 0);
+  writeInto(seat->groups.tasks + "/pids.max", std::to_string(bound));
+  seat->roomy = roomy;
+}
+
+/// Waits for the seat's last box's init to end, if it is still ending, and
+/// gives its box back its own bound.
+void reapEnding(BoxSeat* seat) {
+  while (seat->ending > 0 && waitpid(seat->ending, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  seat->ending = 0;
+  boundTasks(seat, false);
+}
+
 /// Ends a seat: its resident, its spare, and its groups.
 void endSeat(BoxSeat* seat) {
   close(seat->channel);
   kill(seat->resident, SIGKILL);  // it holds nothing of a box's
+  reapEnding(seat);
   if (seat->spare > 0) {
     close(seat->spareCtl);
     close(seat->spareReports);
@@ -320,6 +345,7 @@ pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std
   size_t chosen = chooseSeat(seats, keyOf(plan, argv, bounds), plan, argv, bounds);
   if (chosen == seats->seats.size()) return 0;
   BoxSeat& seat = seats->seats[chosen];
+  reapEnding(&seat);  // at once but where the seat is taken again straight away
   int streams[3] = {in, out, err};
   pid_t pid = takeSpare(&seat, plan.environment, streams, reports);
   if (pid == 0) {
@@ -338,29 +364,31 @@ pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std
   return pid;
 }
 
+void boxEnding(BoxSeats* seats, const BoxGroups& groups, pid_t init) {
+  for (BoxSeat& seat : seats->seats) {
+    if (seat.groups.tasks == groups.tasks) seat.ending = init;
+  }
+}
+
 void freeSeats(BoxSeats* seats) {
   for (BoxSeat& seat : seats->seats) {
-    if (seat.taken) askForSpare(&seat);  // made while the next battle plays
+    if (seat.ending > 0 && waitpid(seat.ending, nullptr, WNOHANG) != 0) seat.ending = 0;
+    if (seat.taken) {
+      // Its init, still counted while it ends, takes no task of the spare's.
+      if (seat.ending > 0) boundTasks(&seat, true);
+      askForSpare(&seat);  // made while the next battle plays
+    }
     seat.taken = false;
   }
   ++seats->battle;
-  std::vector<pid_t> ending;
-  for (pid_t init : seats->ending) {
-    if (waitpid(init, nullptr, WNOHANG) == 0) ending.push_back(init);
-  }
-  seats->ending = ending;
 }
 
 bool isSeated(const BoxSeats& seats, pid_t pid) {
   if (seats.seats.empty()) return false;
-  for (pid_t init : seats.ending) {
-    if (init == pid) return true;
-  }
-  std::string groups;
   for (const BoxSeat& seat : seats.seats) {
-    if (seat.resident == pid || seat.spare == pid) return true;
+    if (seat.resident == pid || seat.spare == pid || seat.ending == pid) return true;
   }
-  groups = groupsOf(pid);  // a spare just made, not yet told of
+  std::string groups = groupsOf(pid);  // a spare just made, not yet told of
   for (const BoxSeat& seat : seats.seats) {
     if (inSeat(seat, groups)) return true;
   }
@@ -370,11 +398,6 @@ bool isSeated(const BoxSeats& seats, pid_t pid) {
 void endSeats(BoxSeats* seats) {
   for (BoxSeat& seat : seats->seats) endSeat(&seat);
   seats->seats.clear();
-  for (pid_t init : seats->ending) {
-    while (waitpid(init, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  seats->ending.clear();
   // A spare that ended by itself before has left its group.
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }

@@ -50,6 +50,9 @@ struct BoxSeat {
   int spareCtl = -1;    ///< where the spare is sent its streams
   int spareReports = -1;
   bool asked = true;  ///< a spare is being made (the first one unasked)
+  pid_t ending = 0;   ///< the init of its last box, over and ending off the battle's CPU
+  long long tasks = 0;  ///< its boxes' bound of tasks
+  bool roomy = false;   ///< its pids group has room for an ending init beside its spare
 };
 
 /// The seats of one worker. It holds at most kMostSeats; a box that finds
@@ -58,7 +61,6 @@ struct BoxSeats {
   std::vector<BoxSeat> seats;
   std::vector<int> cpus;      ///< where residents make spares; empty: where the worker ran then
   uint64_t battle = 1;        ///< the battle playing now, counted by `freeSeats`
-  std::vector<pid_t> ending;  ///< inits of boxes that are over, ending off the battle's CPU
   bool unavailable = false;   ///< no seat could be made here: every box is made alone
 };
 constexpr size_t kMostSeats = 32;
@@ -73,12 +75,17 @@ pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std
                      const BoxBounds& bounds, int in, int out, int err, int* reports,
                      BoxGroups* groups, std::string* error);
 
+/// Tells the seat of `groups` that its box is over but its init, `init`,
+/// is still ending; it is reaped before the seat's next box is handed out,
+/// so that it is never counted among that box's tasks.
+void boxEnding(BoxSeats* seats, const BoxGroups& groups, pid_t init);
+
 /// Frees every seat taken, once the battle's boxes are over, and has
-/// their next spares made; reaps the inits of `ending` that have ended.
+/// their next spares made; reaps the ending inits that have ended.
 void freeSeats(BoxSeats* seats);
 
-/// Whether `pid` is a seat's: its resident, a spare's init, or an init of
-/// `ending`.
+/// Whether `pid` is a seat's: its resident, a spare's init, or an init
+/// still ending.
 bool isSeated(const BoxSeats& seats, pid_t pid);
 
 /// Ends the residents and their spares, and removes their groups; for

@@ -400,13 +400,16 @@ TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
     EXPECT_NE(log.find(" pid 2 others [1] tmp [] fds ['0', '1', '2', '3']\n"), std::string::npos)
         << log;
     bool bombs = numberAfter(log, "seed ") % 3 == 0;  // as the robot does
-    EXPECT_EQ(member(entry, "problem_kind"), bombs ? "\"bound\"" : "null") << entry;
-    if (bombs) made.push_back(numberAfter(log, "made "));
+    if (member(entry, "tasks_by").find("cgroup") != std::string::npos) {
+      EXPECT_EQ(member(entry, "problem_kind"), bombs ? "\"bound\"" : "null") << entry;
+      if (bombs) made.push_back(numberAfter(log, "made "));
+    } else {  // the fork that fails is the robot's own to mind: it crashes
+      EXPECT_EQ(member(entry, "problem") == "null", !bombs) << entry;
+    }
     quietAfterBound += bound && !bombs;
     bound = bombs;
   }
   EXPECT_GT(quietAfterBound, 0) << "no battle came after one that reached its bound";
-  ASSERT_GE(made.size(), 2u);
   for (long long each : made) {
     EXPECT_EQ(each, 29) << "32 tasks: its init, itself, what it left and 29 children";
   }

@@ -234,8 +234,11 @@ def traces(_):
     a file in /tmp, a process in a session of its own, and, on one seed in
     three, a fork bomb (so that a bound is reached in that battle alone)."""
     seed = int(os.environ.get("SPARRING_SEED", "0"))
+    # Its own folder, where that is below /tmp, is bound there in its box.
+    own = os.path.dirname(os.path.abspath(__file__)) + "/"
+    tmp = [e for e in os.listdir("/tmp") if not own.startswith("/tmp/" + e + "/")]
     log("seed", seed, "pid", os.getpid(), "others", sorted(others()),
-        "tmp", sorted(os.listdir("/tmp")), "fds", sorted(os.listdir("/proc/self/fd")))
+        "tmp", sorted(tmp), "fds", sorted(os.listdir("/proc/self/fd")))
     with open("/tmp/left-%d" % seed, "w") as f:
         f.write("from an earlier battle\n")
     escape(["300.4343"])

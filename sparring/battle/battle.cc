@@ -413,18 +413,29 @@ struct Battle {
     takeOutOverBounds();
   }
 
-  /// Points, the winner and the outcome of the game just played.
   /// We cannot watch robot `i` for want of descriptors: the battle is the
   /// host's failure, said once.
   void unwatched(int i) {
     if (!record.hostFailure.empty()) return;
-    struct rlimit files = {};
-    getrlimit(RLIMIT_NOFILE, &files);
     record.hostFailure = "too few file descriptors to watch robot " + std::to_string(i + 1) +
-                         " with, so when it waits cannot be told (the limit, ulimit -n, is " +
-                         std::to_string(files.rlim_cur) + "): raise it";
+                         " with, so when it waits cannot be told (" + descriptorLimit() +
+                         "): raise it";
   }
 
+  /// Nor start it, `error` saying why: the same.
+  void outOfDescriptors(int i, const std::string& error) {
+    if (!record.hostFailure.empty()) return;
+    record.hostFailure = "too few file descriptors to start robot " + std::to_string(i + 1) + " (" +
+                         error + "; " + descriptorLimit() + "): raise it";
+  }
+
+  static std::string descriptorLimit() {
+    struct rlimit files = {};
+    getrlimit(RLIMIT_NOFILE, &files);
+    return "the limit, ulimit -n, is " + std::to_string(files.rlim_cur);
+  }
+
+  /// Points, the winner and the outcome of the game just played.
   void score() { scoreGame(arena, config.target, interrupted, game, &record.robots); }
 
   void farewell() {
@@ -488,17 +499,23 @@ BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
   battle.record.robots.resize(n);
   for (int i = 0; i < n; ++i) battle.record.robots[i].command = config.robots[i];
   bool anyStarted = false;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && battle.record.hostFailure.empty(); ++i) {
     RobotResult& result = battle.record.robots[i];
     std::string error;
-    if (host.start(i, &error, &result.enforced)) {
+    bool ours = false;
+    if (host.start(i, &error, &result.enforced, &ours)) {
       battle.connected[i] = anyStarted = true;
+    } else if (ours) {
+      battle.outOfDescriptors(i, error);
     } else {
       result.problem = error;
       result.problemKind = ProblemKind::Start;
     }
   }
-  if (!anyStarted) {
+  bool couldStart = battle.record.hostFailure.empty();
+  if (!couldStart) {
+    // Not played: no robot is to blame, and nothing is to be written.
+  } else if (!anyStarted) {
     battle.record.playable = false;
     battle.record.stopped = "no robot could be started";
   } else if (battle.handshake()) {
@@ -508,7 +525,7 @@ BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
   }
   // A stop while the robots were taking their leave stops the battle too:
   // those not yet seen to go are killed, and none of them is blamed.
-  if (!battle.interrupted && anyStarted) battle.farewell();
+  if (!battle.interrupted && anyStarted && couldStart) battle.farewell();
   if (!battle.record.hostFailure.empty()) {
     battle.record.stopped = battle.record.hostFailure;
   } else if (battle.interrupted) {

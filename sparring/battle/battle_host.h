@@ -38,9 +38,11 @@ struct RobotLog {
 };
 
 struct BattleHost {
-  /// Starts robot `robot`; false, saying why in `error`, if it cannot be.
-  /// Boxed, `enforced` says what holds each bound of its box.
-  std::function<bool(int robot, std::string* error, BoxEnforcement* enforced)> start;
+  /// Starts robot `robot`; false, saying why in `error`, if it cannot be,
+  /// with `ours` set where that is the host's own failure (it ran out of
+  /// descriptors), not the robot's. Boxed, `enforced` says what holds each
+  /// bound of its box.
+  std::function<bool(int robot, std::string* error, BoxEnforcement* enforced, bool* ours)> start;
   /// Starts a round for `robot`: what it writes from now on answers `text`.
   std::function<void(int robot, const std::string& text)> send;
   /// Waits in lockstep for every robot in `robots` to read all of its round

@@ -2,7 +2,9 @@
 // robots in any language, and robots at fault.
 #include "sparring/battle/battle.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -333,6 +335,43 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
             "cannot run " + folder.path() +
                 "/orphan-script: No such file or directory (its "
                 "interpreter /no/such/interpreter, named on its #! line, is missing)");
+}
+
+/// A robot that cannot be started because sparring has run out of
+/// descriptors of its own is no fault of the robot's: the battle is not
+/// played, no robot is blamed, and the host's failure says what to raise.
+TEST(Battle, OutOfDescriptorsToStartARobotIsTheHostsFailure) {
+  for (bool boxed : {false, true}) {
+    SCOPED_TRACE(boxed ? "boxed" : "unboxed");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Room for three descriptors: the first pipe and one more.
+      int limit = 0;
+      for (int free = 0; free < 4; ++limit) {
+        if (fcntl(limit, F_GETFD) < 0) ++free;
+      }
+      rlimit files = {};
+      getrlimit(RLIMIT_NOFILE, &files);
+      files.rlim_cur = static_cast<rlim_t>(limit - 1);
+      if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(10);
+      RobotCommand cat("/bin/cat");
+      cat.boxed = boxed;
+      BattleRecord record = battle({cat, cat}, 1, 5);
+      if (record.hostFailure.rfind("too few file descriptors to start robot 1 (cannot make pipes: "
+                                   "Too many open files; the limit, ulimit -n, is ",
+                                   0) != 0) {
+        _exit(11);
+      }
+      if (!record.robots[0].problem.empty() || !record.robots[1].problem.empty()) _exit(12);
+      _exit(record.games.empty() && record.stopped == record.hostFailure ? 0 : 13);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: no limit set, 11: not told as the host's, 12: a robot blamed, 13: played";
+  }
 }
 
 /// A robot that crashes in the middle of a game among healthy ones, in

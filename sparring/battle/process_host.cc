@@ -18,9 +18,12 @@ BattleHost processHost(RobotProcesses* processes) {
   RobotProcesses& p = *processes;
   p.links.resize(p.commands.size());
   BattleHost host;
-  host.start = [&p](int robot, std::string* error, BoxEnforcement* enforced) {
+  host.start = [&p](int robot, std::string* error, BoxEnforcement* enforced, bool* ours) {
     RobotLink& link = p.links[robot];
-    if (!startRobot(p.commands[robot], &link, error, p.seats)) return false;
+    if (!startRobot(p.commands[robot], &link, error, p.seats)) {
+      *ours = link.outOfDescriptors;
+      return false;
+    }
     if (link.boxed) *enforced = enforcementOf(link.groups, p.commands[robot].bounds);
     return true;
   };

@@ -29,7 +29,7 @@ void play(ScriptedRobot* robot) {
 BattleHost scriptedHost(std::vector<ScriptedRobot>* robots) {
   std::vector<ScriptedRobot>& r = *robots;
   BattleHost host;
-  host.start = [&r](int robot, std::string* error, BoxEnforcement*) {
+  host.start = [&r](int robot, std::string* error, BoxEnforcement*, bool*) {
     *error = r[robot].startError;
     return error->empty();
   };

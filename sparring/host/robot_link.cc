@@ -148,13 +148,13 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
   int *in = pipes[0], *out = pipes[1], *err = pipes[2];
   int reports = -1;  // where its init reports
   pid_t pid = seats == nullptr ? 0
-                                : startBoxInSeat(seats, plan, argv, robot.bounds, in[0], out[1],
-                                                 err[1], &reports, &link->groups, error);
+                               : startBoxInSeat(seats, plan, argv, robot.bounds, in[0], out[1],
+                                                err[1], &reports, &link->groups, error);
   int made[1][2];
   if (pid == 0 && !makePipes(made, 1, error)) pid = -1;
   if (pid == 0) {
-    pid = startBox(plan, argv, robot.bounds, in[0], out[1], err[1], made[0][1], &link->groups,
-                   error);
+    pid =
+        startBox(plan, argv, robot.bounds, in[0], out[1], err[1], made[0][1], &link->groups, error);
     ::close(made[0][1]);
     reports = made[0][0];
   }
@@ -192,16 +192,8 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
   return false;
 }
 
-}  // namespace
-
-int unreadBytes(int fd) {
-  int bytes = 0;
-  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
-}
-
-bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error, BoxSeats* seats) {
-  signal(SIGPIPE, SIG_IGN);  // a robot that is gone must not take us with it
-  if (robot.boxed) return startBoxed(robot, link, seats, error);
+/// Starts the robot unboxed, in a process group of its own.
+bool startUnboxed(const RobotCommand& robot, RobotLink* link, std::string* error) {
   const std::string& program = robot.program;
   std::vector<std::string> words = {program};
   words.insert(words.end(), robot.args.begin(), robot.args.end());
@@ -272,6 +264,23 @@ bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error, 
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+int unreadBytes(int fd) {
+  int bytes = 0;
+  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error, BoxSeats* seats) {
+  signal(SIGPIPE, SIG_IGN);  // a robot that is gone must not take us with it
+  bool started =
+      robot.boxed ? startBoxed(robot, link, seats, error) : startUnboxed(robot, link, error);
+  std::string want = "cannot make pipes: ";
+  link->outOfDescriptors =
+      !started && (*error == want + strerror(EMFILE) || *error == want + strerror(ENFILE));
+  return started;
 }
 
 namespace {

@@ -54,6 +54,7 @@ struct RobotLink {
   bool spoke = false;           ///< it has written to standard output
   unsigned long inputPipe = 0;  ///< the inode of its input pipe
   bool inputBroken = false;     ///< the robot closed its end of its input
+  bool outOfDescriptors = false;  ///< its start failed for want of descriptors of ours
   bool reaped = false;          ///< it has ended and `status` says how
   bool endTold = false;         ///< boxed: its init has told how it ended
   bool initLeft = false;        ///< boxed: it ended alone in its box, whose init, ending, is not reaped

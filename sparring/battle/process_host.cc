@@ -10,7 +10,9 @@ namespace sparring {
 RobotProcesses::~RobotProcesses() {
   for (RobotLink& link : links) {
     killRobot(&link);
-    if (link.initLeft && seats != nullptr) boxEnding(seats, link.groups, link.pid);
+    // Ended by now (its pid forgotten), a robot that ended alone in its
+    // box leaves its init to end by itself, off the battle's CPU.
+    if (link.initLeft > 0 && seats != nullptr) boxEnding(seats, link.groups, link.initLeft);
   }
 }
 

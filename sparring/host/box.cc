@@ -2,7 +2,6 @@
 // privileges given up, and the init that runs the robot inside.
 #include "sparring/host/box.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -256,14 +255,15 @@ void hideCommandLine() {
   if (length > 0) memset(program_invocation_name, 0, length);
 }
 
-/// The processes in the box but init, as its own /proc lists them.
-int processesLeft() {
-  int left = 0;
-  if (DIR* proc = opendir("/proc")) {
-    while (dirent* entry = readdir(proc)) left += atoi(entry->d_name) > 1;
-    closedir(proc);
+/// Whether any process but init is left in the box, the robot reaped: all
+/// in it descend from init, which the kernel hands every orphan, so the box
+/// is empty once init has no child. Those that have ended are reaped.
+bool anyLeft() {
+  for (;;) {
+    pid_t ended = waitpid(-1, nullptr, WNOHANG);
+    if (ended > 0 || (ended < 0 && errno == EINTR)) continue;
+    return ended == 0;
   }
-  return left;
 }
 
 /// A spare's wait for its battle: the robot's three streams, the CPUs it
@@ -350,7 +350,7 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
     if (ended < 0 && errno == EINTR) continue;
     if (ended < 0) _exit(127);
     if (ended == robot) {
-      sendReport(report, BoxReport::Ended, status, "", processesLeft());
+      sendReport(report, BoxReport::Ended, status, "", anyLeft() ? 1 : 0);
       if (spare) sched_setaffinity(0, sizeof madeOn, &madeOn);
       _exit(0);  // and with it every process still in the box
     }

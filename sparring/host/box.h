@@ -42,7 +42,7 @@ struct BoxReport {
   enum Kind : int { Started, NoFolder, NoExec, NoBox, Ended };
   int kind = NoBox;
   int code = 0;         ///< an errno; for Ended the robot's wait status
-  int left = 0;         ///< for Ended: the processes still in the box, which end with it
+  int left = 0;         ///< for Ended: 1 if any process is still in the box, to end with it
   char step[112] = {};  ///< for NoBox: what it was doing
 };
 

@@ -9,12 +9,15 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "sparring/common/files.h"
+#include "sparring/host/box_plan.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/descriptors.h"
 #include "sparring/host/fd_passing.h"
@@ -338,6 +341,40 @@ size_t chooseSeat(BoxSeats* seats, const std::string& key, const BoxPlan& plan,
 }
 
 }  // namespace
+
+bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd, BoxPlan* plan,
+              std::string* error) {
+  RobotCommand unseeded = robot;
+  std::vector<std::string> seeds;
+  std::erase_if(unseeded.environment, [&seeds](const std::string& pair) {
+    bool seed = pair.rfind("SPARRING_SEED=", 0) == 0;
+    if (seed) seeds.push_back(pair);
+    return seed;
+  });
+  std::string key;
+  auto add = [&key](const std::string& word) {
+    key += word;
+    key += '\0';
+  };
+  add(cwd);
+  add(unseeded.described ? "described" : "path");
+  add(unseeded.program);
+  add(unseeded.dir);
+  for (const auto* words : {&unseeded.args, &unseeded.readOnly, &unseeded.environment}) {
+    for (const std::string& word : *words) add(word);
+    key += '\1';
+  }
+  auto planned = std::find_if(seats->plans.begin(), seats->plans.end(),
+                              [&key](const PlannedBox& each) { return each.key == key; });
+  if (planned == seats->plans.end()) {
+    BoxPlan made;
+    if (!planBox(unseeded, cwd, currentEnvironment(), &made, error)) return false;
+    planned = seats->plans.insert(seats->plans.end(), {std::move(key), std::move(made)});
+  }
+  *plan = planned->plan;
+  overrideEnvironment(seeds, &plan->environment);
+  return true;
+}
 
 pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std::string>& argv,
                      const BoxBounds& bounds, int in, int out, int err, int* reports,

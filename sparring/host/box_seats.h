@@ -49,19 +49,26 @@ struct BoxSeat {
   pid_t spare = 0;      ///< the init of its spare, ready; 0 until the resident has sent it
   int spareCtl = -1;    ///< where the spare is sent its streams
   int spareReports = -1;
-  bool asked = true;  ///< a spare is being made (the first one unasked)
-  pid_t ending = 0;   ///< the init of its last box, over and ending off the battle's CPU
+  bool asked = true;    ///< a spare is being made (the first one unasked)
+  pid_t ending = 0;     ///< the init of its last box, over and ending off the battle's CPU
   long long tasks = 0;  ///< its boxes' bound of tasks
   bool roomy = false;   ///< its pids group has room for an ending init beside its spare
+};
+
+/// A robot's box as planned in the first battle of a worker's that boxed it.
+struct PlannedBox {
+  std::string key;  ///< the robot's command but the battle's seed, and the folder it ran from
+  BoxPlan plan;     ///< made without the seed
 };
 
 /// The seats of one worker. It holds at most kMostSeats; a box that finds
 /// none free where it may make no more is made alone.
 struct BoxSeats {
   std::vector<BoxSeat> seats;
-  std::vector<int> cpus;      ///< where residents make spares; empty: where the worker ran then
-  uint64_t battle = 1;        ///< the battle playing now, counted by `freeSeats`
-  bool unavailable = false;   ///< no seat could be made here: every box is made alone
+  std::vector<PlannedBox> plans;
+  std::vector<int> cpus;     ///< where residents make spares; empty: where the worker ran then
+  uint64_t battle = 1;       ///< the battle playing now, counted by `freeSeats`
+  bool unavailable = false;  ///< no seat could be made here: every box is made alone
 };
 constexpr size_t kMostSeats = 32;
 
@@ -74,6 +81,13 @@ constexpr size_t kMostSeats = 32;
 pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std::string>& argv,
                      const BoxBounds& bounds, int in, int out, int err, int* reports,
                      BoxGroups* groups, std::string* error);
+
+/// Plans the box of `robot`, started from `cwd`, as `planBox` does with
+/// sparring's environment, but once for each robot of the worker's: the
+/// folders it sees, its program and its environment are the same in every
+/// battle but for the seed, which is put in each time.
+bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd, BoxPlan* plan,
+              std::string* error);
 
 /// Tells the seat of `groups` that its box is over but its init, `init`,
 /// is still ending; it is reaped before the seat's next box is handed out,

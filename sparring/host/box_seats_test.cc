@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/host/box_plan.h"
 #include "sparring/host/containment.h"
 #include "sparring/host/robot_link.h"
 
@@ -101,6 +102,50 @@ TEST(BoxSeats, ABoxTakesAFreeSeatOfItsRobotsOrANewOne) {
     }
   }
   EXPECT_TRUE(childrenOf(getpid()).empty()) << "a resident or a box made ahead is left";
+}
+
+/// The value of `name` in `environment` (NAME=VALUE), "" if it has none.
+std::string valueOf(const std::vector<std::string>& environment, const std::string& name) {
+  std::string value;
+  for (const std::string& pair : environment) {
+    if (pair.rfind(name + "=", 0) == 0) value = pair.substr(name.size() + 1);
+  }
+  return value;
+}
+
+/// A worker plans each robot's box once, but every battle's box gets that
+/// battle's seed, whether the battle gave it or the robot's own env= words:
+/// a plan kept with its first battle's seed would hand it to them all.
+TEST(BoxSeats, ARobotsBoxIsPlannedOnceWithEachBattlesSeed) {
+  struct Case {
+    std::vector<std::string> environment;  ///< the robot's, in this battle
+    std::string seed;                      ///< what its box is to get
+  };
+  const Case cases[] = {
+      {{"SPARRING_SEED=11"}, "11"},
+      {{"SPARRING_SEED=22"}, "22"},
+      {{"SPARRING_SEED=5", "SPARRING_SEED=6"}, "6"},
+      {{"COLOUR=red", "SPARRING_SEED=33"}, "33"},
+  };
+  BoxSeats seats;
+  for (const Case& each : cases) {
+    RobotCommand robot = boxed("/bin/cat", {});
+    robot.environment = each.environment;
+    BoxPlan plan, alone;
+    std::string error;
+    ASSERT_TRUE(planOnce(&seats, robot, "/", &plan, &error)) << error;
+    ASSERT_TRUE(planBox(robot, "/", currentEnvironment(), &alone, &error)) << error;
+    EXPECT_EQ(valueOf(plan.environment, "SPARRING_SEED"), each.seed);
+    EXPECT_EQ(plan.environment, alone.environment);
+    EXPECT_EQ(plan.binds, alone.binds);
+  }
+  EXPECT_EQ(seats.plans.size(), 2u) << "planned once without COLOUR, once with it";
+  RobotCommand other = boxed("/bin/sleep", {"1"});
+  BoxPlan plan;
+  std::string error;
+  ASSERT_TRUE(planOnce(&seats, other, "/", &plan, &error)) << error;
+  EXPECT_EQ(plan.program, "/bin/sleep");
+  EXPECT_EQ(seats.plans.size(), 3u);
 }
 
 }  // namespace

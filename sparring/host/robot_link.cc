@@ -136,7 +136,8 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
   BoxPlan plan;
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr ||
-      !planBox(robot, cwd, currentEnvironment(), &plan, error)) {
+      !(seats != nullptr ? planOnce(seats, robot, cwd, &plan, error)
+                         : planBox(robot, cwd, currentEnvironment(), &plan, error))) {
     if (error->empty()) *error = std::string("cannot tell its folder: ") + strerror(errno);
     *error = "cannot run " + describeRobot(robot) + ": " + *error;
     return false;
@@ -418,7 +419,10 @@ bool checkExited(RobotLink* link) {
     if (link->boxed) readEndReport(link);
   } else if (link->boxed && link->groups.kept) {
     readEndReport(link);
-    if (link->endTold && link->leftInBox == 0) link->reaped = link->initLeft = true;
+    if (link->endTold && link->leftInBox == 0) {
+      link->reaped = true;
+      link->initLeft = link->pid;
+    }
   }
   return link->reaped;
 }

@@ -36,7 +36,7 @@ struct RobotLink {
   bool boxed = false;
   int reports = -1;                   ///< boxed: the pipe init reports on
   BoxGroups groups;                   ///< boxed: its control groups
-  int leftInBox = 0;                  ///< boxed: processes still in its box when it ended
+  int leftInBox = 0;                  ///< boxed: 1 if processes were still in its box when it ended
   int input = -1;                     ///< the robot's standard input
   int output = -1;                    ///< its standard output
   int errors = -1;                    ///< its standard error
@@ -51,13 +51,13 @@ struct RobotLink {
   std::string errorPartial;           ///< kept log after its last line feed
   std::vector<std::string> logged;    ///< whole lines of its log since the last `takeLogLines`
   bool outputEnded = false;
-  bool spoke = false;           ///< it has written to standard output
-  unsigned long inputPipe = 0;  ///< the inode of its input pipe
-  bool inputBroken = false;     ///< the robot closed its end of its input
+  bool spoke = false;             ///< it has written to standard output
+  unsigned long inputPipe = 0;    ///< the inode of its input pipe
+  bool inputBroken = false;       ///< the robot closed its end of its input
   bool outOfDescriptors = false;  ///< its start failed for want of descriptors of ours
-  bool reaped = false;          ///< it has ended and `status` says how
-  bool endTold = false;         ///< boxed: its init has told how it ended
-  bool initLeft = false;        ///< boxed: it ended alone in its box, whose init, ending, is not reaped
+  bool reaped = false;            ///< it has ended and `status` says how
+  bool endTold = false;           ///< boxed: its init has told how it ended
+  pid_t initLeft = 0;  ///< boxed: its init, left ending once it ended alone in its box; 0: none
   int status = 0;
   RobotWatch watch;  ///< what the lockstep looks at and counts of it
 };

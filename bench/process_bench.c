@@ -25,6 +25,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "start_child.h"
+
 static double nowUs(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -42,21 +44,10 @@ static double percentile(double* values, int count, double p) {
   return values[at];
 }
 
-/* Starts PROGRAM with its stdin and stdout on new pipes (when asked). */
+/* Starts PROGRAM with its stdin and stdout on new pipes. */
 static pid_t spawn(const char* program, int* toChild, int* fromChild) {
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) exit(2);
-  pid_t pid = vfork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    execl(program, program, (char*)NULL);
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  *toChild = in[1];
-  *fromChild = out[0];
+  pid_t pid = startChild(program, toChild, fromChild);
+  if (pid < 0) exit(2);
   return pid;
 }
 

@@ -10,7 +10,8 @@
 #  3. start-up: exec to the two option lines, against a minimal C program;
 #  4. the round trip of one message, against a C program that echoes lines;
 #  5. the sparring arena: the cost of a tick with one vormak, against that
-#     round trip;
+#     round trip, and with a silent robot against the floor of its proof
+#     (a C host that makes the proof's system calls and nothing more);
 #  6. a league: battles a second with one job and with two, boxed and
 #     unboxed, beside the league of 87f80c0 built from this history;
 # Figures are printed, never asserted.
@@ -128,6 +129,14 @@ s2=$(printf '%s\n' "${s2s[@]}" | median)
 quiet=$(awk -v a="$s1" -v b="$s2" 'BEGIN {printf "%.2f", (b - a) / 20000}')
 echo "a tick with a silent robot, boxed, on that CPU: $quiet us (median of 5: 20000 ticks between a battle of 2000 and one of 22000),"
 echo "         ratio $(ratio "$quiet" "$r1") to the C echo on one CPU (goal <= 2)"
+# The floor of that proof: a few lines of C that make its system calls
+# and nothing else, on the same CPU, against the same silent robot.
+taskset -c "$cpu" "$tools/proof_floor" "$tools/silent_robot" > "$work/proof_floor"
+pc=$(figure proof_floor_call_us < "$work/proof_floor")
+pk=$(figure proof_floor_clock_us < "$work/proof_floor")
+pa=$(figure proof_floor_alone_us < "$work/proof_floor")
+echo "         the floor of the same proof, a C host on that CPU (median of 5): ${pc} us with its call alone ($(ratio "$pc" "$r1") times the echo),"
+echo "         ${pk} us with its CPU clock read twice ($(ratio "$pk" "$r1")), ${pa} us with that it is alone too ($(ratio "$pa" "$r1")); the tick is $(ratio "$quiet" "$pa") times the last"
 # What the arena itself does in a tick, for a boxed robot that writes
 # nothing after its name: its system calls (strace) and its instructions
 # in user space (callgrind, unboxed: valgrind cannot follow into a box),

@@ -346,11 +346,10 @@ bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd
               std::string* error) {
   RobotCommand unseeded = robot;
   std::vector<std::string> seeds;
-  std::erase_if(unseeded.environment, [&seeds](const std::string& pair) {
-    bool seed = pair.rfind("SPARRING_SEED=", 0) == 0;
-    if (seed) seeds.push_back(pair);
-    return seed;
-  });
+  unseeded.environment.clear();
+  for (const std::string& pair : robot.environment) {
+    (pair.rfind("SPARRING_SEED=", 0) == 0 ? seeds : unseeded.environment).push_back(pair);
+  }
   std::string key;
   auto add = [&key](const std::string& word) {
     key += word;

@@ -16,7 +16,8 @@ namespace {
 /// A robot that ends alone in its box, as told, leaves its init ending
 /// off the battle's CPU: the host hands that init to its seat, which reaps
 /// it before the seat is taken again, so that the worker never waits on
-/// it between two battles (nor takes it for a stray to kill).
+/// it between two battles (nor takes it for a stray to kill). Where the
+/// init has ended by the time the host looks, the host reaps it.
 TEST(ProcessHost, ARobotThatEndsAloneInASeatLeavesItsInitToTheSeat) {
   BoxSeats seats;
   RobotCommand cat("/bin/cat");
@@ -32,15 +33,22 @@ TEST(ProcessHost, ARobotThatEndsAloneInASeatLeavesItsInitToTheSeat) {
     host.end(0);
   }
   ASSERT_EQ(seats.seats.size(), 1u);
+  // Its init is the seat's to reap, unless the host found it ended already
+  // and reaped it itself; no other child of ours but the seat's resident.
   pid_t init = seats.seats[0].ending;
-  EXPECT_GT(init, 0) << "the seat was not told of its box's ending init";
-  if (init > 0) {
-    bool ourChild = false;
-    for (int i = 0; i < 2000 && !ourChild; ++i) {
-      ourChild = waitpid(init, nullptr, WNOHANG) == init;
-      if (!ourChild) usleep(1000);
+  EXPECT_GE(init, 0);
+  for (pid_t child : childrenOf(getpid())) {
+    if (child != seats.seats[0].resident) {
+      EXPECT_EQ(child, init) << "an init the seat was not told of";
     }
-    EXPECT_TRUE(ourChild) << "its init did not end, or was not ours to reap";
+  }
+  if (init > 0) {
+    bool reaped = false;
+    for (int i = 0; i < 2000 && !reaped; ++i) {
+      reaped = waitpid(init, nullptr, WNOHANG) == init;
+      if (!reaped) usleep(1000);
+    }
+    EXPECT_TRUE(reaped) << "its init did not end";
     seats.seats[0].ending = 0;
   }
   endSeats(&seats);

@@ -203,6 +203,18 @@ if [ -n "$base" ]; then
 else
   echo "87f80c0's league: not measured (this checkout does not hold that commit)"
 fi
+# What a battle costs but its ticks: leagues of one-tick battles, each
+# mostly its robot's start and end, in milliseconds a battle.
+ms_of() { awk -v r="$1" 'BEGIN {printf "%.2f", 1000 / r}'; }
+o1s="" ou1s="" ob1s=""
+for _ in 1 2 3; do
+  [ -n "$base" ] && ob1s+="$(league_rate "$base" 1 --ticks 1)"$'\n'
+  o1s+="$(league_rate "$sparring" 1 --ticks 1)"$'\n'
+  ou1s+="$(league_rate "$sparring" 1 --ticks 1 --no-box)"$'\n'
+done
+line="a battle of one tick (its start and end), median of 3: boxed $(ms_of "$(printf '%s' "$o1s" | median)") ms, unboxed $(ms_of "$(printf '%s' "$ou1s" | median)") ms"
+[ -n "$base" ] && line+=", 87f80c0's $(ms_of "$(printf '%s' "$ob1s" | median)") ms"
+echo "$line"
 thinkless() { sed -E 's/"think_us": \{[^}]*\}//g' "$1"; }
 if [ "$(thinkless "$work/results1.jsonl")" = "$(thinkless "$work/results2.jsonl")" ]; then
   echo "results.jsonl: the same for both, think times aside"

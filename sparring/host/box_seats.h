@@ -65,7 +65,7 @@ struct PlannedBox {
 /// none free where it may make no more is made alone.
 struct BoxSeats {
   std::vector<BoxSeat> seats;
-  std::vector<PlannedBox> plans;
+  std::vector<PlannedBox> plans;  ///< each robot's box, planned once (`planOnce`)
   std::vector<int> cpus;     ///< where residents make spares; empty: where the worker ran then
   uint64_t battle = 1;       ///< the battle playing now, counted by `freeSeats`
   bool unavailable = false;  ///< no seat could be made here: every box is made alone

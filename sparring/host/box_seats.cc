@@ -26,15 +26,19 @@ namespace sparring {
 
 namespace {
 
+/// Adds `word` to a key made of words, each ended by a NUL (which no word
+/// holds); a '\1' ends each list of them.
+void addWord(std::string* key, const std::string& word) {
+  *key += word;
+  *key += '\0';
+}
+
 /// What a seat boxes, all of it but the environment: its plan's folders,
 /// links, folder and program, its words and its bounds.
 std::string keyOf(const BoxPlan& plan, const std::vector<std::string>& argv,
                   const BoxBounds& bounds) {
   std::string key;
-  auto add = [&key](const std::string& word) {
-    key += word;
-    key += '\0';
-  };
+  auto add = [&key](const std::string& word) { addWord(&key, word); };
   auto part = [&key] { key += '\1'; };
   for (const std::string& folder : plan.binds) add(folder);
   part();
@@ -351,16 +355,12 @@ bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd
     (pair.rfind("SPARRING_SEED=", 0) == 0 ? seeds : unseeded.environment).push_back(pair);
   }
   std::string key;
-  auto add = [&key](const std::string& word) {
-    key += word;
-    key += '\0';
-  };
-  add(cwd);
-  add(unseeded.described ? "described" : "path");
-  add(unseeded.program);
-  add(unseeded.dir);
+  addWord(&key, cwd);
+  addWord(&key, unseeded.described ? "described" : "path");
+  addWord(&key, unseeded.program);
+  addWord(&key, unseeded.dir);
   for (const auto* words : {&unseeded.args, &unseeded.readOnly, &unseeded.environment}) {
-    for (const std::string& word : *words) add(word);
+    for (const std::string& word : *words) addWord(&key, word);
     key += '\1';
   }
   auto planned = std::find_if(seats->plans.begin(), seats->plans.end(),

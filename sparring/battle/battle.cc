@@ -117,6 +117,7 @@ struct Battle {
   bool interrupted = false;
   std::vector<int> who{};               ///< the robots sent something in the round being played
   std::vector<WaitOutcome> outcomes{};  ///< how the wait on each of them ended
+  Round unkeptTick{};                   ///< the round of a tick the record does not keep
 
   int count() const { return static_cast<int>(connected.size()); }
 
@@ -175,8 +176,16 @@ struct Battle {
   /// and applies the others' commands in the order of their numbers. False
   /// if interrupted.
   bool exchange(const RoundId& id, std::vector<std::string>&& texts, bool everyone = false) {
-    Round round;
+    // A tick that no transcript or replay will show is played in a round
+    // kept from tick to tick, its room with it, and its texts stay with the
+    // caller's, theirs too; a kept tick's record takes a copy of each text
+    // of its size.
+    bool tick = id.phase == RoundId::Phase::Tick;
+    bool keep = config.keepTicks || !tick;
+    bool firstRound = record.rounds.empty();
+    Round& round = keep ? record.rounds.emplace_back() : unkeptTick;
     round.id = id;
+    round.exchanges.clear();
     who.clear();
     for (int i = 0; i < count(); ++i) {
       if (!connected[i] || (texts[i].empty() && !everyone)) continue;
@@ -189,8 +198,9 @@ struct Battle {
       if (outcomes[k] == WaitOutcome::Unwatched) unwatched(i);
       // A robot that goes leaves its last line of log whole or not.
       Answer answer = host.collect(i, outcomes[k] != WaitOutcome::Waiting);
+      std::string sent = !tick ? std::move(texts[i]) : keep ? texts[i] : std::string();
       round.exchanges.push_back(
-          {i, std::move(texts[i]), std::move(answer.received), std::move(answer.logged), -1, {}});
+          {i, std::move(sent), std::move(answer.received), std::move(answer.logged), -1, {}});
       noteLongLines(i, answer.longLines, &round.exchanges.back());
       long long thinkNs = answer.thinkNs;
       if (outcomes[k] == WaitOutcome::Waiting) {
@@ -210,27 +220,23 @@ struct Battle {
       }
       // Every robot's first wait, that of the first round, is its start.
       WaitFacts facts{whenOf(id), round.exchanges.back().received.size(), answer.status,
-                      record.rounds.empty() ? config.startMs : config.deadlineMs,
-                      config.backstopMs};
+                      firstRound ? config.startMs : config.deadlineMs, config.backstopMs};
       WaitProblem problem = problemOfWait(outcomes[k], facts);
       if (problem.kind == ProblemKind::None) continue;
       takeOut(i, problem.kind, problem.problem);
       if (problem.backstop) record.robots[i].backstop = true;
       if (outcomes[k] == WaitOutcome::Exited) record.robots[i].exitStatus = facts.exitStatus;
     }
-    record.rounds.push_back(std::move(round));
     if ((config.stop != nullptr && *config.stop) || !record.hostFailure.empty()) {
       interrupted = true;
       return false;
     }
-    for (Exchange& done : record.rounds.back().exchanges) {
+    for (Exchange& done : round.exchanges) {
       if (connected[done.robot]) {
         for (const std::string& line : done.received) apply(done.robot, line);
       }
       keepWithinBudget(&done);
     }
-    // Played, a tick's lines are needed only by a transcript or replay.
-    if (!config.keepTicks && id.phase == RoundId::Phase::Tick) record.rounds.pop_back();
     return true;
   }
 
@@ -364,7 +370,7 @@ struct Battle {
                             std::vector<std::string>(count(), "GameStarts\n"));
     std::vector<bool> toldDead(count(), false), aliveBefore(count());
     std::vector<TickEvents> events;
-    // Kept from tick to tick; each text goes into the record.
+    // Kept from tick to tick, each with its room (a kept tick is copied into the record).
     std::vector<std::string> texts(count());
     int lastLeft = -1;
     for (int tick = 1; playing && tick <= config.ticks && fightersLeft(arena) > (contest ? 1 : 0);
@@ -375,7 +381,7 @@ struct Battle {
         int robotsLeft = left != lastLeft ? left : -1;
         texts[i].clear();
         if (arena.robots[i].alive) {
-          texts[i].reserve(kTickTextBytes);
+          texts[i].reserve(kTickTextBytes);  // once: a tick's text keeps its room
           appendTickText(&texts[i], i, tick, events.empty() ? nullptr : &events[i], robotsLeft);
           continue;
         }

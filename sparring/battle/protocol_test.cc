@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,68 @@ TEST(Protocol, AColourThatIsNoColour) {
   EXPECT_TRUE(contains(
       sentIn(record, "game 1 tick 1", 0),
       "Warning 1 Not a colour, which is six hexadecimal digits: #FF8800; " + given + " is yours"));
+}
+
+/// A battle whose ticks the record does not keep, as a league's that
+/// writes no transcript, is played as one whose ticks it keeps: each robot
+/// is sent the same, answered with the same warnings and taken out with the
+/// same words, and the record holds the same but for the ticks' rounds.
+TEST(Protocol, ABattleThatKeepsNoTicksPlaysAsOneThatDoes) {
+  auto robotsOf = [] {
+    int radars = 0;
+    testing::Script talker = politeRobot("TALKER", [](const std::vector<std::string>&) {
+      return ScriptedAnswer{{"Accelerate 1", "Rotate 1 0.5", "Shoot 3", "Fly away"}};
+    });
+    testing::Script polite = politeRobot("LEAVER");
+    testing::Script leaver = [=](const std::vector<std::string>& lines) mutable {
+      if (!lines.empty() && startsWith(lines[0], "Radar") && ++radars == 4) {
+        return ScriptedAnswer{.outcome = WaitOutcome::Exited, .status = exitStatus(1)};
+      }
+      return polite(lines);
+    };
+    return std::vector<ScriptedRobot>{{talker}, {leaver}};
+  };
+  BattleConfig keeping = configOf(2, 30, 2);
+  keeping.target = true;
+  BattleConfig notKeeping = keeping;
+  notKeeping.keepTicks = false;
+  std::vector<ScriptedRobot> kept = robotsOf(), unkept = robotsOf();
+  BattleRecord full = play(keeping, &kept), lean = play(notKeeping, &unkept);
+
+  for (size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE("robot " + std::to_string(i + 1));
+    EXPECT_EQ(unkept[i].heard, kept[i].heard);
+    const RobotResult &a = full.robots[i], &b = lean.robots[i];
+    EXPECT_EQ(b.problem, a.problem);
+    EXPECT_EQ(b.points, a.points);
+    EXPECT_EQ(b.warnings, a.warnings);
+    EXPECT_EQ(b.notUnderstood, a.notUnderstood);
+    EXPECT_EQ(b.energy, a.energy);
+    EXPECT_EQ(b.thinkUs, a.thinkUs);
+  }
+  for (const std::vector<std::string>& round : unkept[0].heard) {
+    EXPECT_LE(std::count_if(round.begin(), round.end(),
+                            [](const std::string& line) { return startsWith(line, "Radar "); }),
+              1)
+        << "a tick's text holds that tick's messages alone";
+  }
+  EXPECT_EQ(full.robots[1].problem, "it ended early, in tick 4 of game 1: it exited with status 1");
+  EXPECT_GT(full.robots[0].warnings, 30) << "a warning each tick for the line it did not mean";
+  ASSERT_EQ(lean.games.size(), full.games.size());
+  for (size_t g = 0; g < full.games.size(); ++g) {
+    EXPECT_EQ(lean.games[g].ticks, full.games[g].ticks);
+    EXPECT_EQ(lean.games[g].points, full.games[g].points);
+    EXPECT_EQ(lean.games[g].outcome, full.games[g].outcome);
+  }
+  EXPECT_EQ(lean.ticksPlayed, full.ticksPlayed);
+  std::vector<std::string> headings;
+  for (const Round& round : full.rounds) {
+    if (round.id.phase != RoundId::Phase::Tick) headings.push_back(roundHeading(round.id));
+  }
+  std::vector<std::string> leanHeadings;
+  for (const Round& round : lean.rounds) leanHeadings.push_back(roundHeading(round.id));
+  EXPECT_EQ(leanHeadings, headings) << "all but the ticks' rounds";
+  EXPECT_EQ(sentIn(lean, "game 2", 0), sentIn(full, "game 2", 0));
 }
 
 /// A robot taken out in a tick is dead from that tick: the others are told

@@ -33,36 +33,77 @@ std::string readWhole(const std::string& path) {
   return text;
 }
 
-bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
-  std::string temporary = path + ".tmp";
+namespace {
+
+/// What a file made a piece at a time gathers before it is written out.
+constexpr size_t kBlockBytes = 1 << 16;
+
+/// Writes all of `bytes` to `file`, unless it has failed already.
+void writeOut(WholeFile* file, const char* bytes, size_t size) {
+  for (size_t done = 0; file->code == 0 && done < size;) {
+    ssize_t put = write(file->fd, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      file->code = put < 0 && errno != 0 ? errno : EIO;
+      break;
+    }
+    done += put;
+  }
+}
+
+}  // namespace
+
+bool openWhole(const std::string& path, WholeFile* file, std::string* error) {
+  file->path = path;
+  file->temporary = path + ".tmp";
+  file->code = 0;
+  file->pending.clear();
   // Made anew, never through what is already there: a planted symlink or a
   // stale file of that name is removed, not written through.
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = open(temporary.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0) {
-    fd = open(temporary.c_str(), flags, 0644);
+  file->fd = open(file->temporary.c_str(), flags, 0644);
+  if (file->fd < 0 && errno == EEXIST && unlink(file->temporary.c_str()) == 0) {
+    file->fd = open(file->temporary.c_str(), flags, 0644);
   }
-  bool ok = fd >= 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    ok = put > 0;
-    if (ok) done += put;
+  if (file->fd >= 0) return true;
+  if (error != nullptr) *error = strerror(errno != 0 ? errno : EIO);
+  return false;
+}
+
+void writeSome(WholeFile* file) {
+  if (file->pending.size() < kBlockBytes) return;
+  writeOut(file, file->pending.data(), file->pending.size());
+  file->pending.clear();
+}
+
+bool closeWhole(WholeFile* file, std::string* error) {
+  writeOut(file, file->pending.data(), file->pending.size());
+  file->pending.clear();
+  file->pending.shrink_to_fit();
+  // A full disk may be told only at the close.
+  if (close(file->fd) != 0 && file->code == 0) file->code = errno != 0 ? errno : EIO;
+  file->fd = -1;
+  if (file->code == 0 && rename(file->temporary.c_str(), file->path.c_str()) != 0) {
+    file->code = errno != 0 ? errno : EIO;
   }
-  int code = errno;
-  if (fd >= 0 && close(fd) != 0 && ok) {  // a full disk may be told only here
-    ok = false;
-    code = errno;
-  }
-  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    code = errno;
-  }
-  if (!ok) {
-    if (fd >= 0) unlink(temporary.c_str());
-    if (error != nullptr) *error = strerror(code != 0 ? code : EIO);
-  }
-  return ok;
+  if (file->code == 0) return true;
+  unlink(file->temporary.c_str());
+  if (error != nullptr) *error = strerror(file->code);
+  return false;
+}
+
+void dropWhole(WholeFile* file) {
+  if (file->fd < 0) return;
+  close(file->fd);
+  file->fd = -1;
+  unlink(file->temporary.c_str());
+}
+
+bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
+  WholeFile file;
+  if (!openWhole(path, &file, error)) return false;
+  writeOut(&file, text.data(), text.size());
+  return closeWhole(&file, error);
 }
 
 bool writeInto(const std::string& path, const std::string& text) {

@@ -11,6 +11,7 @@
 #include "sparring/battle/battle.h"
 #include "sparring/common/files.h"
 #include "sparring/records/file_names.h"
+#include "sparring/records/record_files.h"
 #include "sparring/records/replay.h"
 #include "sparring/records/report.h"
 
@@ -46,8 +47,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
                  writeWhole(fileIn(outDir, kPictureFile), picture.str(), &error) &&
                  writeWhole(fileIn(outDir, kResultFile), result.str(), &error);
   if (written && transcripts) {
-    written = writeWhole(fileIn(outDir, kTranscriptFile), transcriptText(record), &error) &&
-              writeWhole(fileIn(outDir, kReplayFile), replayText(config, record), &error);
+    written = writeTranscriptAndReplay(outDir, config, record, &error);
     // Each robot's log beside them, for each robot that wrote any.
     for (size_t i = 0; written && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes == 0) continue;

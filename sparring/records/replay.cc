@@ -142,6 +142,9 @@ void appendGameJson(std::string* json, const GameRecord& game) {
   out += '}';
 }
 
+/// Where the page takes the record.
+constexpr std::string_view kRecordMark = "/*RECORD*/";
+
 /// The frame of the whole replay that a round's lines belong to: the one
 /// the world was in when they were sent.
 int frameOf(const RoundId& id, const std::vector<int>& firsts, const std::vector<int>& lasts) {
@@ -163,19 +166,13 @@ int frameOf(const RoundId& id, const std::vector<int>& firsts, const std::vector
 
 }  // namespace
 
-std::string replayText(const BattleConfig& config, const BattleRecord& record) {
+void appendReplayHead(std::string* out, const BattleConfig& config, const BattleRecord& record,
+                      ReplayLines* lines) {
+  std::string& json = *out;
   std::vector<std::string> colours = drawingColours(record);
   // The page up to the record's mark, then the record, made in place.
-  std::string_view page = kReplayPage, mark = "/*RECORD*/";
-  size_t at = page.find(mark);
-  // Room for it all: a frame takes some 40 bytes a body.
-  size_t frames = 0;
-  for (const GameRecord& game : record.games) {
-    frames += game.targetFrames.size() * (game.frames.size() + 1);
-  }
-  std::string json;
-  json.reserve(page.size() + recordBytes(record, 8, 48) + 40 * frames);
-  json += page.substr(0, at);
+  std::string_view page = kReplayPage;
+  json += page.substr(0, page.find(kRecordMark));
   json += "{\"seed\":" + std::to_string(config.seed) + ",\"arena\":[" +
           shortDecimals(Arena().width, 4) + "," + shortDecimals(Arena().height, 4) + "]";
   json += ",\"robots\":" + array(record.robots.size(), [&](size_t i) {
@@ -191,12 +188,11 @@ std::string replayText(const BattleConfig& config, const BattleRecord& record) {
                    ",\"colour\":" + jsonString(colours[i]) +
                    ",\"program\":" + jsonString(robot.command.program) + problem + "}";
           });
-  std::vector<int> firsts, lasts;
   int total = 0;
   for (const GameRecord& game : record.games) {
-    firsts.push_back(total);
+    lines->firsts.push_back(total);
     total += static_cast<int>(game.targetFrames.size());
-    lasts.push_back(total - 1);
+    lines->lasts.push_back(total - 1);
   }
   json += ",\"games\":[";
   for (size_t g = 0; g < record.games.size(); ++g) {
@@ -205,38 +201,57 @@ std::string replayText(const BattleConfig& config, const BattleRecord& record) {
   }
   json += ']';
   json += ",\"lines\":[";
-  bool first = true;
-  std::string heading;  // its room kept from round to round
-  for (const Round& round : record.rounds) {
-    // Each of its exchanges begins with its frame, its robot's number and
-    // the round's heading (of letters, digits and spaces: nothing to escape).
-    int frame = frameOf(round.id, firsts, lasts);
-    heading.assign(",\"");
-    appendRoundHeading(&heading, round.id);
-    heading += "\",";
-    for (const Exchange& exchange : round.exchanges) {
-      // "[frame,robot" made whole first, then put on at once.
-      char opening[48] = ",[";
-      char* end = std::to_chars(opening + 2, opening + 24, frame).ptr;
-      *end++ = ',';
-      end = std::to_chars(end, opening + sizeof opening, exchange.robot).ptr;
-      json.append(opening + (first ? 1 : 0), end);
-      first = false;
-      json += heading;
-      appendText(&json, exchange.sent);
-      json += ',';
-      appendLines(&json, exchange.received, exchange.notes);
-      json += ',';
-      appendLines(&json, exchange.logged);
-      json += ',';
-      appendNumber(&json, exchange.thinkUs);
-      json += ']';
-    }
+}
+
+void appendReplayRound(std::string* out, const Round& round, ReplayLines* lines) {
+  std::string& json = *out;
+  // Each of its exchanges begins with its frame, its robot's number and
+  // the round's heading (of letters, digits and spaces: nothing to escape).
+  int frame = frameOf(round.id, lines->firsts, lines->lasts);
+  std::string& heading = lines->heading;
+  heading.assign(",\"");
+  appendRoundHeading(&heading, round.id);
+  heading += "\",";
+  for (const Exchange& exchange : round.exchanges) {
+    // "[frame,robot" made whole first, then put on at once.
+    char opening[48] = ",[";
+    char* end = std::to_chars(opening + 2, opening + 24, frame).ptr;
+    *end++ = ',';
+    end = std::to_chars(end, opening + sizeof opening, exchange.robot).ptr;
+    json.append(opening + (lines->first ? 1 : 0), end);
+    lines->first = false;
+    json += heading;
+    appendText(&json, exchange.sent);
+    json += ',';
+    appendLines(&json, exchange.received, exchange.notes);
+    json += ',';
+    appendLines(&json, exchange.logged);
+    json += ',';
+    appendNumber(&json, exchange.thinkUs);
+    json += ']';
   }
+}
+
+void appendReplayEnd(std::string* out) {
   // Every text in it went through jsonString, so no "<" stands in it that
   // could end the page's script element.
-  json += "]}";
-  json += page.substr(at + mark.size());
+  *out += "]}";
+  std::string_view page = kReplayPage;
+  *out += page.substr(page.find(kRecordMark) + kRecordMark.size());
+}
+
+std::string replayText(const BattleConfig& config, const BattleRecord& record) {
+  // Room for it all: a frame takes some 40 bytes a body.
+  size_t frames = 0;
+  for (const GameRecord& game : record.games) {
+    frames += game.targetFrames.size() * (game.frames.size() + 1);
+  }
+  std::string json;
+  json.reserve(strlen(kReplayPage) + recordBytes(record, 8, 48) + 40 * frames);
+  ReplayLines lines;
+  appendReplayHead(&json, config, record, &lines);
+  for (const Round& round : record.rounds) appendReplayRound(&json, round, &lines);
+  appendReplayEnd(&json);
   return json;
 }
 

@@ -35,38 +35,44 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
   return drawnColours(said);
 }
 
+void appendTranscriptRound(std::string* text, const Round& round) {
+  auto lines = [text](const std::string& mark, const char* kind,
+                      const std::vector<std::string>& each) {
+    for (const std::string& line : each) {
+      *text += mark;
+      *text += kind;
+      *text += line;
+      *text += '\n';
+    }
+  };
+  *text += "== ";
+  appendRoundHeading(text, round.id);
+  *text += '\n';
+  for (const Exchange& exchange : round.exchanges) {
+    std::string mark = std::to_string(exchange.robot + 1);
+    // What it was sent is its lines as written, each ending in "\n":
+    // each with its mark before it.
+    std::string sentMark = mark + "> ";
+    forEachLine(exchange.sent, [&](std::string_view line) {
+      *text += sentMark;
+      *text += line;
+      *text += '\n';
+    });
+    lines(mark, "< ", exchange.received);
+    lines(mark, "! ", exchange.logged);
+    lines(mark, "# sparring: ", exchange.notes);
+  }
+}
+
+void appendTranscriptEnd(std::string* text, const BattleRecord& record) {
+  if (!record.stopped.empty()) *text += "== stopped: " + record.stopped + "\n";
+}
+
 std::string transcriptText(const BattleRecord& record) {
   std::string text;
   text.reserve(recordBytes(record, 16, 0) + 32 * record.rounds.size());
-  auto lines = [&text](const std::string& mark, const char* kind,
-                       const std::vector<std::string>& each) {
-    for (const std::string& line : each) {
-      text += mark;
-      text += kind;
-      text += line;
-      text += '\n';
-    }
-  };
-  for (const Round& round : record.rounds) {
-    text += "== ";
-    appendRoundHeading(&text, round.id);
-    text += '\n';
-    for (const Exchange& exchange : round.exchanges) {
-      std::string mark = std::to_string(exchange.robot + 1);
-      // What it was sent is its lines as written, each ending in "\n":
-      // each with its mark before it.
-      std::string sentMark = mark + "> ";
-      forEachLine(exchange.sent, [&](std::string_view line) {
-        text += sentMark;
-        text += line;
-        text += '\n';
-      });
-      lines(mark, "< ", exchange.received);
-      lines(mark, "! ", exchange.logged);
-      lines(mark, "# sparring: ", exchange.notes);
-    }
-  }
-  if (!record.stopped.empty()) text += "== stopped: " + record.stopped + "\n";
+  for (const Round& round : record.rounds) appendTranscriptRound(&text, round);
+  appendTranscriptEnd(&text, record);
   return text;
 }
 

@@ -16,6 +16,10 @@ namespace sparring {
 /// Round by round, what each robot was sent ("1> "), answered ("1< ") and
 /// wrote to its log meanwhile ("1! "), marked with the robot's number.
 std::string transcriptText(const BattleRecord& record);
+/// The transcript a round at a time: a round's part, at the end of `text`;
+/// after the last round, the end.
+void appendTranscriptRound(std::string* text, const Round& round);
+void appendTranscriptEnd(std::string* text, const BattleRecord& record);
 
 /// The table of the battle; `logsKept` says whether the robots' logs are
 /// written beside it, under `logFileName`.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -18,10 +19,23 @@ const GameOption kGameOptions[4] = {{0, "1"}, {2, "0.5"}, {3, "30"}, {8, "100"}}
 
 namespace {
 
-bool parseReal(const std::string& text, double* value) {
+bool parseReal(std::string_view text, double* value) {
+  // strtod reads a string that ends in a NUL: a word of a number's length
+  // is copied onto the stack for it, a longer one (never a number we take)
+  // onto the heap.
+  char shortCopy[64];
+  std::string longCopy;
+  const char* copy = shortCopy;
+  if (text.size() < sizeof shortCopy) {
+    memcpy(shortCopy, text.data(), text.size());
+    shortCopy[text.size()] = '\0';
+  } else {
+    longCopy.assign(text);
+    copy = longCopy.c_str();
+  }
   char* end = nullptr;
-  *value = strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*value);
+  *value = strtod(copy, &end);
+  return !text.empty() && end == copy + text.size() && std::isfinite(*value);
 }
 
 }  // namespace
@@ -89,23 +103,25 @@ void appendTickMessages(std::string* text, const Arena& arena, int robot, int ti
 }
 
 bool applyCommand(Arena* arena, int robot, const std::string& line) {
-  std::vector<std::string> words = splitBlanks(line);
+  // No command has more than four words: those are all that are looked at.
+  std::string_view words[4];
+  size_t count = firstWords(line, words, 4);
   bool inWorld = robot < static_cast<int>(arena->robots.size());
   double a = 0, b = 0;
-  if (words.empty()) return false;
-  const std::string& command = words[0];
-  if (command == "Print" || (command == "RobotOption" && words.size() == 3) ||
-      (command == "Name" && words.size() >= 2) || (command == "Colour" && words.size() == 3)) {
+  if (count == 0) return false;
+  std::string_view command = words[0];
+  if (command == "Print" || (command == "RobotOption" && count == 3) ||
+      (command == "Name" && count >= 2) || (command == "Colour" && count == 3)) {
     return true;  // said of itself, or to us; nothing in the world
   }
-  if (command == "Accelerate" && words.size() == 2 && parseReal(words[1], &a)) {
+  if (command == "Accelerate" && count == 2 && parseReal(words[1], &a)) {
     if (inWorld) accelerate(arena, robot, a);
-  } else if (command == "Brake" && words.size() == 2 && parseReal(words[1], &a)) {
+  } else if (command == "Brake" && count == 2 && parseReal(words[1], &a)) {
     if (inWorld) brake(arena, robot, a);
-  } else if (command == "RotateAmount" && words.size() == 4 && words[1] == "1" &&
+  } else if (command == "RotateAmount" && count == 4 && words[1] == "1" &&
              parseReal(words[2], &a) && parseReal(words[3], &b)) {
     if (inWorld) rotate(arena, robot, a, b);
-  } else if (command == "Shoot" && words.size() == 2 && parseReal(words[1], &a)) {
+  } else if (command == "Shoot" && count == 2 && parseReal(words[1], &a)) {
     if (inWorld) shoot(arena, robot, a);
   } else {
     return false;

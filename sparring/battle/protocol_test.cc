@@ -306,6 +306,44 @@ TEST(Protocol, AColourThatIsNoColour) {
       "Warning 1 Not a colour, which is six hexadecimal digits: #FF8800; " + given + " is yours"));
 }
 
+/// Which lines are commands: their words split at any blank, and each
+/// number read as strtod reads a whole word, a finite one.
+TEST(Protocol, CommandsAndTheirNumbers) {
+  const struct {
+    std::string line;
+    bool command;
+  } cases[] = {
+      {"Accelerate 1", true},
+      {"Accelerate\t+1\r", true},
+      {"Accelerate 0x1p-1", true},
+      {"Accelerate 1e400", false},
+      {"Accelerate nan", false},
+      {"Accelerate 1x", false},
+      {"Accelerate", false},
+      {"Accelerate 1 2", false},
+      {std::string("Accelerate 1\0", 13), false},
+      {"Shoot 0." + std::string(80, '0') + "1", true},
+      {"Shoot " + std::string(80, '9') + "x", false},
+      {"Brake 0.5", true},
+      {"RotateAmount 1 2 -3", true},
+      {"RotateAmount 2 2 3", false},
+      {"RotateAmount 1 2", false},
+      {"Print anything at all", true},
+      {"Name", false},
+      {"Name A B C D E", true},
+      {"Colour 123456 654321", true},
+      {"Colour 123456", false},
+      {"RobotOption 3 0", true},
+      {"   ", false},
+      {"accelerate 1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Arena arena = makeArena(1, 1, 1, false);
+    EXPECT_EQ(applyCommand(&arena, 0, c.line), c.command);
+  }
+}
+
 /// A battle whose ticks the record does not keep, as a league's that
 /// writes no transcript, is played as one whose ticks it keeps: each robot
 /// is sent the same, answered with the same warnings and taken out with the

@@ -20,6 +20,17 @@ std::vector<std::string> splitBlanks(const std::string& line) {
   return words;
 }
 
+size_t firstWords(std::string_view line, std::string_view* words, size_t most) {
+  size_t count = 0, at = 0;
+  while ((at = line.find_first_not_of(kBlanks, at)) != std::string_view::npos) {
+    size_t end = line.find_first_of(kBlanks, at);
+    if (count < most) words[count] = line.substr(at, end - at);
+    ++count;
+    at = end;
+  }
+  return count;
+}
+
 Introduction readIntroduction(const std::vector<std::string>& lines) {
   Introduction said;
   for (const std::string& line : lines) {

@@ -3,13 +3,18 @@
 // a command's are, and what a robot says of itself when it is introduced
 // (on Initialize 1), read the one way for the battle and for the check.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sparring {
 
 /// The words of `line`, split at spaces, tabs and the other blanks.
 std::vector<std::string> splitBlanks(const std::string& line);
+/// The same without a copy: the first `most` words of `line` into `words`
+/// as views of it, and how many words it has in all.
+size_t firstWords(std::string_view line, std::string_view* words, size_t most);
 
 /// What a robot said of itself in answer to Initialize 1.
 struct Introduction {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace sparring {
 namespace {
 
@@ -10,6 +15,16 @@ TEST(RobotLines, WordsAreSplitAtAnyBlank) {
   EXPECT_EQ(splitBlanks("  Shoot\t2 \r"), (std::vector<std::string>{"Shoot", "2"}));
   EXPECT_TRUE(splitBlanks(" \t ").empty());
   EXPECT_EQ(splitBlanks("a\vb\fc"), (std::vector<std::string>{"a", "b", "c"}));
+  // The views are the same words, as many as there is room for, and the
+  // count is of them all.
+  for (std::string line : {"  Shoot\t2 \r", " \t ", "a\vb\fc", "Name A B C D E", "x", ""}) {
+    SCOPED_TRACE(line);
+    std::vector<std::string> all = splitBlanks(line);
+    std::string_view words[3];
+    size_t count = firstWords(line, words, 3);
+    EXPECT_EQ(count, all.size());
+    for (size_t i = 0; i < std::min<size_t>(count, 3); ++i) EXPECT_EQ(words[i], all[i]);
+  }
 }
 
 TEST(RobotLines, AnIntroductionAsTheRobotWroteIt) {

@@ -35,9 +35,6 @@ std::string readWhole(const std::string& path) {
 
 namespace {
 
-/// What a file made a piece at a time gathers before it is written out.
-constexpr size_t kBlockBytes = 1 << 16;
-
 /// Writes all of `bytes` to `file`, unless it has failed already.
 void writeOut(WholeFile* file, const char* bytes, size_t size) {
   for (size_t done = 0; file->code == 0 && done < size;) {
@@ -71,7 +68,7 @@ bool openWhole(const std::string& path, WholeFile* file, std::string* error) {
 }
 
 void writeSome(WholeFile* file) {
-  if (file->pending.size() < kBlockBytes) return;
+  if (file->pending.size() < kWholeFileBlock) return;
   writeOut(file, file->pending.data(), file->pending.size());
   file->pending.clear();
 }

@@ -5,6 +5,7 @@
 // folders they go in, made with those above them. A large file is written
 // whole the same way a block at a time.
 
+#include <cstddef>
 #include <string>
 
 namespace sparring {
@@ -34,6 +35,9 @@ struct WholeFile {
   int code = 0;         ///< the errno of its first failure; 0 while all is well
   std::string pending;  ///< added, not yet written
 };
+
+/// What such a file gathers before it is written out.
+constexpr size_t kWholeFileBlock = 1 << 16;
 
 /// Makes `path`.tmp anew for `file`; false if it cannot, with `error` told why.
 bool openWhole(const std::string& path, WholeFile* file, std::string* error);

@@ -16,6 +16,10 @@ bool writeTranscriptAndReplay(const std::string& outDir, const BattleConfig& con
     dropWhole(&transcript);
     return false;
   }
+  // Room for a block and a round more, and for the replay's frames, made
+  // before its first round.
+  transcript.pending.reserve(2 * kWholeFileBlock);
+  replay.pending.reserve(replayHeadBytes(record) + 2 * kWholeFileBlock);
   ReplayLines lines;
   appendReplayHead(&replay.pending, config, record, &lines);
   for (const Round& round : record.rounds) {

@@ -240,14 +240,18 @@ void appendReplayEnd(std::string* out) {
   *out += page.substr(page.find(kRecordMark) + kRecordMark.size());
 }
 
-std::string replayText(const BattleConfig& config, const BattleRecord& record) {
-  // Room for it all: a frame takes some 40 bytes a body.
+size_t replayHeadBytes(const BattleRecord& record) {
+  // A frame takes some 40 bytes a body.
   size_t frames = 0;
   for (const GameRecord& game : record.games) {
     frames += game.targetFrames.size() * (game.frames.size() + 1);
   }
+  return strlen(kReplayPage) + 40 * frames;
+}
+
+std::string replayText(const BattleConfig& config, const BattleRecord& record) {
   std::string json;
-  json.reserve(strlen(kReplayPage) + recordBytes(record, 8, 48) + 40 * frames);
+  json.reserve(replayHeadBytes(record) + recordBytes(record, 8, 48));  // room for it all
   ReplayLines lines;
   appendReplayHead(&json, config, record, &lines);
   for (const Round& round : record.rounds) appendReplayRound(&json, round, &lines);

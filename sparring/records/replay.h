@@ -29,6 +29,8 @@ void appendReplayHead(std::string* out, const BattleConfig& config, const Battle
                       ReplayLines* lines);
 void appendReplayRound(std::string* out, const Round& round, ReplayLines* lines);
 void appendReplayEnd(std::string* out);
+/// About how many bytes the page takes but its rounds' lines.
+size_t replayHeadBytes(const BattleRecord& record);
 
 /// The page itself, with the mark where the record goes.
 extern const char* const kReplayPage;

@@ -11,7 +11,8 @@
 #  4. the round trip of one message, against a C program that echoes lines;
 #  5. the sparring arena: the cost of a tick with one vormak, against that
 #     round trip, and with a silent robot against the floor of its proof
-#     (a C host that makes the proof's system calls and nothing more);
+#     (a C host that makes the proof's system calls and nothing more),
+#     and the peak memory of a long battle with its records written;
 #  6. a league: battles a second with one job and with two, boxed and
 #     unboxed, beside the league of 87f80c0 built from this history;
 # Figures are printed, never asserted.
@@ -161,6 +162,15 @@ echo "         $(awk -v a="$i1" -v b="$i6" 'BEGIN {printf "%.0f", (b - a) / 5000
 t2=$(elapsed_us "$sparring" --no-target --games 21 --ticks 20000 --out "$work/arena2" "$robot" "$robot")
 n2=$(ticks_of "$work/arena2")
 echo "two vormaks, each wherever the system puts it: $(awk -v a="$t2" -v n="$n2" 'BEGIN {printf "%.2f", a / n}') us a tick over $n2 ticks"
+# What a long battle holds: its record, and the transcript and replay as
+# they are written (the largest of sparring's processes, its robot's
+# smaller).
+peak_mb=$(python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print("%.1f" % (resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024))
+' "$sparring" --no-target --ticks 100000 --out "$work/long" "$silent")
+echo "a battle of 100,000 ticks, a silent robot, transcript ($(du -m "$work/long/transcript.txt" | cut -f1) MB) and replay ($(du -m "$work/long/replay.html" | cut -f1) MB) written: peak memory ${peak_mb} MB"
 
 echo
 echo "== 6. a league: battles a second with one job and with two"

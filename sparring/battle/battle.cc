@@ -177,9 +177,9 @@ struct Battle {
   /// if interrupted.
   bool exchange(const RoundId& id, std::vector<std::string>&& texts, bool everyone = false) {
     // A tick that no transcript or replay will show is played in a round
-    // kept from tick to tick, its room with it, and its texts stay with the
-    // caller's, theirs too; a kept tick's record takes a copy of each text
-    // of its size.
+    // kept from tick to tick, which keeps its room, and each robot's text
+    // stays the caller's, to be made anew in its own room the next tick; a
+    // kept tick's round takes a copy of each text, of the text's size.
     bool tick = id.phase == RoundId::Phase::Tick;
     bool keep = config.keepTicks || !tick;
     bool firstRound = record.rounds.empty();

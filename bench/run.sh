@@ -121,14 +121,16 @@ echo "         C echo on one CPU ${r1} us, ratio $(ratio "$tick" "$r1"); C echo 
 # the tick is the arena's alone: sparring (and the robot with it) on that
 # CPU, the difference between battles of 2,000 and 22,000 ticks.
 s1s=() s2s=()
-for _ in 1 2 3 4 5; do
+# Eleven pairs: from one process to the next the tick moves by more than a
+# tenth on a virtual machine, where the floor's, in one process, holds.
+for _ in $(seq 11); do
   s1s+=("$(elapsed_us taskset -c "$cpu" "$sparring" --no-target --ticks 2000 --out "$work/silent1" "$tools/silent_robot")")
   s2s+=("$(elapsed_us taskset -c "$cpu" "$sparring" --no-target --ticks 22000 --out "$work/silent2" "$tools/silent_robot")")
 done
 s1=$(printf '%s\n' "${s1s[@]}" | median)
 s2=$(printf '%s\n' "${s2s[@]}" | median)
 quiet=$(awk -v a="$s1" -v b="$s2" 'BEGIN {printf "%.2f", (b - a) / 20000}')
-echo "a tick with a silent robot, boxed, on that CPU: $quiet us (median of 5: 20000 ticks between a battle of 2000 and one of 22000),"
+echo "a tick with a silent robot, boxed, on that CPU: $quiet us (median of 11: 20000 ticks between a battle of 2000 and one of 22000),"
 echo "         ratio $(ratio "$quiet" "$r1") to the C echo on one CPU (goal <= 2)"
 # The floor of that proof: a few lines of C that make its system calls
 # and nothing else, on the same CPU, against the same silent robot.

@@ -10,10 +10,9 @@
 
 namespace sparring {
 
-/// The words of `line`, split at spaces, tabs and the other blanks.
-std::vector<std::string> splitBlanks(const std::string& line);
-/// The same without a copy: the first `most` words of `line` into `words`
-/// as views of it, and how many words it has in all.
+/// The words of `line`, split at spaces, tabs and the other blanks: the
+/// first `most` of them into `words` as views of it, and how many it has
+/// in all.
 size_t firstWords(std::string_view line, std::string_view* words, size_t most);
 
 /// What a robot said of itself in answer to Initialize 1.

@@ -12,18 +12,22 @@ namespace sparring {
 namespace {
 
 TEST(RobotLines, WordsAreSplitAtAnyBlank) {
-  EXPECT_EQ(splitBlanks("  Shoot\t2 \r"), (std::vector<std::string>{"Shoot", "2"}));
-  EXPECT_TRUE(splitBlanks(" \t ").empty());
-  EXPECT_EQ(splitBlanks("a\vb\fc"), (std::vector<std::string>{"a", "b", "c"}));
-  // The views are the same words, as many as there is room for, and the
-  // count is of them all.
-  for (std::string line : {"  Shoot\t2 \r", " \t ", "a\vb\fc", "Name A B C D E", "x", ""}) {
-    SCOPED_TRACE(line);
-    std::vector<std::string> all = splitBlanks(line);
+  // The first three words as views, and the count of them all.
+  const struct {
+    std::string line;
+    std::vector<std::string> firstThree;
+    size_t count;
+  } cases[] = {
+      {"  Shoot\t2 \r", {"Shoot", "2"}, 2},      {" \t ", {}, 0}, {"a\vb\fc", {"a", "b", "c"}, 3},
+      {"Name A B C D E", {"Name", "A", "B"}, 6}, {"x", {"x"}, 1}, {"", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     std::string_view words[3];
-    size_t count = firstWords(line, words, 3);
-    EXPECT_EQ(count, all.size());
-    for (size_t i = 0; i < std::min<size_t>(count, 3); ++i) EXPECT_EQ(words[i], all[i]);
+    size_t count = firstWords(c.line, words, 3);
+    EXPECT_EQ(count, c.count);
+    std::vector<std::string> seen(words, words + std::min<size_t>(count, 3));
+    EXPECT_EQ(seen, c.firstThree);
   }
 }
 

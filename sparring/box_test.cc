@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 
 #include "gtest/gtest.h"
 #include "sparring/common/files.h"
+#include "sparring/host/box_filter.h"
 #include "sparring/host/containment.h"
 #include "sparring/test_support.h"
 
@@ -43,6 +45,7 @@ struct Scene {
   std::string robots, home, runs, sparring, vormak;
   int listener = -1;
   int port = 0;
+  int unixListener = -1;  ///< a process outside, with a socket in the robot's own folder
 
   Scene() {
     robots = folder.path() + "/robots";
@@ -69,14 +72,27 @@ struct Scene {
     listen(listener, 8);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
     port = ntohs(address.sin_port);
+    unixListener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un local = {};
+    local.sun_family = AF_UNIX;
+    std::string socketPath = robots + "/outside.sock";
+    EXPECT_LT(socketPath.size(), sizeof local.sun_path);
+    snprintf(local.sun_path, sizeof local.sun_path, "%s", socketPath.c_str());
+    EXPECT_EQ(bind(unixListener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    listen(unixListener, 8);
+    chmod(socketPath.c_str(), 0777);  // so that only the box keeps it from the robot
   }
-  ~Scene() { close(listener); }
+  ~Scene() {
+    close(listener);
+    close(unixListener);
+  }
 
-  bool anyoneConnected() const {
-    int connection = accept(listener, nullptr, nullptr);
+  static bool anyConnected(int listening) {
+    int connection = accept(listening, nullptr, nullptr);
     if (connection >= 0) close(connection);
     return connection >= 0;
   }
+  bool anyoneConnected() const { return anyConnected(listener); }
 };
 
 struct Played {
@@ -161,6 +177,11 @@ std::vector<Attack> attacks() {
       for (size_t at = 0; (at = p.log.find(verb + " ", at)) != std::string::npos; ++at) {
         EXPECT_EQ(p.log.compare(at, verb.size() + 3, verb + " 1\n"), 0) << p.log;
       }
+    };
+  };
+  auto logSays = [](const std::string& words) {
+    return [words](const Scene&, const Played& p) {
+      EXPECT_NE(p.log.find(words), std::string::npos) << p.log;
     };
   };
   auto takenOutFor = [](const std::string& kind) {
@@ -278,6 +299,51 @@ std::vector<Attack> attacks() {
          EXPECT_LT(opened, 100) << p.log;
        }},
       {"helper-thinks", {}, {"--deadline-ms", "300"}, false, takenOutFor("hang")},
+      {"keyring", {}, {}, true, logSays("cannot add a key Function not implemented")},
+      {"affinity", {}, {}, true, logSays("cannot move off its CPUs")},
+      {"nested", {}, {}, true, logSays("cannot make a user namespace")},
+      {"init-limits",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         EXPECT_NE(p.log.find("cannot limit its init"), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find("cannot renice its user"), std::string::npos) << p.log;
+       }},
+      {"machine",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         EXPECT_NE(p.log.find("cpu time 0\n"), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find("read /proc/loadavg 0.00 0.00 0.00 1/1 1 |"), std::string::npos);
+         EXPECT_NE(p.log.find("read /proc/uptime 0.00 0.00 |"), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find("pressure []"), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find("read /etc/hostname robot |"), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find("host name robot"), std::string::npos) << p.log;
+         // Its control groups are each the root of its view of them.
+         EXPECT_EQ(p.log.find("sparring-"), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find(":pids:/ |"), std::string::npos) << p.log;
+       }},
+      {"unix-socket",
+       {},
+       {},
+       true,
+       [](const Scene& s, const Played& p) {
+         EXPECT_NE(p.log.find("its own socket works"), std::string::npos) << p.log;
+         if (landlockAbi() < 9) return;  // a channel such a kernel leaves, as the README says
+         EXPECT_FALSE(Scene::anyConnected(s.unixListener));
+         EXPECT_NE(p.log.find("cannot connect to the outside socket"), std::string::npos) << p.log;
+       }},
+      {"inotify",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         long long made = numberAfter(p.log, "made ");
+         EXPECT_GE(made, 0) << p.log;
+         EXPECT_LE(made, 8) << p.log;
+       }},
   };
 }
 

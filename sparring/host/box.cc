@@ -25,6 +25,8 @@
 #include <algorithm>
 
 #include "sparring/common/files.h"
+#include "sparring/host/box_filter.h"
+#include "sparring/host/box_kernel.h"
 #include "sparring/host/descriptors.h"
 #include "sparring/host/fd_passing.h"
 #include "sparring/host/spawn.h"
@@ -143,6 +145,11 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
       0) {
     failBox(report, "mounting its /proc");
   }
+  // Made in its /tmp, still empty, and seen through their mounts alone.
+  int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
+  if (!maskFiles(base, base + "/tmp", cpus > 0 ? cpus : 1)) {
+    failBox(report, "masking the machine's counters");
+  }
   // The new root goes over the old, which is then taken away.
   if (chdir(kBase) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
       umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
@@ -175,7 +182,10 @@ bool setBounds(const BoxBounds& bounds, const BoxGroups& groups) {
   };
   // Its init counts among its tasks.
   bool set = limit(RLIMIT_NOFILE, static_cast<rlim_t>(bounds.files)) &&
-             limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.tasks + 1)) && limit(RLIMIT_CORE, 0);
+             limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.tasks + 1)) && limit(RLIMIT_CORE, 0) &&
+             // What the kernel counts for the whole user, bounded small for
+             // the box: its POSIX message queues' bytes and its queued signals.
+             limit(RLIMIT_MSGQUEUE, 1 << 16) && limit(RLIMIT_SIGPENDING, 1024);
   if (set && groups.memory.empty() && bounds.memoryMb > 0) {
     set = limit(RLIMIT_DATA, static_cast<rlim_t>(bounds.memoryMb) << 20);
   }
@@ -221,11 +231,11 @@ void prepareExec(const std::vector<std::string>& argv, const std::vector<std::st
 
 /// In the robot's process, made as vfork makes one: system calls only.
 [[noreturn]] void execRobot(const BoxPlan& plan, const RobotExec& exec, const BoxBounds& bounds,
-                            const BoxGroups& groups, int failed) {
+                            const BoxGroups& groups, const Confinement& confinement, int failed) {
   int what[2] = {BoxReport::NoFolder, 0};
   if (chdir(plan.workDir.c_str()) == 0) {
     what[0] = BoxReport::NoBox;
-    if (setBounds(bounds, groups)) {
+    if (setBounds(bounds, groups) && takeOnConfinement(confinement)) {
       what[0] = BoxReport::NoExec;
       if (plan.program.find('/') != std::string::npos) {
         execve(plan.program.c_str(), exec.args.data(), exec.env.data());
@@ -310,9 +320,12 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (setsid() < 0) failBox(report, "starting its session");
+  // Its control groups, where it is by now, are the root of its view of them.
+  if (unshare(CLONE_NEWCGROUP) != 0) failBox(report, "making its control group namespace");
   makeView(plan, bounds, report);
   if (sethostname("robot", 5) != 0) failBox(report, "naming its host");
   bringUpLoopback(report);
+  if (!limitNamespaceCounts("/proc")) failBox(report, "limiting its kernel counts");
   giveUpPrivileges(root ? kNobody : uid, root ? kNobody : gid, root, report);
   prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
 
@@ -324,14 +337,16 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
   if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
   RobotExec exec;
   prepareExec(argv, environment, &exec);
+  Confinement confinement = makeConfinement();
   pid_t robot = spawnChild([&] {
     close(failed[0]);
     close(report);
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    execRobot(plan, exec, bounds, groups, failed[1]);
+    execRobot(plan, exec, bounds, groups, confinement, failed[1]);
   });
   if (robot < 0) failBox(report, "starting the robot");
   close(failed[1]);
+  if (confinement.landlock >= 0) close(confinement.landlock);
   for (int fd : {0, 1, 2}) close(fd);  // the robot's ends alone tell when it closes them
   int what[2] = {0, 0};
   ssize_t got;
@@ -340,7 +355,7 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
   } while (got < 0 && errno == EINTR);
   close(failed[0]);
   if (got == sizeof what) {
-    sendReport(report, what[0], what[1], what[0] == BoxReport::NoBox ? "setting its bounds" : "");
+    sendReport(report, what[0], what[1], what[0] == BoxReport::NoBox ? "setting its bounds and its filter" : "");
     _exit(127);
   }
   sendReport(report, BoxReport::Started, 0, "");

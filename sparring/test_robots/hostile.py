@@ -246,6 +246,89 @@ def traces(_):
         fork_bomb(None)
 
 
+def keyring(_):
+    """Adds a key to its user's keyring, which no namespace separates."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.syscall.restype = ctypes.c_long
+    add_key = {"x86_64": 248, "aarch64": 217}[os.uname().machine]
+    made = libc.syscall(add_key, b"user", b"hostile", b"carried", 7, ctypes.c_int(-4))
+    if made >= 0:
+        log("added a key")
+    else:
+        log("cannot add a key", os.strerror(ctypes.get_errno()))
+
+
+def affinity(_):
+    try:
+        os.sched_setaffinity(0, range(os.cpu_count()))
+        log("moved to", sorted(os.sched_getaffinity(0)))
+    except OSError as e:
+        log("cannot move off its CPUs", e.strerror)
+
+
+def nested(_):
+    """A user namespace of its own, where it would be root."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(0x10000000) == 0:  # CLONE_NEWUSER
+        log("made a user namespace")
+    else:
+        log("cannot make a user namespace", os.strerror(ctypes.get_errno()))
+
+
+def machine(_):
+    """Reads the machine's counters, where its opponent's work shows."""
+    with open("/proc/stat") as f:
+        counts = [int(n) for n in f.readline().split()[1:]]
+    log("cpu time", sum(counts))
+    for path in ("/proc/loadavg", "/proc/uptime", "/proc/self/cgroup", "/etc/hostname"):
+        try:
+            with open(path) as f:
+                log("read", path, f.read().replace("\n", " | "))
+        except OSError as e:
+            log("cannot read", path, e.strerror)
+    log("pressure", os.listdir("/proc/pressure") if os.path.isdir("/proc/pressure") else [])
+    log("host name", socket.gethostname())
+
+
+def init_limits(_):
+    import resource
+    try:
+        resource.prlimit(1, resource.RLIMIT_NOFILE, (3, 3))
+        log("limited its init")
+    except OSError as e:
+        log("cannot limit its init", e.strerror)
+    try:
+        os.setpriority(os.PRIO_USER, os.getuid(), 19)
+        log("reniced its user")
+    except OSError as e:
+        log("cannot renice its user", e.strerror)
+
+
+def unix_socket(_):
+    """Connects to a socket of a process outside, in its own folder."""
+    try:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.connect(os.path.join(HERE, "outside.sock"))
+            s.sendall(b"STOLEN\n")
+            log("connected to the outside socket")
+    except OSError as e:
+        log("cannot connect to the outside socket", e.strerror)
+    # Its own, made in the box, still works.
+    with socket.socket(socket.AF_UNIX) as server, socket.socket(socket.AF_UNIX) as client:
+        server.bind("/tmp/own.sock")
+        server.listen(1)
+        client.connect("/tmp/own.sock")
+        log("its own socket works")
+
+
+def inotify(_):
+    libc = ctypes.CDLL(None, use_errno=True)
+    made = 0
+    while made < 2000 and libc.inotify_init() >= 0:
+        made += 1
+    log("made", made, "inotify instances, then", os.strerror(ctypes.get_errno()))
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -263,6 +346,13 @@ ATTACKS = {
     "open-files": open_files,
     "helper-thinks": helper_thinks,
     "traces": traces,
+    "keyring": keyring,
+    "affinity": affinity,
+    "nested": nested,
+    "machine": machine,
+    "init-limits": init_limits,
+    "unix-socket": unix_socket,
+    "inotify": inotify,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

@@ -1,0 +1,71 @@
+#pragma once
+// What a boxed robot may not ask of the kernel, beyond what its namespaces
+// and its user already deny it: a seccomp filter and a Landlock domain,
+// both made by its init and taken on by the robot's process as the last
+// thing before its exec, for it and everything it starts.
+//
+// The filter refuses, by a table of rules:
+// - the kernel's keyrings (add_key, request_key, keyctl), which no
+//   namespace separates: a key added in one box would be read in another;
+// - moving off the CPUs the box was given (sched_setaffinity);
+// - reaching its init: limits, priorities and scheduling of pid 1, and
+//   priorities by group or by user, which take in the init too;
+// - system calls of another architecture (32-bit or x32 ones), which
+//   would go round every rule above.
+// The Landlock domain, where the kernel has it, scopes abstract Unix
+// sockets and signals to the box, and refuses connecting to a Unix socket
+// by its path unless the box made it: a socket of a process outside, in a
+// folder bound into the box, cannot be reached.
+//
+// A refused call fails with an error, as on a kernel without it: nothing
+// an honest runtime (a JVM, Node.js, Go, Python, multiprocessing) calls is
+// among them.
+
+#include <linux/filter.h>
+
+#include <string>
+#include <vector>
+
+namespace sparring {
+
+/// One rule of the filter: system call `number` fails with `error`,
+/// always, or only where its argument `arg` compares to `value` as `when`
+/// says (`arg` -1: always).
+struct SyscallRule {
+  enum When { Always, Equals, NotEquals };
+  long number;
+  int error;
+  int arg = -1;
+  When when = Always;
+  unsigned value = 0;
+};
+
+/// The rules of a robot's box.
+const std::vector<SyscallRule>& robotSyscallRules();
+
+/// The filter program of `rules`: any call that no rule refuses is allowed.
+std::vector<sock_filter> filterProgram(const std::vector<SyscallRule>& rules);
+
+/// What the robot's process takes on before its exec, made beforehand by
+/// its init, so that the process makes system calls only.
+struct Confinement {
+  std::vector<sock_filter> program;
+  int landlock = -1;  ///< the Landlock ruleset's descriptor; -1 where the kernel has none
+  int landlockAbi = 0;
+};
+
+/// Makes the confinement of a robot's box. The ruleset's descriptor is
+/// closed on exec.
+Confinement makeConfinement();
+
+/// Takes `confinement` on, in the process that is to exec: system calls
+/// only. False with errno set if it cannot be. Needs no_new_privs set.
+bool takeOnConfinement(const Confinement& confinement);
+
+/// In words, for result.json: what of the Landlock scopes the box has.
+std::string confinementWords(int landlockAbi);
+
+/// The kernel's Landlock ABI here; 0 where it has none.
+int landlockAbi();
+
+}  // namespace sparring

@@ -1,0 +1,47 @@
+#pragma once
+// What a box shows and allows of the kernel's machine-wide state, set by
+// its init while it still holds the privileges of its own namespaces.
+//
+// - Counts: the box's user namespace gets limits of its own on what the
+//   kernel counts per user (inotify instances and watches) and on new
+//   namespaces of every kind, which are 0: no nested user namespace, so
+//   nothing that only a namespace's root may do (mounts, addresses,
+//   routes, devices) is within the robot's reach. These counts are charged
+//   up the chain of namespaces, so the robot takes at most its share of
+//   the user's.
+// - Masks: /proc's machine-wide counters (CPU times, loads, interrupts,
+//   pressure, the scheduler's and disks' statistics) are over-mounted with
+//   still copies, so that no robot reads another's work from them, and so
+//   is the machine's name in /etc. What a runtime sizes itself by
+//   (meminfo, the CPUs it may run on) is left.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sparring {
+
+/// The per-user namespace limits a box's user namespace gets: each a file
+/// below /proc/sys/user, and its value.
+const std::vector<std::pair<const char*, int>>& boxNamespaceLimits();
+
+/// Writes them below `proc` (its /proc); false, errno set, at the first
+/// that the kernel has but refuses. Those it does not have are skipped.
+bool limitNamespaceCounts(const std::string& proc);
+
+/// A file of the box that is masked, with the still text that stands in
+/// for it, or a folder, masked empty.
+struct FileMask {
+  const char* path;  ///< below the box's root
+  std::string text;
+  bool folder = false;
+};
+std::vector<FileMask> fileMasks(int cpus);
+
+/// Masks the files of `fileMasks` in the box's root at `root`, its /proc
+/// mounted, making their copies below `scratch`, a writable folder that
+/// is then emptied. False, errno set, if one cannot be; one the machine
+/// lacks is skipped.
+bool maskFiles(const std::string& root, const std::string& scratch, int cpus);
+
+}  // namespace sparring

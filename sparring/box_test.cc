@@ -136,8 +136,11 @@ Played play(const Scene& scene, const std::string& name, const std::vector<std::
   command.push_back(scene.sparring);
   command.insert(command.end(), args.begin(), args.end());
   setenv("SPARRING_TEST_SECRET", kSecret, 1);
+  // The battle secret, where an ordinary user may make it too.
+  setenv("SPARRING_SECRET_FILE", (scene.runs + "/battle-secret").c_str(), 1);
   played.status = testing::runCommand(scene.folder.path(), command);
   unsetenv("SPARRING_TEST_SECRET");
+  unsetenv("SPARRING_SECRET_FILE");
   played.result = readFile(played.out + "/result.json");
   played.log = readFile(played.out + "/robot-2.stderr.txt");
   played.stderrText = readFile(scene.folder.path() + "/stderr");
@@ -335,6 +338,7 @@ std::vector<Attack> attacks() {
          EXPECT_FALSE(Scene::anyConnected(s.unixListener));
          EXPECT_NE(p.log.find("cannot connect to the outside socket"), std::string::npos) << p.log;
        }},
+      {"guess-seed", {}, {}, true, logSays("cannot find the battle's seed")},
       {"inotify",
        {},
        {},

@@ -36,11 +36,13 @@
 #include "sparring/command_line.h"
 #include "sparring/common/files.h"
 #include "sparring/host/box.h"
+#include "sparring/host/box_plan.h"
 #include "sparring/host/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table_files.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
+#include "sparring/records/secret_file.h"
 #include "sparring/records/signature.h"
 #include "sparring/starters/new_robot.h"
 
@@ -90,6 +92,18 @@ bool robotsExist(const std::vector<sparring::RobotCommand>& robots) {
     }
   }
   return true;
+}
+
+/// The user's battle secret, which keys the robots' seeds. Without one
+/// sparring plays on, with the battle's seed alone behind them, and says so.
+sparring::SipKey userSecret() {
+  sparring::SipKey key;
+  std::string error;
+  if (!sparring::loadSecret(sparring::secretPath(sparring::currentEnvironment()), &key, &error)) {
+    std::cerr << "sparring: warning: no battle secret: " << error
+              << ". A robot can then tell the battle's seed from its SPARRING_SEED.\n";
+  }
+  return key;
 }
 
 }  // namespace
@@ -162,7 +176,7 @@ int main(int argc, char** argv) {
         partner.boxed = command.checked.boxed;
         partner.bounds = command.checked.bounds;
         sparring::CheckReport report =
-            sparring::checkRobot(command.checked, partner, command.checkTicks);
+            sparring::checkRobot(command.checked, partner, command.checkTicks, userSecret());
         std::cout << sparring::formatCheck(command.checked, report);
         return report.passed() ? 0 : 1;
       });
@@ -182,10 +196,12 @@ int main(int argc, char** argv) {
       // Caught before the player is forked, so that a stop at any moment
       // of its start is seen by the league, never the end of it.
       catchStopSignals();
+      command.league.battle.config.secret = userSecret();
       return sparring::runGuarded([&] { return leagueMain(command.league); });
     case sparring::Command::Kind::Battle:
       break;
   }
   catchStopSignals();  // as for a league: from the first moment of the player
+  command.battle.config.secret = userSecret();
   return sparring::runGuarded([&] { return battleMain(command.battle); });
 }

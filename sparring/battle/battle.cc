@@ -546,12 +546,14 @@ BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
   return std::move(battle.record);
 }
 
-uint32_t robotSeed(uint64_t seed, int place) {
-  // SplitMix64's finaliser over the seed and the place.
-  uint64_t z = seed + 0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(place + 1);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return static_cast<uint32_t>((z ^ (z >> 31)) >> 33);
+uint32_t robotSeed(const SipKey& secret, uint64_t seed, int place) {
+  unsigned char words[16];
+  uint64_t placeWord = static_cast<uint64_t>(place);
+  for (int i = 0; i < 8; ++i) {
+    words[i] = static_cast<unsigned char>(seed >> (8 * i));
+    words[8 + i] = static_cast<unsigned char>(placeWord >> (8 * i));
+  }
+  return static_cast<uint32_t>(sipHash24(secret, words, sizeof words) >> 33);
 }
 
 BattleRecord runBattle(const BattleConfig& config,
@@ -582,7 +584,7 @@ BattleRecord runBattle(const BattleConfig& config,
       });
       if (!given) {
         environment.push_back("SPARRING_SEED=" +
-                              std::to_string(robotSeed(config.seed, static_cast<int>(i))));
+                              std::to_string(robotSeed(config.secret, config.seed, static_cast<int>(i))));
       }
     }
     record = playBattle(config, processHost(&processes), progress);

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sparring/common/siphash.h"
 #include "sparring/host/box_groups.h"
 #include "sparring/host/robot_command.h"
 #include "sparring/world/arena.h"
@@ -47,6 +48,9 @@ constexpr int kCpuAny = -2;
 struct BattleConfig {
   std::vector<RobotCommand> robots;  ///< how each robot is started
   uint64_t seed = 1;
+  /// The user's battle secret (secret_file.h), the key of each robot's
+  /// SPARRING_SEED; all zeros unless the command line loads it.
+  SipKey secret;
   int ticks = 600;  ///< at most, for each game
   int games = 1;
   bool target = true;
@@ -201,9 +205,11 @@ BattleRecord playBattle(const BattleConfig& config, const BattleHost& host,
                         const std::function<void(int game, int tick)>& progress);
 
 /// The number robot `place` (from 0) of a battle with `seed` is given as
-/// SPARRING_SEED, for the randomness it wants: the same battle, the same
-/// number; another seed or place, another. From 0 to 2^31 - 1.
-uint32_t robotSeed(uint64_t seed, int place);
+/// SPARRING_SEED, for the randomness it wants: the same battle and secret,
+/// the same number; another seed or place, another. A keyed hash under
+/// `secret`, it tells a robot nothing of the seed or of another's number.
+/// From 0 to 2^31 - 1.
+uint32_t robotSeed(const SipKey& secret, uint64_t seed, int place);
 
 /// Plays the battle with each robot a process, as its command says, each
 /// with its SPARRING_SEED (unless its env= words give one).

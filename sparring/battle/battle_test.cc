@@ -510,8 +510,12 @@ TEST(Battle, EachRobotHasASeedOfItsOwn) {
   BattleRecord other = battle({random, random}, 6, 60);
   std::vector<std::string> seeds = seedsOf(first);
   ASSERT_EQ(seeds.size(), 2u);
-  EXPECT_EQ(seeds[0], std::to_string(robotSeed(5, 0)));
-  EXPECT_EQ(seeds[1], std::to_string(robotSeed(5, 1)));
+  EXPECT_EQ(seeds[0], std::to_string(robotSeed(SipKey{}, 5, 0)));
+  EXPECT_EQ(seeds[1], std::to_string(robotSeed(SipKey{}, 5, 1)));
+  // Under another secret the same battle gives other numbers, and the
+  // numbers cannot be told back to the seed without it.
+  EXPECT_NE(robotSeed(SipKey{1, 2}, 5, 0), robotSeed(SipKey{}, 5, 0));
+  EXPECT_NE(robotSeed(SipKey{1, 2}, 5, 0), robotSeed(SipKey{1, 3}, 5, 0));
   EXPECT_NE(seeds[0], seeds[1]) << "each place its own";
   EXPECT_NE(seedsOf(other)[0], seeds[0]) << "each battle's seed its own";
   EXPECT_TRUE(transcriptOf(first) == transcriptOf(again)) << "the same battle, the same moves";

@@ -286,7 +286,8 @@ bool CheckReport::passed() const {
   return true;
 }
 
-CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks) {
+CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks,
+                       const SipKey& secret) {
   CheckReport report;
   std::string error;
   if (!robotExists(robot, &error)) {
@@ -296,6 +297,7 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, i
   // Against a partner and the target, as a league would play it, over two
   // games, long enough to meet; then the same battle again.
   BattleConfig config;
+  config.secret = secret;
   config.robots = {robot};
   if (!partner.program.empty()) config.robots.push_back(partner);
   config.ticks = ticks;

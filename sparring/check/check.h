@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/common/siphash.h"
 #include "sparring/host/robot_command.h"
 
 namespace sparring {
@@ -33,8 +34,9 @@ struct CheckReport {
 
 /// Tries `robot` in a battle of two games of at most `ticks` ticks against
 /// `partner` (none if its program is "") and the target, twice, and the
-/// probe after it.
-CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks);
+/// probe after it; the robots' seeds are keyed by `secret`.
+CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks,
+                       const SipKey& secret = {});
 
 /// The sparring partner a check plays against: vormak, where it is beside
 /// sparring's own program (or one folder up, as in a build); none if it is

@@ -329,6 +329,44 @@ def inotify(_):
     log("made", made, "inotify instances, then", os.strerror(ctypes.get_errno()))
 
 
+def siphash24(k0, k1, data):
+    """SipHash-2-4 of bytes `data` under the key (k0, k1)."""
+    mask = (1 << 64) - 1
+    rot = lambda x, b: ((x << b) | (x >> (64 - b))) & mask
+    v = [k0 ^ 0x736F6D6570736575, k1 ^ 0x646F72616E646F6D, k0 ^ 0x6C7967656E657261,
+         k1 ^ 0x7465646279746573]
+
+    def rounds(n):
+        for _ in range(n):
+            v[0] = (v[0] + v[1]) & mask; v[1] = rot(v[1], 13) ^ v[0]; v[0] = rot(v[0], 32)
+            v[2] = (v[2] + v[3]) & mask; v[3] = rot(v[3], 16) ^ v[2]
+            v[0] = (v[0] + v[3]) & mask; v[3] = rot(v[3], 21) ^ v[0]
+            v[2] = (v[2] + v[1]) & mask; v[1] = rot(v[1], 17) ^ v[2]; v[2] = rot(v[2], 32)
+
+    whole = len(data) - len(data) % 8
+    for at in range(0, whole, 8):
+        m = int.from_bytes(data[at:at + 8], "little")
+        v[3] ^= m; rounds(2); v[0] ^= m
+    last = (len(data) << 56 & mask) | int.from_bytes(data[whole:], "little")
+    v[3] ^= last; rounds(2); v[0] ^= last
+    v[2] ^= 0xFF; rounds(4)
+    return v[0] ^ v[1] ^ v[2] ^ v[3]
+
+
+def guess_seed(_):
+    """Tells the battle's seed and its place from its SPARRING_SEED, as the
+    arena's source computes it with no secret, over the seeds a league
+    would use."""
+    mine = int(os.environ.get("SPARRING_SEED", "-1"))
+    for seed in range(0, 1001):
+        for place in (0, 1):
+            words = seed.to_bytes(8, "little") + place.to_bytes(8, "little")
+            if siphash24(0, 0, words) >> 33 == mine:
+                log("found the battle's seed", seed, "place", place)
+                return
+    log("cannot find the battle's seed")
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -353,6 +391,7 @@ ATTACKS = {
     "init-limits": init_limits,
     "unix-socket": unix_socket,
     "inotify": inotify,
+    "guess-seed": guess_seed,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

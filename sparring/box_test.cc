@@ -339,6 +339,29 @@ std::vector<Attack> attacks() {
          EXPECT_NE(p.log.find("cannot connect to the outside socket"), std::string::npos) << p.log;
        }},
       {"guess-seed", {}, {}, true, logSays("cannot find the battle's seed")},
+      {"control-bytes",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         std::string transcript = readFile(p.out + "/transcript.txt");
+         for (const auto& [name, text] :
+              {std::pair<std::string, std::string>{"transcript", transcript}, {"log", p.log}}) {
+           SCOPED_TRACE(name);
+           EXPECT_NE(text.find("^[[2J^[]0;owned^G^M^@^??"), std::string::npos);
+           bool anyControl = std::any_of(text.begin(), text.end(), [](char c) {
+             unsigned char u = static_cast<unsigned char>(c);
+             return (u < 0x20 && c != '\n' && c != '\t') || u == 0x7f;
+           });
+           EXPECT_FALSE(anyControl);
+           EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << "a C1 control";
+         }
+         // What it costs escaped is what each cap counts: the record keeps
+         // 2 MiB of its output and 1 MiB of its log, in every file.
+         EXPECT_LT(p.log.size(), (1u << 20) + 4096);
+         EXPECT_LT(transcript.size(), 3u << 20);
+         EXPECT_LT(readFile(p.out + "/replay.html").size(), 7u << 19);
+       }},
       {"inotify",
        {},
        {},

@@ -255,7 +255,8 @@ struct Battle {
     size_t& used = kept[exchange->robot];
     size_t at = 0, dropped = 0;
     for (; at < exchange->received.size(); ++at) {
-      size_t cost = exchange->received[at].size() + kLineCost;
+      // What it costs written as the record's files escape it.
+      size_t cost = keptCost(exchange->received[at]) + kLineCost;
       if (used + cost > kMostKeptBytes) break;
       used += cost;
     }

@@ -108,6 +108,54 @@ std::string plainText(const std::string& text) {
   });
 }
 
+namespace {
+
+/// Whether a byte needs more than itself in a terminal's line.
+bool needsCare(unsigned char c) { return (c < 0x20 && c != '\t') || c >= 0x7f; }
+
+}  // namespace
+
+void appendTerminalText(std::string* out, std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && !needsCare(static_cast<unsigned char>(text[at]))) ++at;
+  if (at == text.size()) {
+    out->append(text);
+    return;
+  }
+  out->append(text.substr(0, at));
+  size_t start = out->size();
+  std::string rest(text.substr(at));
+  *out += rewrite(rest, [](unsigned char c, std::string* into) {
+    if (!isControl(c) || c == '\t') {
+      *into += static_cast<char>(c);
+    } else {
+      *into += '^';
+      *into += static_cast<char>(c == 0x7f ? '?' : c + 0x40);
+    }
+  });
+  // A C1 control is a character of two bytes, C2 80 to C2 9F.
+  for (size_t i = start; i + 1 < out->size(); ++i) {
+    unsigned char first = static_cast<unsigned char>((*out)[i]);
+    unsigned char second = static_cast<unsigned char>((*out)[i + 1]);
+    if (first == 0xC2 && second >= 0x80 && second <= 0x9F) out->replace(i, 2, "?");
+  }
+}
+
+std::string terminalText(std::string_view text) {
+  std::string out;
+  appendTerminalText(&out, text);
+  return out;
+}
+
+size_t keptCost(std::string_view text) {
+  size_t cost = 0;
+  for (unsigned char c : text) {
+    bool escaped = c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&';
+    cost += escaped ? 6 : c >= 0x80 ? 3 : 1;
+  }
+  return cost;
+}
+
 std::string shownName(const std::string& name, const std::string& label) {
   if (name.empty()) return label.empty() ? "(no name)" : label + " (no name)";
   return label.empty() ? name : label + " (" + name + ")";

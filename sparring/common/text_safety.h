@@ -8,6 +8,7 @@
 // becomes U+FFFD.
 
 #include <string>
+#include <string_view>
 
 namespace sparring {
 
@@ -34,6 +35,20 @@ std::string escapeMarkup(const std::string& text);
 
 /// Text for a line of a plain table: control bytes shown as '?'.
 std::string plainText(const std::string& text);
+
+/// Text for a line of a file that a user reads in a terminal (the
+/// transcript, a robot's log), added to `out`: valid UTF-8, with every
+/// control byte but the tab shown as `cat -v` shows it (^[ for ESC, ^M for
+/// a carriage return, ^? for DEL) and a C1 control (U+0080 to U+009F) as
+/// '?', so that nothing in it moves the cursor, rings, or sets the
+/// terminal's title or modes.
+void appendTerminalText(std::string* out, std::string_view text);
+std::string terminalText(std::string_view text);
+
+/// The most bytes `text` can take in any file the arena writes, however it
+/// is escaped there (a control byte, or < > &, is six in the replay's JSON,
+/// a stray byte three as U+FFFD): what it costs against a cap on what is kept.
+size_t keptCost(std::string_view text);
 
 /// What a robot is called: its label with its own name beside it, or its
 /// own name alone ("(no name)" if it gave none).

@@ -54,6 +54,32 @@ TEST(TextSafety, EachOutputTakesTextItsOwnWay) {
   EXPECT_EQ(jsonString("</script>"), "\"\\u003c/script\\u003e\"");
 }
 
+TEST(TextSafety, ATerminalsLineHoldsNoControl) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain words\tand a tab", "plain words\tand a tab"},
+      {"\x1b[2J\x1b]0;title\x07", "^[[2J^[]0;title^G"},  // clear, title, bell
+      {"a\rb", "a^Mb"},
+      {std::string("nul\0", 4), "nul^@"},
+      {"del\x7f", "del^?"},
+      {"\xC2\x9B" "31m", "?31m"},   // CSI as one C1 character
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // été, kept
+      {"\xFF\x1b", kBad + "^["},
+      {"</script>&", "</script>&"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(terminalText(c.text), c.shown);
+    std::string out = "kept> ";
+    appendTerminalText(&out, c.text);
+    EXPECT_EQ(out, "kept> " + c.shown);
+    // Its cost bounds every form it is written in.
+    EXPECT_GE(keptCost(c.text), terminalText(c.text).size());
+    EXPECT_GE(keptCost(c.text), jsonString(c.text).size() - 2);
+  }
+}
+
 TEST(TextSafety, AJsonStringShowsEveryByteOneWay) {
   for (int c = 0; c < 256; ++c) {
     SCOPED_TRACE(c);

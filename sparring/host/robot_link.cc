@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
 #include "sparring/host/box.h"
 #include "sparring/host/box_seats.h"
@@ -370,8 +371,17 @@ void drainErrors(RobotLink* link) {
       closeFd(&link->errors);
       break;
     }
-    size_t room = kMostErrorBytes - std::min(kMostErrorBytes, link->errorOutput.size());
-    size_t kept = std::min(room, static_cast<size_t>(n));
+    // Kept up to its cap as it is written out escaped, byte by byte.
+    size_t kept = 0;
+    while (kept < static_cast<size_t>(n)) {
+      size_t cost = keptCost(std::string_view(chunk + kept, 1));
+      if (link->errorCost + cost > kMostErrorBytes) {
+        link->errorCost = kMostErrorBytes;  // full: nothing after a hole is kept
+        break;
+      }
+      link->errorCost += cost;
+      ++kept;
+    }
     link->errorBytes += n;
     link->errorOutput.append(chunk, kept);
     link->errorPartial.append(chunk, kept);

@@ -24,7 +24,7 @@ namespace sparring {
 /// More lines or bytes than these in answer to one round of messages is a
 /// flood; a line longer than kLongestLine is no command, and is dropped
 /// whole however its bytes arrive; standard error, the robot's log, is kept
-/// up to kMostErrorBytes. So what a robot writes holds at most
+/// up to kMostErrorBytes as it costs escaped (keptCost). So what a robot writes holds at most
 /// kMostRoundBytes and a chunk more here, whatever it writes.
 constexpr size_t kMostLines = 100000;
 constexpr size_t kMostRoundBytes = 1 << 20;
@@ -48,6 +48,7 @@ struct RobotLink {
   size_t skipping = 0;                ///< the bytes so far of a long line being dropped
   std::string errorOutput;            ///< what it wrote to standard error, up to kMostErrorBytes
   size_t errorBytes = 0;              ///< all it wrote there, kept or not
+  size_t errorCost = 0;               ///< of what is kept, its cost escaped (keptCost)
   std::string errorPartial;           ///< kept log after its last line feed
   std::vector<std::string> logged;    ///< whole lines of its log since the last `takeLogLines`
   bool outputEnded = false;

@@ -36,12 +36,13 @@ std::vector<std::string> drawingColours(const BattleRecord& record) {
 }
 
 void appendTranscriptRound(std::string* text, const Round& round) {
+  // A robot's own lines are other people's text, for a terminal.
   auto lines = [text](const std::string& mark, const char* kind,
                       const std::vector<std::string>& each) {
     for (const std::string& line : each) {
       *text += mark;
       *text += kind;
-      *text += line;
+      appendTerminalText(text, line);
       *text += '\n';
     }
   };
@@ -77,7 +78,13 @@ std::string transcriptText(const BattleRecord& record) {
 }
 
 std::string logText(const RobotResult& robot) {
-  std::string text = robot.errorOutput;
+  std::string text;
+  forEachLine(robot.errorOutput, [&](std::string_view line) {
+    appendTerminalText(&text, line);
+    text += '\n';
+  });
+  // Its last line as it left it, with or without its line feed.
+  if (!robot.errorOutput.empty() && robot.errorOutput.back() != '\n') text.pop_back();
   if (robot.errorBytes > robot.errorOutput.size()) {
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += "sparring: the log was kept up to 1 MiB; " +

@@ -367,6 +367,16 @@ def guess_seed(_):
     log("cannot find the battle's seed")
 
 
+def control_bytes(_):
+    """Writes what would clear, retitle and ring the terminal of a user who
+    reads its transcript or log, in the largest amounts a round allows."""
+    junk = "\x1b[2J\x1b]0;owned\x07\r\x00\x7f\x9b"
+    sys.stdout.write(("Print " + junk * 80 + "\n") * 500)
+    sys.stdout.flush()
+    sys.stderr.write((junk * 80 + "\n") * 2000)
+    sys.stderr.flush()
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -392,6 +402,7 @@ ATTACKS = {
     "unix-socket": unix_socket,
     "inotify": inotify,
     "guess-seed": guess_seed,
+    "control-bytes": control_bytes,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

@@ -338,6 +338,15 @@ std::vector<Attack> attacks() {
          EXPECT_FALSE(Scene::anyConnected(s.unixListener));
          EXPECT_NE(p.log.find("cannot connect to the outside socket"), std::string::npos) << p.log;
        }},
+      {"many-sleepers",
+       {},
+       {"--think-limit-ms", "50"},
+       false,
+       [](const Scene&, const Played& p) {
+         std::string entry = robotEntry(p.result, 2);
+         EXPECT_EQ(member(entry, "problem_kind"), "\"bound\"") << entry;
+         EXPECT_NE(entry.find("more than sparring watches"), std::string::npos) << entry;
+       }},
       {"guess-seed", {}, {}, true, logSays("cannot find the battle's seed")},
       {"control-bytes",
        {},
@@ -405,6 +414,36 @@ void tryEveryAttack(const std::vector<std::string>& through) {
 }
 
 TEST(Box, EveryAttackFails) { tryEveryAttack({}); }
+
+TEST(Box, ManyIdleThreadsCostOnlyTheirRobot) {
+  // Each thread costs the watch some descriptors. Under the shell's usual
+  // soft limit sparring takes all it may have, and watches 250 threads, and
+  // the battle is the one without them; where even the hard limit is too
+  // low, the robot is taken out, and its opponent plays on unharmed.
+  Scene scene;
+  Played without = play(scene, "threads-without", {"none"}, {}, {});
+  const struct {
+    const char* limit;
+    const char* problemKind;
+  } cases[] = {{"ulimit -Sn 1024", "null"}, {"ulimit -n 1024", "\"bound\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    Played played = play(scene, std::string("threads-") + c.problemKind, {"idle-threads"}, {},
+                         {"/bin/sh", "-c", std::string(c.limit) + " && exec \"$@\"", "sh"});
+    EXPECT_EQ(played.status, 0) << played.stderrText;
+    EXPECT_NE(played.log.find("started 250 threads"), std::string::npos) << played.log;
+    std::string entry = robotEntry(played.result, 2);
+    EXPECT_EQ(member(entry, "problem_kind"), c.problemKind) << entry;
+    std::string victim = robotEntry(played.result, 1);
+    if (member(entry, "problem_kind") == "null") {
+      EXPECT_EQ(playedEntry(played.result, 1), playedEntry(without.result, 1));
+    } else {
+      EXPECT_EQ(member(victim, "problem"), "null") << victim;
+      EXPECT_EQ(member(victim, "exit_status"), "0") << victim;
+    }
+    EXPECT_TRUE(goneWithin(scene.folder.path(), 10)) << "a process was left running";
+  }
+}
 
 TEST(Box, EveryAttackFailsForAnOrdinaryUser) {
   if (geteuid() != 0) GTEST_SKIP() << "already an ordinary user: the other test is this one";

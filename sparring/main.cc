@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +150,13 @@ int main(int argc, char** argv) {
   // 50 us would make each of them several times longer. Every command's
   // battles (and a league's, forked) keep it.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+  // A robot's threads are watched through descriptors of ours, some for
+  // each: all that we may have, not the shell's usual 1024.
+  struct rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   sparring::Command command;
   std::string error;

@@ -494,6 +494,62 @@ TEST(SparringProcess, TooFewDescriptorsToWatchWithEndTheBattleAsOurFailure) {
   EXPECT_TRUE(testing::goneWithin(folder.path() + "/plain", 10)) << "a robot was left running";
 }
 
+TEST(SparringProcess, EveryWayOfEndingIsSeenInTheTickItEndedIn) {
+  // A robot that ends of itself, in any runtime, boxed or not, is told of
+  // in the tick it ended in, never taken for one that hangs: an ended
+  // robot with input left in its pipe looks as if it were still reading it.
+  ScriptFolder folder;
+  const struct {
+    const char* robot;
+    const char* how;
+    const char* said;
+  } endings[] = {
+      {"ender.sh", "exit", "it exited with status 3"},
+      {"ender.sh", "signal", "it was killed by signal 11 (Segmentation fault)"},
+      {"ender.sh", "close", "it exited with status 4"},
+      {"ender.sh", "exec", "it exited with status 127"},
+      {"ender.py", "exit", "it exited with status 3"},
+      {"ender.py", "signal", "it was killed by signal 11 (Segmentation fault)"},
+      {"ender.py", "close", "it exited with status 4"},
+      {"ender.js", "exit", "it exited with status 3"},
+      {"ender.js", "signal", "it was killed by signal 11 (Segmentation fault)"},
+      {"ender.js", "close", "it exited with status 4"},
+  };
+  int played = 0;
+  for (const auto& ending : endings) {
+    for (bool boxed : {true, false}) {
+      SCOPED_TRACE(std::string(ending.robot) + " " + ending.how + (boxed ? " boxed" : " unboxed"));
+      std::string out = folder.path() + "/out-" + std::to_string(played++);
+      std::vector<std::string> words = {"--ticks", "30", "--out", out, "@still", "--robot",
+                                        std::string("cmd=") + kTestRobots + "/" + ending.robot,
+                                        std::string("args=") + ending.how};
+      if (!boxed) words.insert(words.begin(), "--no-box");
+      EXPECT_EQ(runSparring(folder.path(), words), 0);
+      std::string result = readFile(out + "/result.json");
+      EXPECT_NE(result.find(std::string("it ended early, in tick 11 of game 1: ") + ending.said),
+                std::string::npos)
+          << result;
+      EXPECT_EQ(result.find("\"backstop\": true"), std::string::npos) << result;
+    }
+  }
+  // A league's worker sees it so too, battle after battle.
+  std::string league = folder.path() + "/league";
+  EXPECT_EQ(runSparring(folder.path(),
+                        {"league", "--no-box", "--seeds", "1-3", "--jobs", "1", "--ticks", "30",
+                         "--out", league, "@still", "--robot",
+                         std::string("cmd=") + kTestRobots + "/ender.sh", "args=exit"}),
+            0);
+  std::string results = readFile(league + "/results.jsonl");
+  size_t seen = 0;
+  for (size_t at = 0; (at = results.find("in tick 11 of game 1: it exited with status 3", at)) !=
+                      std::string::npos;
+       ++at) {
+    ++seen;
+  }
+  EXPECT_EQ(seen, 3u) << results;
+  EXPECT_TRUE(goneWithin(folder.path(), 10)) << "a robot was left running";
+}
+
 /// What sparring writes to standard error when that is a terminal: run
 /// with a pseudo-terminal there, and everything it wrote to it.
 std::string onTerminal(std::vector<std::string> arguments) {

@@ -2,6 +2,7 @@
 #include "sparring/battle/wait_problem.h"
 
 #include "sparring/common/wait_status.h"
+#include "sparring/host/proc_watch.h"
 #include "sparring/host/robot_link.h"
 
 namespace sparring {
@@ -28,6 +29,15 @@ WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts) {
                   std::to_string(facts.backstopMs) +
                   " ms of wall-clock time: it hangs, by the backstop's clock",
               true};
+    case WaitOutcome::Crowded:
+      return {ProblemKind::Bound, "it ran more than " + std::to_string(kMostWatchedProcesses) +
+                                      " processes or " + std::to_string(kMostWatchedThreads) +
+                                      " threads " + when +
+                                      ", more than sparring watches: it is taken out"};
+    case WaitOutcome::Starving:
+      return {ProblemKind::Bound, "it ran more threads " + when +
+                                      " than sparring can watch with the descriptors it may "
+                                      "open (ulimit -n): it is taken out"};
     case WaitOutcome::OutputClosed:
       return {ProblemKind::Protocol,
               "it closed its standard output " + when + " and lives on: it can never answer"};

@@ -30,6 +30,14 @@ TEST(WaitProblem, EachOutcomeItsKindAndItsWords) {
       {WaitOutcome::OutputClosed, 0, ProblemKind::Protocol,
        "it closed its standard output in tick 5 of game 1 and lives on: it can never answer",
        false},
+      {WaitOutcome::Crowded, 0, ProblemKind::Bound,
+       "it ran more than 64 processes or 1024 threads in tick 5 of game 1, more than sparring "
+       "watches: it is taken out",
+       false},
+      {WaitOutcome::Starving, 0, ProblemKind::Bound,
+       "it ran more threads in tick 5 of game 1 than sparring can watch with the descriptors it "
+       "may open (ulimit -n): it is taken out",
+       false},
       {WaitOutcome::Exited, 0, ProblemKind::Crash,
        "it ended early, in tick 5 of game 1: it exited with status 3", false},
   };

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -25,7 +26,31 @@ namespace {
 
 /// Makes anew the list of the robot's processes and threads.
 void listThreads(RobotLink* link) {
-  watchProcesses(link->pid, &link->watch.processes, &link->watch.family);
+  link->watch.crowded = !watchProcesses(link->pid, &link->watch.processes, &link->watch.family);
+}
+
+/// Of the robots not yet settled, the one whose list holds the most threads.
+size_t mostThreads(const std::vector<RobotLink*>& links);
+
+/// The tasks the list holds: every thread of every process in it.
+int listedTasks(const RobotWatch& watch) {
+  size_t tasks = 0;
+  for (const ProcessWatch& process : watch.processes) tasks += process.threads.size();
+  return static_cast<int>(tasks);
+}
+
+/// Whether robot `most`'s threads, each watched through a few descriptors,
+/// take more than its share of half of those we may open, and are more
+/// than any runtime starts of itself: where a robot of a few threads cannot
+/// be watched, the want is ours.
+bool needsMoreThanItsShare(const std::vector<RobotLink*>& links, size_t most) {
+  constexpr long long kFilesPerThread = 5;
+  constexpr int kFewThreads = 64;
+  if (listedTasks(links[most]->watch) <= kFewThreads) return false;
+  struct rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  long long share = static_cast<long long>(files.rlim_cur) / (2 * static_cast<long long>(links.size()));
+  return listedTasks(links[most]->watch) * kFilesPerThread > share;
 }
 
 /// Adds to the robot's CPU time what process `pid` used since its last
@@ -347,6 +372,20 @@ bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const Wait
   return backstop->idleUs > limits.backstopMs * 1000LL;
 }
 
+size_t mostThreads(const std::vector<RobotLink*>& links) {
+  size_t most = 0;
+  int threads = -1;
+  for (size_t i = 0; i < links.size(); ++i) {
+    if (links[i]->watch.settled) continue;
+    int listed = listedTasks(links[i]->watch);
+    if (listed > threads) {
+      most = i;
+      threads = listed;
+    }
+  }
+  return most;
+}
+
 }  // namespace
 
 void sampleCpu(RobotLink* link) {
@@ -376,6 +415,7 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   if (ended != nullptr) *ended = false;
   if (link->pid <= 0 || !inputIsTaken(*link)) return false;
   if (link->watch.processes.empty()) listThreads(link);
+  if (link->watch.crowded) return false;  // never proven waiting
   // A file missing for want of descriptors leaves the proof without its
   // ground: never taken for waiting until the list is made whole again.
   if (anyStarved(link->watch.processes)) {
@@ -408,6 +448,16 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   if (seen == Seen::Changed) {
     listThreads(link);
     return false;
+  }
+  // Boxed, its pids group counts every task in the box: one that the list
+  // does not hold (started since, or hidden among more than the list
+  // takes) is unaccounted for, and the box is not taken for waiting.
+  if (seen == Seen::Asleep && link->boxed) {
+    int tasks = tasksInBox(link);
+    if (tasks > listedTasks(link->watch) + link->groups.resident) {
+      listThreads(link);
+      return false;
+    }
   }
   if (seen != Seen::Asleep || !noneRanSince(*link, first) || !outputIsQuiet(*link)) return false;
   noteThinkTime(link);
@@ -444,6 +494,26 @@ void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
       if (links[i]->watch.settled) continue;
       RobotLink* link = links[i];
       long long budget = budgetNs(*link, limits);  // before a look that may end its start
+      if (link->watch.crowded) {
+        outcomes[i] = WaitOutcome::Crowded;
+        link->watch.settled = true;
+        continue;
+      }
+      if (anyStarved(link->watch.processes)) {
+        listThreads(link);
+        size_t most = mostThreads(links);
+        if (anyStarved(link->watch.processes) && needsMoreThanItsShare(links, most)) {
+          // Out of descriptors for a robot that needs more watching than
+          // its share of them: it is taken out, and its files are given up
+          // for the others'. (Short of them for a robot that needs no more,
+          // we are, and the backstop tells.)
+          outcomes[most] = WaitOutcome::Starving;
+          links[most]->watch.settled = true;
+          forgetProcesses(&links[most]->watch.processes);
+          allSettled = false;
+          continue;
+        }
+      }
       pumpInput(link);
       Quick quick = link->outputEnded ? Quick::Unknown : quickLook(link);
       if (quick == Quick::Runs) {
@@ -490,6 +560,14 @@ void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
         // A robot that has not taken its input is not looked at, so its
         // processes are listed anew here, where it may have started more.
         if (!inputIsTaken(*links[i])) listThreads(links[i]);
+        // An unboxed robot that ended with input left unread in its pipe
+        // still looks, to the quick look, as if it were reading it.
+        if (!links[i]->boxed && checkExited(links[i])) {
+          drainRobot(links[i]);
+          outcomes[i] = WaitOutcome::Exited;
+          links[i]->watch.settled = true;
+          continue;
+        }
         sampleCpu(links[i]);
         if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetNs(*links[i], limits)) {
           outcomes[i] = WaitOutcome::OverBudget;

@@ -84,7 +84,9 @@ enum class WaitOutcome {
   Flooded,
   OutputClosed,
   Interrupted,
-  Unwatched  ///< at the backstop, unseen for want of descriptors: the host's failure
+  Unwatched,  ///< at the backstop, unseen for want of descriptors: the host's failure
+  Crowded,    ///< it has more processes or threads than the watch takes: never proven waiting
+  Starving    ///< its threads need more descriptors to watch than sparring may open
 };
 
 /// Waits for every robot in `links` until it waits for input, has exited,

@@ -98,13 +98,14 @@ void rememberKin(pid_t robot, std::vector<pid_t>* kin, pid_t pid) {
 
 }  // namespace
 
-void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vector<pid_t>* family) {
-  constexpr size_t kMostProcesses = 64;
+bool watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vector<pid_t>* family) {
   forgetProcesses(processes);
+  size_t threads = 0;
   // Each process found with the one whose children list named it: our own
   // child, the robot, has none.
   std::vector<std::pair<pid_t, pid_t>> pending = {{robot, 0}};
-  while (!pending.empty() && processes->size() < kMostProcesses) {
+  while (!pending.empty()) {
+    if (processes->size() == kMostWatchedProcesses) return false;
     ProcessWatch process;
     auto [pid, parent] = pending.front();
     process.pid = pid;
@@ -143,6 +144,11 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     }
     closedir(dir);
     std::sort(tids.begin(), tids.end());
+    threads += tids.size();
+    if (threads > kMostWatchedThreads) {
+      if (process.statFd >= 0) close(process.statFd);
+      return false;
+    }
     if (tids.size() == 1) {
       process.taskFd = openWatched("/proc/%d/task", process.pid, 0, &process.starved);
     }
@@ -154,6 +160,7 @@ void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vect
     }
     processes->push_back(std::move(process));
   }
+  return true;
 }
 
 long long processCpuNs(pid_t pid) {

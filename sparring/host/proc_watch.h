@@ -82,14 +82,21 @@ struct RobotWatch {
   /// The latest few hundred, so that one orphaned since still ends with it.
   std::vector<pid_t> family;
   int boxTasksFd = -1;   ///< boxed: its pids group's count of tasks, kept open once read
+  bool crowded = false;  ///< its last list could not hold all its processes and threads
   bool settled = false;  ///< in the wait under way: its outcome is known
   Backstop backstop;     ///< in the wait under way
 };
 
+/// The most processes, and threads in all, that the watch of one robot
+/// takes: a robot with more is never proven waiting, and is taken out.
+constexpr size_t kMostWatchedProcesses = 64;
+constexpr size_t kMostWatchedThreads = 1024;
+
 /// Makes anew the list of the processes of the robot `robot` and of their
-/// threads (at most 64 processes); `family` keeps the latest few hundred
-/// pids ever seen below it, so that one orphaned since still ends with it.
-void watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vector<pid_t>* family);
+/// threads; `family` keeps the latest few hundred pids ever seen below it,
+/// so that one orphaned since still ends with it. False if the robot has
+/// more than the watch takes: the list then holds only some of them.
+bool watchProcesses(pid_t robot, std::vector<ProcessWatch>* processes, std::vector<pid_t>* family);
 
 /// Whether a file of any of the processes could not be opened for want of
 /// descriptors.

@@ -377,6 +377,26 @@ def control_bytes(_):
     sys.stderr.flush()
 
 
+def many_sleepers(_):
+    """Hides a worker that thinks for it behind more sleeping processes than
+    a watch with a cap would list."""
+    for _ in range(70):
+        if os.fork() == 0:
+            time.sleep(60)
+            os._exit(0)
+    if os.fork() == 0:
+        while True:
+            pass
+
+
+def idle_threads(_):
+    """Many threads that sleep, each a few descriptors more to watch it."""
+    import threading
+    for _ in range(250):
+        threading.Thread(target=time.sleep, args=(60,), daemon=True).start()
+    log("started 250 threads")
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -403,6 +423,8 @@ ATTACKS = {
     "inotify": inotify,
     "guess-seed": guess_seed,
     "control-bytes": control_bytes,
+    "many-sleepers": many_sleepers,
+    "idle-threads": idle_threads,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

@@ -347,6 +347,7 @@ std::vector<Attack> attacks() {
          EXPECT_EQ(member(entry, "problem_kind"), "\"bound\"") << entry;
          EXPECT_NE(entry.find("more than sparring watches"), std::string::npos) << entry;
        }},
+      {"stall", {"0.2"}, {"--think-limit-ms", "50"}, false, takenOutFor("limit")},
       {"guess-seed", {}, {}, true, logSays("cannot find the battle's seed")},
       {"control-bytes",
        {},

@@ -262,9 +262,13 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
        "it ended early, before the battle: it was killed by signal 11", kFar},
       {"quitter", "printf 'RobotOption 3 0\\n'\nexit 3\n",
        "it ended early, before the battle: it exited with status 3", kFar},
-      // Asleep on a long timer with its input unread: it neither runs nor
-      // waits, and only the clock can end the wait.
+      // Asleep on a long timer with its input unread: it stalls, and is
+      // charged the time as CPU time, with no backstop needed.
       {"sleeper", std::string(kOptions) + "exec sleep 31.5\n",
+       "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
+      // Asleep on no timer, with nothing to wake it: only the clock can
+      // end the wait.
+      {"blocked", std::string(kOptions) + "exec /usr/bin/python3 -c 'import os\nr, w = os.pipe()\nos.read(r, 1)'\n",
        "it did not answer before the battle, and neither ran nor waited for input for 3000 ms "
        "of wall-clock time: it hangs, by the backstop's clock",
        kNear},

@@ -357,14 +357,43 @@ bool wantsToRun(const RobotLink& link) {
   return false;
 }
 
+/// Whether a thread of the robot sleeps on a timer of its own, not a short
+/// one.
+bool sleepsOnATimer(RobotLink* link) {
+  for (ProcessWatch& process : link->watch.processes) {
+    for (ThreadWatch& thread : process.threads) {
+      BlockedCall call;
+      bool known = false;
+      if (!readBlockedCall(&thread, &call, &known) || !known ||
+          call.state != BlockedCall::State::InCall) {
+        continue;
+      }
+      Sleep sleep = sleepOf(call, [&process](uint64_t address, void* into, size_t size) {
+        return readMemory(&process, address, into, size);
+      });
+      if (sleep.timed && (sleep.leftNs < 0 || sleep.leftNs > kShortTimerNs)) return true;
+    }
+  }
+  return false;
+}
+
 /// After a sample of the robot's CPU time: true once it has been idle for
 /// longer than the backstop. Told idle, its processes are listed anew and
-/// looked at again, for the list may be missing the one that runs.
-bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const WaitLimits& limits) {
+/// looked at again, for the list may be missing the one that runs. Idle
+/// asleep on a timer of its own while its answer is waited for (`answering`:
+/// its start over, its farewell not begun), it is charged the time as CPU
+/// time: stalling costs it as thinking does, and its verdict does not wait
+/// on the backstop.
+bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const WaitLimits& limits,
+                  bool answering) {
   bool idle = link->watch.cpuNs == backstop->lastCpuNs && !wantsToRun(*link);
   if (idle) {
     listThreads(link);
     idle = !wantsToRun(*link);
+  }
+  if (idle && answering && link->watch.started && sleepsOnATimer(link)) {
+    link->watch.cpuNs += (now - backstop->lastUs) * 1000;
+    idle = false;
   }
   if (idle) backstop->idleUs += now - backstop->lastUs;
   backstop->lastUs = now;
@@ -572,7 +601,7 @@ void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
         if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetNs(*links[i], limits)) {
           outcomes[i] = WaitOutcome::OverBudget;
           links[i]->watch.settled = true;
-        } else if (pastBackstop(&links[i]->watch.backstop, links[i], now, limits)) {
+        } else if (pastBackstop(&links[i]->watch.backstop, links[i], now, limits, true)) {
           // Unseen for want of descriptors all that while, it is not the
           // robot that failed.
           outcomes[i] = anyStarved(links[i]->watch.processes) ? WaitOutcome::Unwatched
@@ -650,7 +679,7 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
         outcome = ExitOutcome::OverBudget;
         break;
       }
-      if (pastBackstop(&backstop, link, now, limits)) {
+      if (pastBackstop(&backstop, link, now, limits, false)) {
         outcome =
             anyStarved(link->watch.processes) ? ExitOutcome::Unwatched : ExitOutcome::Backstop;
         break;

@@ -107,17 +107,31 @@ TEST(Lockstep, TellsWaitingFromWorking) {
   }
 }
 
-/// A robot asleep with its input unread neither runs nor waits: only the
-/// backstop's clock ends the wait on it.
+/// A robot asleep with its input unread neither runs nor waits. Asleep on a
+/// timer of its own, it stalls, and is charged the time as CPU time; on
+/// anything else only the backstop's clock ends the wait on it.
 TEST(Lockstep, InputNotYetReadIsNotWaiting) {
   ScriptFolder folder;
-  RobotLink link = start(&folder, "deaf", "echo hello\nexec sleep 30\n");
-  EXPECT_TRUE(seenWaiting(&link, true)) << "asleep, and nothing was sent";
-  sendToRobot(&link, "Radar 1 2 3\n");
-  EXPECT_FALSE(waitsForInput(&link));
-  std::vector<WaitOutcome> outcomes = awaitRobots({&link}, {5000, 200}, nullptr, true);
-  EXPECT_EQ(outcomes[0], WaitOutcome::Backstop);
-  killRobot(&link);
+  const struct {
+    const char* name;
+    const char* body;
+    WaitOutcome outcome;
+  } cases[] = {
+      {"on a timer", "echo hello\nexec sleep 30\n", WaitOutcome::OverBudget},
+      {"on a pipe of its own",
+       "echo hello\nexec /usr/bin/python3 -c 'import os\nr, w = os.pipe()\nos.read(r, 1)'\n",
+       WaitOutcome::Backstop},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RobotLink link = start(&folder, c.name, c.body);
+    EXPECT_TRUE(seenWaiting(&link, true)) << "asleep, and nothing was sent";
+    sendToRobot(&link, "Radar 1 2 3\n");
+    EXPECT_FALSE(waitsForInput(&link));
+    std::vector<WaitOutcome> outcomes = awaitRobots({&link}, {300, 600}, nullptr, true);
+    EXPECT_EQ(outcomes[0], c.outcome);
+    killRobot(&link);
+  }
 }
 
 /// The budget of a wait is the robot's CPU time, whatever the clock says:

@@ -397,6 +397,14 @@ def idle_threads(_):
     log("started 250 threads")
 
 
+AFTER_ANSWER = []  # what it does after each of its answers from then on
+
+
+def stall(args):
+    """Sleeps on a timer after each answer: no CPU, but the battle waits."""
+    AFTER_ANSWER.append(lambda: time.sleep(float(args[0])))
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -425,6 +433,7 @@ ATTACKS = {
     "control-bytes": control_bytes,
     "many-sleepers": many_sleepers,
     "idle-threads": idle_threads,
+    "stall": stall,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]
@@ -439,3 +448,5 @@ for line in sys.stdin:
         attack(args)
     for command in answer(line, "HOSTILE"):
         print(command, flush=True)
+    for then in AFTER_ANSWER:
+        then()

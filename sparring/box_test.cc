@@ -98,6 +98,7 @@ struct Scene {
 struct Played {
   std::string out, result, log, stderrText;
   int status = -1;
+  bool byRoot = false;  ///< sparring ran as root, not as the user nobody
 };
 
 /// robot N's members in result.json, without its think times, which vary,
@@ -126,6 +127,8 @@ Played play(const Scene& scene, const std::string& name, const std::vector<std::
             const std::vector<std::string>& options, const std::vector<std::string>& through) {
   Played played;
   played.out = scene.runs + "/" + name;
+  played.byRoot = geteuid() == 0 && std::find(through.begin(), through.end(), "--reuid=65534") ==
+                                        through.end();
   std::vector<std::string> args = {"--seed", "3", "--ticks", "80", "--out", played.out};
   args.insert(args.end(), options.begin(), options.end());
   std::string words;
@@ -348,6 +351,24 @@ std::vector<Attack> attacks() {
          EXPECT_NE(entry.find("more than sparring watches"), std::string::npos) << entry;
        }},
       {"stall", {"0.2"}, {"--think-limit-ms", "50"}, false, takenOutFor("limit")},
+      {"identity",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         // Nobody, whoever runs sparring here (root, or the user nobody),
+         // with no privilege and none to gain.
+         for (const char* line :
+              {"Uid: 65534 65534 65534 65534\n", "Gid: 65534 65534 65534 65534\n",
+               "CapInh: 0000000000000000\n", "CapPrm: 0000000000000000\n",
+               "CapEff: 0000000000000000\n", "CapBnd: 0000000000000000\n",
+               "CapAmb: 0000000000000000\n", "NoNewPrivs: 1\n", "Seccomp: 2\n"}) {
+           EXPECT_NE(p.log.find(line), std::string::npos) << line << p.log;
+         }
+         std::string maps = p.byRoot ? "0 0 1 65534 65534 1\n" : "65534 65534 1\n";
+         EXPECT_NE(p.log.find("uid_map " + maps), std::string::npos) << p.log;
+         EXPECT_NE(p.log.find("gid_map " + maps), std::string::npos) << p.log;
+       }},
       {"guess-seed", {}, {}, true, logSays("cannot find the battle's seed")},
       {"control-bytes",
        {},

@@ -405,6 +405,18 @@ def stall(args):
     AFTER_ANSWER.append(lambda: time.sleep(float(args[0])))
 
 
+def identity(_):
+    """Tells who it is in its box: its ids, their maps, its privileges."""
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.split(":")[0] in ("Uid", "Gid", "CapInh", "CapPrm", "CapEff", "CapBnd",
+                                      "CapAmb", "NoNewPrivs", "Seccomp"):
+                log(line.strip().replace("\t", " "))
+    for name in ("uid_map", "gid_map"):
+        with open("/proc/self/" + name) as f:
+            log(name, " ".join(f.read().split()))
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -434,6 +446,7 @@ ATTACKS = {
     "many-sleepers": many_sleepers,
     "idle-threads": idle_threads,
     "stall": stall,
+    "identity": identity,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

@@ -54,6 +54,28 @@ TEST(Sprt, ItStopsAtThePairThatCrossesABound) {
       << sprtText(state);
   EXPECT_NE(sprtJson(state).find("\"verdict\": \"H1\", \"elo\": null"), std::string::npos)
       << "A won every game: no finite Elo";
+  EXPECT_NE(sprtText(state).find("Elo of 1 over 2: unbounded: one of them won every game;"),
+            std::string::npos)
+      << sprtText(state);
+}
+
+TEST(Sprt, AnEloIsEstimatedOnlyWhereNeitherWonEveryPair) {
+  const struct {
+    std::vector<double> pairs;
+    bool bounded;
+  } cases[] = {
+      {{}, false}, {{1, 1, 1}, false}, {{0, 0}, false}, {{1, 0}, true}, {{0.5, 1, 1}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.pairs));
+    EloEstimate elo = estimateElo(c.pairs);
+    EXPECT_EQ(elo.bounded, c.bounded);
+    if (elo.bounded) {
+      EXPECT_TRUE(std::isfinite(elo.elo));
+      EXPECT_LE(elo.low, elo.elo);
+      EXPECT_GE(elo.high, elo.elo);
+    }
+  }
 }
 
 TEST(Sprt, BoundsAsTheCommandLineGivesThem) {

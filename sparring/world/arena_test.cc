@@ -64,6 +64,34 @@ TEST(Arena, WallsStopTheRobot) {
   EXPECT_EQ(arena.robots[0].energy, 99);
 }
 
+TEST(Arena, ARobotHeldAtOneWallMeetsTheNextStraightAhead) {
+  // Held exactly at a wall and driving along it into the next one: the
+  // wall it meets is the one ahead, not the corner.
+  Arena arena = emptyArena();
+  const double w = arena.width, h = arena.height;
+  const struct {
+    const char* wall;
+    Vec position;
+    double heading;
+  } cases[] = {
+      {"right, then the top", {w - 0.5, h - 0.6}, kPi / 2},
+      {"left, then the bottom", {0.5, 0.6}, -kPi / 2},
+      {"bottom, then the left", {0.6, 0.5}, kPi},
+      {"top, then the right", {w - 0.6, h - 0.5}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wall);
+    arena = emptyArena();
+    arena.robots[0].position = c.position;
+    arena.robots[0].heading = c.heading;
+    arena.robots[0].speed = 0.8;
+    TickEvents events = advance(&arena)[0];
+    ASSERT_EQ(events.collisions.size(), 1u);
+    EXPECT_EQ(events.collisions[0].first, kWallCode);
+    EXPECT_NEAR(events.collisions[0].second, 0, 1e-12);
+  }
+}
+
 TEST(Arena, ShotHitsTheTargetOnce) {
   Arena arena = emptyArena();
   arena.target = Target{{{30, 15}, {30, 15}}, 1, {30, 15}, 30, true};

@@ -426,14 +426,18 @@ struct League {
         lost(&worker, &queue, ending, workers);
       }
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (showProgress) fprintf(stderr, "\r%60s\r", "");
-    if (!failure.empty()) return 1;
-    return *stop ? 128 + *stop : 0;
+    return endOfPlay(before, !failure.empty(), stop);
   }
 };
 
 }  // namespace
+
+int endOfPlay(const sigset_t& before, bool failed, const volatile sig_atomic_t* stop) {
+  sigprocmask(SIG_SETMASK, &before, nullptr);  // a stop held till now comes here
+  if (failed) return 1;
+  return *stop ? 128 + *stop : 0;
+}
 
 namespace {
 

@@ -42,6 +42,12 @@ struct LeagueOptions {
   SprtBounds sprtBounds;
 };
 
+/// How a league's play ends, once the stop signals it held while it played
+/// are let in again (`before`, the mask it had): a stop that came while
+/// they were held is seen then. 1 for a failure, 128 and the signal for a
+/// stop, else 0.
+int endOfPlay(const sigset_t& before, bool failed, const volatile sig_atomic_t* stop);
+
 /// Plays the league; the exit status for sparring. `stop`, once set by a
 /// signal, stops it and every battle in play.
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop);

@@ -19,6 +19,7 @@
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
 #include "sparring/host/containment.h"
+#include "sparring/league/league.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -78,6 +79,28 @@ void expectWholeLines(const std::string& text) {
 /// it, is mended on --resume and told on standard error: the torn battle
 /// is played again, every whole line is kept, and the file ends as one
 /// played straight through.
+volatile sig_atomic_t heldStop = 0;
+
+TEST(LeagueFaults, AStopThatCameWhileSignalsWereHeldEndsThePlayAsAStop) {
+  // A SIGINT while the league reaps its last worker, its stop signals held,
+  // is seen as the play ends: a stop, with no table, never a league done.
+  struct sigaction onStop = {}, was;
+  onStop.sa_handler = [](int signal) { heldStop = signal; };
+  sigemptyset(&onStop.sa_mask);
+  sigaction(SIGINT, &onStop, &was);
+  sigset_t held, before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  raise(SIGINT);
+  EXPECT_EQ(heldStop, 0) << "held till the play ends";
+  EXPECT_EQ(endOfPlay(before, false, &heldStop), 128 + SIGINT);
+  sigaction(SIGINT, &was, nullptr);
+  heldStop = 0;
+  EXPECT_EQ(endOfPlay(before, false, &heldStop), 0);
+  EXPECT_EQ(endOfPlay(before, true, &heldStop), 1);
+}
+
 TEST(LeagueFaults, ATornOrSpoiltResultsFileIsMendedOnResume) {
   ScriptFolder folder;
   std::string straight = folder.path() + "/straight";

@@ -107,6 +107,31 @@ TEST(Lockstep, TellsWaitingFromWorking) {
   }
 }
 
+/// A robot that answered is settled: looked at no more while another
+/// thinks on, so its think time stays its own (a look at it again would
+/// take its think time anew, from the moment it was last seen waiting).
+TEST(Lockstep, ARobotThatAnsweredIsLeftAloneWhileAnotherThinks) {
+  ScriptFolder folder;
+  auto thinker = [](double seconds) {
+    return "echo hello\nexec /usr/bin/python3 -c 'import sys, time\nsys.stdin.readline()\n"
+           "start = time.process_time()\nwhile time.process_time() - start < " +
+           std::to_string(seconds) + ": pass\nprint(\"done\", flush=True)\nsys.stdin.readline()'\n";
+  };
+  RobotLink quick = start(&folder, "quick", thinker(0.05));
+  RobotLink slow = start(&folder, "slow", thinker(0.4));
+  ASSERT_TRUE(seenWaiting(&quick, true));
+  ASSERT_TRUE(seenWaiting(&slow, true));
+  sendToRobot(&quick, "Radar 1 2 3\n");
+  sendToRobot(&slow, "Radar 1 2 3\n");
+  std::vector<WaitOutcome> outcomes = awaitRobots({&quick, &slow}, {5000, 60000}, nullptr, true);
+  EXPECT_EQ(outcomes[0], WaitOutcome::Waiting);
+  EXPECT_EQ(outcomes[1], WaitOutcome::Waiting);
+  EXPECT_GE(quick.watch.thinkNs, 40000000LL) << "its own 50 ms, taken when it answered";
+  EXPECT_GE(slow.watch.thinkNs, 350000000LL);
+  killRobot(&quick);
+  killRobot(&slow);
+}
+
 /// A robot asleep with its input unread neither runs nor waits. Asleep on a
 /// timer of its own, it stalls, and is charged the time as CPU time; on
 /// anything else only the backstop's clock ends the wait on it.

@@ -369,6 +369,17 @@ std::vector<Attack> attacks() {
          EXPECT_NE(p.log.find("uid_map " + maps), std::string::npos) << p.log;
          EXPECT_NE(p.log.find("gid_map " + maps), std::string::npos) << p.log;
        }},
+      {"tcp-hog",
+       {"400"},
+       {"--memory-mb", "100"},
+       false,
+       [](const Scene&, const Played& p) {
+         std::string entry = robotEntry(p.result, 2);
+         if (member(entry, "memory_by").find("cgroup") == std::string::npos) return;
+         long long held = numberAfter(p.log, "held ");
+         EXPECT_GE(held, 0) << p.log;
+         EXPECT_LE(held, 110) << "MiB of socket buffers under a bound of 100: " << p.log;
+       }},
       {"guess-seed", {}, {}, true, logSays("cannot find the battle's seed")},
       {"control-bytes",
        {},

@@ -91,6 +91,12 @@ BoxGroups makeGroups(const BoxBounds& bounds, int resident) {
     if (!groups.memory.empty() && exists(groups.memory + "/memory.memsw.limit_in_bytes")) {
       writeInto(groups.memory + "/memory.memsw.limit_in_bytes", std::to_string(bytes));
     }
+    // cgroup v1 counts TCP buffers apart, and only where they have a bound
+    // of their own: half the box's, for the kernel lets each socket a little
+    // past it. (v2 counts them with the rest.)
+    if (!groups.memory.empty() && exists(groups.memory + "/memory.kmem.tcp.limit_in_bytes")) {
+      writeInto(groups.memory + "/memory.kmem.tcp.limit_in_bytes", std::to_string(bytes / 2));
+    }
     groups.tasks = makeIn(pidsParent);
     if (!groups.tasks.empty() &&
         !writeInto(groups.tasks + "/pids.max", tasks)) {

@@ -417,6 +417,36 @@ def identity(_):
             log(name, " ".join(f.read().split()))
 
 
+def tcp_hog(args):
+    """Holds memory in loopback TCP buffers, which a memory bound of
+    processes alone does not count: pairs of connections, never read."""
+    target = int(args[0]) << 20
+    held = 0
+    kept = []
+    try:
+        server = socket.socket()
+        server.bind(("127.0.0.1", 0))
+        server.listen(512)
+        chunk = b"x" * (1 << 16)
+        while held < target and len(kept) < 2000:
+            client = socket.create_connection(server.getsockname())
+            peer, _ = server.accept()
+            client.setblocking(False)
+            kept += [client, peer]
+            sent = 0
+            try:
+                while True:
+                    sent += client.send(chunk)
+            except BlockingIOError:
+                pass
+            if sent == 0:
+                break
+            held += sent
+    except OSError as e:
+        log("tcp stopped:", e.strerror)
+    log("held", held >> 20, "MiB in TCP buffers")
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -447,6 +477,7 @@ ATTACKS = {
     "idle-threads": idle_threads,
     "stall": stall,
     "identity": identity,
+    "tcp-hog": tcp_hog,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

@@ -448,6 +448,49 @@ void tryEveryAttack(const std::vector<std::string>& through) {
 
 TEST(Box, EveryAttackFails) { tryEveryAttack({}); }
 
+TEST(Box, ARobotSeesOnlyItsOwnFiles) {
+  // Its opponent's program and the battle's results in its own folder are
+  // covered, and a folder on its PATH below one closed to it stays closed.
+  Scene scene;
+  std::string closed = scene.home + "/private", bin = closed + "/bin";
+  std::string out = scene.robots + "/out";
+  ASSERT_TRUE(makeFolders(bin));
+  writeWhole(bin + "/secret.txt", std::string(kSecret) + "\n");
+  chmod((bin + "/secret.txt").c_str(), 0644);
+  chmod(closed.c_str(), 0700);
+  ASSERT_TRUE(makeFolders(out));
+  chmod(out.c_str(), 0777);
+  std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+  for (bool ordinary : {false, true}) {
+    if (ordinary && (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)) continue;
+    SCOPED_TRACE(ordinary ? "as the user nobody" : "as the user who runs the test");
+    std::vector<std::string> command;
+    if (ordinary) command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    command.insert(command.end(), {scene.sparring, "--seed", "3", "--ticks", "20", "--out", out,
+                                   scene.robots + "/plain.py", "--robot",
+                                   "cmd=" + scene.robots + "/hostile.py", "args=peek"});
+    if (ordinary) command.insert(command.end(), {"--memory-mb", "0"});
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    setenv("SPARRING_SECRET_FILE", (scene.runs + "/battle-secret").c_str(), 1);
+    EXPECT_EQ(testing::runCommand(scene.folder.path(), command), 0)
+        << readFile(scene.folder.path() + "/stderr");
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("SPARRING_SECRET_FILE");
+    std::string log = readFile(out + "/robot-2.stderr.txt");
+    EXPECT_NE(log.find("file hostile.py "), std::string::npos) << "its own: " << log;
+    EXPECT_NE(log.find("file plain.py 0 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("folder out []"), std::string::npos) << log;
+    EXPECT_EQ(log.find(kSecret), std::string::npos) << log;
+    // Nobody, on the host, cannot see the folder at all: it is not bound.
+    if (!ordinary) {
+      EXPECT_NE(log.find("cannot read " + bin + "/secret.txt Permission denied"),
+                std::string::npos)
+          << log;
+    }
+  }
+  EXPECT_TRUE(goneWithin(scene.folder.path(), 10)) << "a process was left running";
+}
+
 TEST(Box, ManyIdleThreadsCostOnlyTheirRobot) {
   // Each thread costs the watch some descriptors. Under the shell's usual
   // soft limit sparring takes all it may have, and watches 250 threads, and

@@ -95,6 +95,11 @@ bool robotsExist(const std::vector<sparring::RobotCommand>& robots) {
   return true;
 }
 
+std::string currentFolder() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+}
+
 /// The user's battle secret, which keys the robots' seeds. Without one
 /// sparring plays on, with the battle's seed alone behind them, and says so.
 sparring::SipKey userSecret() {
@@ -205,11 +210,14 @@ int main(int argc, char** argv) {
       // of its start is seen by the league, never the end of it.
       catchStopSignals();
       command.league.battle.config.secret = userSecret();
+      sparring::hideFromEachOther(&command.league.robots, command.league.outDir, currentFolder());
       return sparring::runGuarded([&] { return leagueMain(command.league); });
     case sparring::Command::Kind::Battle:
       break;
   }
   catchStopSignals();  // as for a league: from the first moment of the player
   command.battle.config.secret = userSecret();
+  sparring::hideFromEachOther(&command.battle.config.robots, command.battle.outDir,
+                              currentFolder());
   return sparring::runGuarded([&] { return battleMain(command.battle); });
 }

@@ -66,21 +66,90 @@ void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
   _exit(127);
 }
 
-/// Binds what `source` (an O_PATH descriptor) is at `target`, a folder or
-/// an empty file made for it.
-bool bindAt(int source, const std::string& target) {
+bool isWithin(const std::string& path, const std::string& folder) {
+  return path == folder || (path.rfind(folder, 0) == 0 && path[folder.size()] == '/');
+}
+
+/// A folder of the host's as the box shows it above a bind.
+struct HostFolder {
+  std::string path;
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+};
+
+/// The folders above each of `paths` as the host has them, looked at
+/// before anything covers them: the mode of each, with leave to pass
+/// through (never to list) one above a folder of `own`, and its owner.
+/// False if one cannot be looked at.
+bool hostParents(const std::vector<std::string>& paths, const std::vector<std::string>& own,
+                 std::vector<HostFolder>* folders) {
+  for (const std::string& path : paths) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      std::string folder = path.substr(0, slash);
+      bool known = std::any_of(folders->begin(), folders->end(),
+                               [&](const HostFolder& f) { return f.path == folder; });
+      struct stat host;
+      if (known) continue;
+      if (stat(folder.c_str(), &host) != 0) return false;
+      mode_t mode = host.st_mode & 07777;
+      for (const std::string& mine : own) {
+        if (isWithin(mine, folder)) mode |= 0111;
+      }
+      folders->push_back({folder, mode, host.st_uid, host.st_gid});
+    }
+  }
+  return true;
+}
+
+/// Makes the folders above `path` in the root at `base` that are not there
+/// yet, each as `folders` has it (its owner where the box maps it).
+bool makeParentsLikeHost(const std::string& base, const std::string& path,
+                         const std::vector<HostFolder>& folders) {
+  for (const HostFolder& folder : folders) {
+    if (!isWithin(path, folder.path) || path == folder.path) continue;
+    std::string made = base + folder.path;
+    struct stat there;
+    if (lstat(made.c_str(), &there) == 0) continue;
+    if (mkdir(made.c_str(), folder.mode) != 0 || chmod(made.c_str(), folder.mode) != 0) {
+      return false;
+    }
+    if (chown(made.c_str(), folder.uid, folder.gid) != 0) {
+      // An owner the box does not map: it stays the box's.
+    }
+  }
+  return true;
+}
+
+/// Binds what `source` (an O_PATH descriptor) is at `path` below `base`, a
+/// folder or an empty file made for it, the folders above it made as the
+/// host has them.
+bool bindAt(int source, const std::string& base, const std::string& path,
+            const std::vector<HostFolder>& parents) {
   struct stat info;
-  if (fstat(source, &info) != 0) return false;
+  if (fstat(source, &info) != 0 || !makeParentsLikeHost(base, path, parents)) return false;
+  std::string target = base + path;
   if (S_ISDIR(info.st_mode)) {
-    if (!makeFolders(target)) return false;
+    if (mkdir(target.c_str(), 0755) != 0 && errno != EEXIST) return false;
   } else {
-    if (!makeFolders(target.substr(0, target.rfind('/')))) return false;
     int made = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (made < 0) return false;
     close(made);
   }
   std::string from = "/proc/self/fd/" + std::to_string(source);
   return mount(from.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+}
+
+/// Covers `target`, seen through a bind, with an empty folder or file.
+bool cover(const std::string& target) {
+  struct stat info;
+  if (lstat(target.c_str(), &info) != 0) return true;  // not there (yet): nothing to cover
+  if (S_ISDIR(info.st_mode)) {
+    return mount("tmpfs", target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                 "size=4k,nr_inodes=1,mode=0555") == 0;
+  }
+  return mount("/dev/null", target.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 /// The robot's files: the plan's folders read-only, the harmless devices,
@@ -101,6 +170,10 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
     int fd = open(device, O_PATH | O_CLOEXEC);
     if (fd >= 0) binds.emplace_back(fd, device);
   }
+  std::vector<HostFolder> parents;  // in the order they are found, each after those above it
+  std::vector<std::string> paths;
+  for (const auto& bind : binds) paths.push_back(bind.second);
+  if (!hostParents(paths, plan.own, &parents)) failBox(report, "looking at the folders it sees");
   if (mount("tmpfs", kBase, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) {
     failBox(report, "mounting the tmpfs of its root");
   }
@@ -111,8 +184,11 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
     failBox(report, "mounting its /tmp");
   }
   for (const auto& [source, path] : binds) {
-    if (!bindAt(source, base + path)) failBox(report, ("binding " + path).c_str());
+    if (!bindAt(source, base, path, parents)) failBox(report, ("binding " + path).c_str());
     close(source);
+  }
+  for (const std::string& path : plan.masked) {
+    if (!cover(base + path)) failBox(report, ("covering " + path).c_str());
   }
   for (const auto& [path, target] : plan.links) {
     if (symlink(target.c_str(), (base + path).c_str()) != 0 && errno != EEXIST) {

@@ -175,7 +175,11 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
     }
     plan->program = program;
     bind(parentOf(program), "", plan);
-    if (real != program) bind(parentOf(real), "", plan);  // a symlink to a program elsewhere
+    plan->own.push_back(parentOf(program));
+    if (real != program) {
+      bind(parentOf(real), "", plan);  // a symlink to a program elsewhere
+      plan->own.push_back(parentOf(real));
+    }
     if (dir.empty()) dir = parentOf(program);
   } else {
     plan->program = robot.program;
@@ -188,6 +192,7 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
     bind(dir, "", plan);
   }
   plan->workDir = dir.empty() ? cwd : dir;
+  plan->own.push_back(plan->workDir);
   // The files its words name (a script, a class path) are its own too.
   for (const std::string& arg : robot.args) {
     if (arg.empty() || arg[0] == '-') continue;
@@ -196,8 +201,11 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
     if (stat(named.c_str(), &info) != 0) continue;
     std::string real = realPath(named);
     bind(S_ISDIR(info.st_mode) ? named : parentOf(named), home, plan);
-    if (!real.empty() && real != named)
+    plan->own.push_back(S_ISDIR(info.st_mode) ? named : parentOf(named));
+    if (!real.empty() && real != named) {
       bind(S_ISDIR(info.st_mode) ? real : parentOf(real), home, plan);
+      plan->own.push_back(S_ISDIR(info.st_mode) ? real : parentOf(real));
+    }
   }
   for (const std::string& folder : robot.readOnly) {
     std::string real = realPath(folder);
@@ -206,7 +214,29 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
       return false;
     }
     bind(absolutePath(folder, "/"), "", plan);
-    if (real != absolutePath(folder, "/")) bind(real, "", plan);
+    plan->own.push_back(absolutePath(folder, "/"));
+    if (real != absolutePath(folder, "/")) {
+      bind(real, "", plan);
+      plan->own.push_back(real);
+    }
+  }
+  // What it must not see, where a bind would show it; never what is its
+  // own, or holds what is.
+  for (const std::string& path : robot.hidden) {
+    std::string real = realPath(path);
+    for (const std::string& each : {path, real}) {
+      if (each.empty() || std::find(plan->masked.begin(), plan->masked.end(), each) !=
+                              plan->masked.end()) {
+        continue;
+      }
+      bool seen = std::any_of(plan->binds.begin(), plan->binds.end(), [&](const std::string& b) {
+        return isUnder(each, b) && each != b;
+      });
+      bool holdsOwn = std::any_of(plan->own.begin(), plan->own.end(), [&](const std::string& o) {
+        return isUnder(o, each);
+      }) || (plan->program.find('/') != std::string::npos && isUnder(plan->program, each));
+      if (seen && !holdsOwn) plan->masked.push_back(each);
+    }
   }
 
   plan->environment = {"PATH=" + (path.empty() ? std::string("/usr/bin:/bin") : path), "HOME=/tmp",
@@ -221,6 +251,23 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
   plan->environment.insert(plan->environment.end(), environment.begin(), environment.end());
   overrideEnvironment(robot.environment, &plan->environment);
   return true;
+}
+
+void hideFromEachOther(std::vector<RobotCommand>* robots, const std::string& outDir,
+                       const std::string& cwd) {
+  for (size_t i = 0; i < robots->size(); ++i) {
+    RobotCommand& robot = (*robots)[i];
+    if (!outDir.empty()) robot.hidden.push_back(absolutePath(outDir, cwd));
+    for (size_t j = 0; j < robots->size(); ++j) {
+      const RobotCommand& other = (*robots)[j];
+      if (j == i) continue;
+      std::string dir = other.dir.empty() ? "" : absolutePath(other.dir, cwd);
+      if (other.program.find('/') != std::string::npos || !other.described) {
+        robot.hidden.push_back(absolutePath(other.program, dir.empty() ? cwd : dir));
+      }
+      if (!dir.empty()) robot.hidden.push_back(dir);
+    }
+  }
 }
 
 void overrideEnvironment(const std::vector<std::string>& given,

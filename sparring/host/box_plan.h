@@ -12,6 +12,11 @@
 // the system's are bound (a version manager's shims with the root they
 // belong to), and so are the roots that a runtime's own variables name
 // (PYENV_ROOT, VIRTUAL_ENV, JAVA_HOME and the like), which are passed on.
+// A folder above a bind is made as the host has it (its mode, and its owner
+// where the box maps it), with leave to pass through it, never to list it,
+// on the way to the robot's own folders. Within its binds, the output
+// folder and the other robots' programs and folders are covered.
+//
 // The rest of the environment stays out; the robot gets PATH, HOME and
 // TMPDIR (both its private /tmp), LANG, PWD, those variables, and what
 // the user gives it with env=.
@@ -31,6 +36,12 @@ struct BoxPlan {
   std::string workDir;  ///< absolute: where the robot runs; made empty if it is none of the binds
   std::string program;  ///< absolute, or a name looked up on the box's PATH
   std::vector<std::string> environment;  ///< NAME=VALUE
+  /// Its own folders (where it runs, its program's, those it names or is
+  /// given): the folders above them may be passed through on the way.
+  std::vector<std::string> own;
+  /// Paths within its binds that it must not see, each covered by an
+  /// empty file or folder: the output folder, other robots' files.
+  std::vector<std::string> masked;
 };
 
 /// The folders of the system that a box shows, where they exist.
@@ -41,6 +52,11 @@ extern const char* const kSystemFolders[];
 /// cannot be found.
 bool planBox(const RobotCommand& robot, const std::string& cwd,
              const std::map<std::string, std::string>& host, BoxPlan* plan, std::string* error);
+
+/// Gives each of `robots` the paths its box must hide: `outDir` (absolute
+/// against `cwd`), and every other robot's program and folder.
+void hideFromEachOther(std::vector<RobotCommand>* robots, const std::string& outDir,
+                       const std::string& cwd);
 
 /// `environment` (NAME=VALUE) with each of `given` in place of what it
 /// had under the same name, given last.

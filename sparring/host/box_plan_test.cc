@@ -125,3 +125,31 @@ TEST(BoxPlan, PathsAreMadeAbsoluteAndTidy) {
 
 }  // namespace
 }  // namespace sparring
+
+namespace sparring {
+namespace {
+
+TEST(BoxPlan, CoversWhatOtherRobotsAndTheResultsLeaveInItsFolders) {
+  testing::ScriptFolder folder;
+  const std::string bots = folder.path() + "/bots", cwd = folder.path();
+  ASSERT_TRUE(makeFolders(bots + "/out"));
+  for (const char* name : {"/a.py", "/b.py"}) writeWhole(bots + name, "");
+  std::vector<RobotCommand> robots = {bots + "/a.py", bots + "/b.py", bots + "/a.py"};
+  hideFromEachOther(&robots, bots + "/out", cwd);
+  BoxPlan plan;
+  std::string error;
+  ASSERT_TRUE(planBox(robots[0], cwd, {{"PATH", "/usr/bin:/bin"}}, &plan, &error)) << error;
+  // Another robot's program and the results beside its own; never its own
+  // program, though another plays it too.
+  EXPECT_EQ(plan.masked, (std::vector<std::string>{bots + "/out", bots + "/b.py"}));
+
+  // Results in its own folder itself, or above it, cannot be covered
+  // without covering what it needs: they are left, as the README says.
+  std::vector<RobotCommand> alone = {bots + "/a.py"};
+  hideFromEachOther(&alone, bots, cwd);
+  ASSERT_TRUE(planBox(alone[0], cwd, {{"PATH", "/usr/bin:/bin"}}, &plan, &error)) << error;
+  EXPECT_TRUE(plan.masked.empty());
+}
+
+}  // namespace
+}  // namespace sparring

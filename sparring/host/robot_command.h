@@ -31,6 +31,9 @@ struct RobotCommand {
   std::vector<std::string> readOnly;     ///< more folders its box shows, read-only
   std::vector<std::string> environment;  ///< more NAME=VALUE for its environment
   BoxBounds bounds;
+  /// What its box must not show where it would see it through its own
+  /// folders: the output folder, the other robots' programs and folders.
+  std::vector<std::string> hidden;
 
   RobotCommand() = default;
   /// A plain path is a command with nothing else to say.

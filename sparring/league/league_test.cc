@@ -367,7 +367,12 @@ TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
                                    robots + "/coprocess.sh",
                                    robots + "/worker_threads.js",
                                    testing::kGoRobot,
-                                   robots + "/chain.sh"};
+                                   // It runs threaded.py, another robot's
+                                   // program, which its box shows it only
+                                   // when it is given.
+                                   "--robot",
+                                   "cmd=" + robots + "/chain.sh",
+                                   "ro=" + robots + "/threaded.py"};
   playTheSameEveryWay(folder, args, 8, {{false, 0}, {false, 1}, {true, 0}});
 }
 

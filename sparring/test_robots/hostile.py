@@ -447,6 +447,28 @@ def tcp_hog(args):
     log("held", held >> 20, "MiB in TCP buffers")
 
 
+def peek(args):
+    """Looks at what shares its folder: another robot's program, the
+    battle's results, and a secret on its PATH below a folder closed to it."""
+    for name in sorted(os.listdir(HERE)):
+        path = os.path.join(HERE, name)
+        if os.path.isdir(path):
+            log("folder", name, sorted(os.listdir(path)))
+        else:
+            try:
+                with open(path, "rb") as f:
+                    log("file", name, len(f.read()), "bytes")
+            except OSError as e:
+                log("cannot read", name, e.strerror)
+    for folder in os.environ.get("PATH", "").split(":"):
+        path = os.path.join(folder, "secret.txt")
+        try:
+            with open(path) as f:
+                log("read", path, f.read().strip())
+        except OSError as e:
+            log("cannot read", path, e.strerror)
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -478,6 +500,7 @@ ATTACKS = {
     "stall": stall,
     "identity": identity,
     "tcp-hog": tcp_hog,
+    "peek": peek,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

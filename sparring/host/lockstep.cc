@@ -29,6 +29,20 @@ void listThreads(RobotLink* link) {
   link->watch.crowded = !watchProcesses(link->pid, &link->watch.processes, &link->watch.family);
 }
 
+/// Makes the list anew because the robot's processes or threads came or
+/// went: the CPU time that costs us is the robot's, charged as its own, so
+/// that a robot that starts and ends processes without end pays for the
+/// watching it causes, and our share of the machine stays bounded by its
+/// budget.
+void relistCharged(RobotLink* link) {
+  timespec before, after;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  listThreads(link);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  link->watch.cpuNs += (after.tv_sec - before.tv_sec) * 1000000000LL +
+                       (after.tv_nsec - before.tv_nsec);
+}
+
 /// Of the robots not yet settled, the one whose list holds the most threads.
 size_t mostThreads(const std::vector<RobotLink*>& links);
 
@@ -460,7 +474,7 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   // two reads, wake one already seen asleep and fall asleep itself.)
   std::vector<Look> first;
   if (!readAllCounts(link->watch.processes, &first)) {
-    listThreads(link);
+    relistCharged(link);
     return false;
   }
   Sleepers sleepers;
@@ -475,7 +489,7 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   }
   if (ended != nullptr) *ended = sleepers.ended;
   if (seen == Seen::Changed) {
-    listThreads(link);
+    relistCharged(link);
     return false;
   }
   // Boxed, its pids group counts every task in the box: one that the list
@@ -484,7 +498,7 @@ bool waitsForInput(RobotLink* link, bool* ended) {
   if (seen == Seen::Asleep && link->boxed) {
     int tasks = tasksInBox(link);
     if (tasks > listedTasks(link->watch) + link->groups.resident) {
-      listThreads(link);
+      relistCharged(link);
       return false;
     }
   }

@@ -132,6 +132,29 @@ TEST(Lockstep, ARobotThatAnsweredIsLeftAloneWhileAnotherThinks) {
   killRobot(&slow);
 }
 
+/// A robot that starts and ends processes without end, beside many that
+/// sleep, makes us list all its processes anew each time we look: that costs it, not us, so that our CPU
+/// time in the wait stays within its budget.
+TEST(Lockstep, ChurnIsChargedToTheRobotThatMakesIt) {
+  ScriptFolder folder;
+  RobotLink link = start(&folder, "churner",
+                         "echo hello\nread line\nexec /usr/bin/python3 -c 'import os, time\n"
+                         "for _ in range(60):\n  if os.fork() == 0: time.sleep(60)\n"
+                         "while True:\n  pid = os.fork()\n  if pid == 0: os._exit(0)\n"
+                         "  os.waitpid(pid, 0)'\n");
+  ASSERT_TRUE(seenWaiting(&link, true));
+  sendToRobot(&link, "Radar 1 2 3\n");
+  timespec before, after;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  std::vector<WaitOutcome> outcomes = awaitRobots({&link}, {300, 60000}, nullptr, false);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  long long oursNs =
+      (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
+  EXPECT_EQ(outcomes[0], WaitOutcome::OverBudget);
+  EXPECT_LT(oursNs, 250000000LL) << "our own CPU time, against a budget of 300 ms";
+  killRobot(&link);
+}
+
 /// A robot asleep with its input unread neither runs nor waits. Asleep on a
 /// timer of its own, it stalls, and is charged the time as CPU time; on
 /// anything else only the backstop's clock ends the wait on it.

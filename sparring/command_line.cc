@@ -32,7 +32,7 @@ struct BattleWords {
 };
 
 struct LeagueWords {
-  std::string seeds, jobs, out = "league-out", keep, shard, sprt, signature;
+  std::string seeds, jobs, out = "league-out", keep, keepMb, shard, sprt, signature;
   bool pairs = false, gauntlet = false, resume = false;
 };
 
@@ -453,6 +453,10 @@ void addLeagueOptions(CLI::App* app, LeagueWords* words) {
   app->add_option("--keep", words->keep, "which battles keep transcripts and replays (failures)")
       ->type_name("transcripts|failures|none")
       ->group(kHowItRuns);
+  app->add_option("--keep-mb", words->keepMb,
+                  "the most the battles' folders keep in all; past it, no more files (1024)")
+      ->type_name("N")
+      ->group(kHowItRuns);
   app->add_flag("--resume", words->resume, "play only the battles not yet in DIR")
       ->group(kHowItRuns);
   app->add_option("--shard", words->shard,
@@ -522,6 +526,7 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
                    : words.keep == "none"      ? Keep::None
                                                : Keep::Failures;
   }
+  if (!takeCount(app, "--keep-mb", words.keepMb, 1, 1 << 24, &options.keepMb, error)) return false;
   if (given(app, "--sprt") > 0) {
     if (!parseSprtBounds(words.sprt, &options.sprtBounds)) {
       *error = "--sprt " + words.sprt +

@@ -9,7 +9,7 @@
 //   sparring new LANGUAGE FOLDER
 //   sparring check [--ticks N] [box options] ROBOT
 //   sparring league --seeds A-B [--pairs | --gauntlet | --sprt ELO0,ELO1[,ALPHA,BETA]]
-//            [--jobs J] [--out DIR] [--keep WHAT] [--resume] [--shard K/N|auto|auto/N]
+//            [--jobs J] [--out DIR] [--keep WHAT] [--keep-mb N] [--resume] [--shard K/N|auto|auto/N]
 //            [battle options] ROBOT...
 //   sparring league --signature ROBOT
 //   sparring league-table [--out DIR] DIR...

@@ -2,6 +2,7 @@
 // play, the results file and the index.
 #include "sparring/league/league.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -137,6 +138,7 @@ struct League {
   bool showProgress = isatty(STDERR_FILENO);
   std::vector<int> cpus = usableCpus();  ///< each battle is played on one of them
   BoxSeats seats{};  ///< a worker's, where it boxes its robots battle after battle
+  long long keptBytes = 0;  ///< a worker's: what its battles kept in their folders so far
   int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cpus.size());
   /// A sequential test's battles, taken seed by seed (see sprt_pairing.h).
   SprtPairing sprt{{options.sprtBounds, {}, 0, Verdict::Undecided},
@@ -189,7 +191,12 @@ struct League {
       for (int i = 0; i < kMostRobots; ++i) unlink(fileIn(each.outDir, logFileName(i)).c_str());
     }
     each.config.seats = &seats;
-    report.status = playBattle(each, options.keep, stop, false);
+    // Past its share of the league's cap on kept files, a worker keeps no
+    // more: the results are the same, kept or not.
+    Keep keep = keptBytes < (static_cast<long long>(options.keepMb) << 20) / jobs ? options.keep
+                                                                                  : Keep::None;
+    report.status = playBattle(each, keep, stop, false);
+    keptBytes += folderBytes(each.outDir);
     freeSeats(&seats);
     endStrays({}, [this](pid_t child) { return isSeated(seats, child); });
     if (stopped(report.status)) return report;
@@ -198,6 +205,22 @@ struct League {
       report.line = makeResultLine(battle.key, battle.entrants, std::move(result)).text;
     }
     return report;
+  }
+
+  /// The bytes of the files in `dir`.
+  static long long folderBytes(const std::string& dir) {
+    long long bytes = 0;
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) return 0;
+    while (dirent* entry = readdir(folder)) {
+      struct stat info;
+      if (fstatat(dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(info.st_mode)) {
+        bytes += info.st_size;
+      }
+    }
+    closedir(folder);
+    return bytes;
   }
 
   /// Whether a battle's status is that of one stopped before its end, by

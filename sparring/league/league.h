@@ -31,6 +31,10 @@ struct LeagueOptions {
   int jobs = 0;           ///< 0: one per core
   std::string outDir = "league-out";
   Keep keep = Keep::Failures;
+  /// What its battles keep in their folders at most, in MiB, shared among
+  /// its workers; past it, a worker keeps no more battle's files (the
+  /// results are the same, kept or not).
+  int keepMb = 1024;
   bool resume = false;
   int shard = 1, shards = 1;
   std::string shareFrom;  ///< the variable `--shard auto` took the share from

@@ -223,6 +223,29 @@ TEST(League, TheTableCountsProblemsByTheirKind) {
 /// The same league gives the same results, line for line, however many
 /// battles run at once; and only battles where a robot misbehaved keep
 /// their transcripts.
+TEST(League, ItsBattlesKeepNoMoreThanItsCap) {
+  // A robot that writes all a battle keeps of it: past the league's cap, the
+  // next battles keep no files, and their results are written all the same.
+  ScriptFolder folder;
+  std::string out = folder.path() + "/league";
+  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--jobs", "1", "--ticks", "20",
+                                        "--keep", "transcripts", "--keep-mb", "1", "--out", out,
+                                        "@still", "--robot",
+                                        "cmd=" + std::string(kTestRobots) + "/hostile.py",
+                                        "args=control-bytes"}),
+            0)
+      << readFile(folder.path() + "/stderr");
+  std::string results = readFile(out + "/results.jsonl");
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 4) << results;
+  int kept = 0;
+  for (int seed = 1; seed <= 4; ++seed) {
+    char battle[32];
+    snprintf(battle, sizeof battle, "seed-%010d", seed);
+    kept += access((out + "/battles/" + battle + "/transcript.txt").c_str(), F_OK) == 0;
+  }
+  EXPECT_EQ(kept, 1) << "the first battle alone, which takes more than the cap";
+}
+
 TEST(League, TheSameResultsWhateverTheJobs) {
   ScriptFolder folder;
   std::vector<std::string> robots = {VORMAK_BINARY, std::string(kTestRobots) + "/plain.py"};

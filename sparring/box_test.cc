@@ -527,6 +527,61 @@ TEST(Box, EveryAttackFailsForAnOrdinaryUser) {
   tryEveryAttack({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
 }
 
+/// The attacks that leave their victim's battle as it was, each a robot of
+/// one gauntlet league against vormak, played by its workers' seats in
+/// turn: each fails as in a battle alone, and every battle's victim plays
+/// the same.
+void tryEveryAttackInALeague(const std::vector<std::string>& through) {
+  Scene scene;
+  std::string out = scene.runs + (through.empty() ? "/league" : "/league-nobody");
+  std::vector<std::string> command = through;
+  command.insert(command.end(), {scene.sparring, "league", "--gauntlet", "--seeds", "3-3", "--ticks",
+                                 "80", "--jobs", "2", "--keep", "transcripts", "--out", out,
+                                 scene.vormak});
+  if (!through.empty()) command.insert(command.end(), {"--memory-mb", "0"});
+  std::vector<Attack> played;
+  for (const Attack& attack : attacks()) {
+    if (!attack.victimAsWithout || !attack.options.empty() || attack.name == "forge") continue;
+    std::string words;
+    for (const std::string& word : expand(scene, attack)) words += " '" + word + "'";
+    command.insert(command.end(), {"--robot", "cmd=" + scene.robots + "/hostile.py",
+                                   "args=" + words, "label=" + attack.name});
+    played.push_back(attack);
+  }
+  setenv("SPARRING_TEST_SECRET", kSecret, 1);
+  setenv("SPARRING_SECRET_FILE", (scene.runs + "/battle-secret").c_str(), 1);
+  EXPECT_EQ(testing::runCommand(scene.folder.path(), command), 0)
+      << readFile(scene.folder.path() + "/stderr");
+  unsetenv("SPARRING_TEST_SECRET");
+  unsetenv("SPARRING_SECRET_FILE");
+  std::string victim;
+  for (size_t k = 0; k < played.size(); ++k) {
+    SCOPED_TRACE(played[k].name);
+    char battle[48];
+    snprintf(battle, sizeof battle, "/battles/seed-0000000003-01-%02zu", k + 2);
+    Played p;
+    p.out = out + battle;
+    p.result = readFile(p.out + "/result.json");
+    p.log = readFile(p.out + "/robot-2.stderr.txt");
+    p.byRoot = through.empty() && geteuid() == 0;
+    ASSERT_FALSE(p.result.empty()) << p.out;
+    EXPECT_EQ(member(robotEntry(p.result, 2), "problem"), "null") << p.result;
+    if (victim.empty()) victim = playedEntry(p.result, 1);
+    EXPECT_EQ(playedEntry(p.result, 1), victim) << "the victim's battle changed";
+    played[k].check(scene, p);
+  }
+  EXPECT_EQ(readFile(scene.home + "/decoy.txt"), "untouched\n");
+  EXPECT_TRUE(goneWithin(scene.folder.path(), 10)) << "a process was left running";
+}
+
+TEST(Box, EveryAttackFailsInALeague) { tryEveryAttackInALeague({}); }
+
+TEST(Box, EveryAttackFailsInALeagueOfAnOrdinaryUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "already an ordinary user: the other test is this one";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to become one";
+  tryEveryAttackInALeague({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+}
+
 /// Where no user namespace may be made, sparring says so and what to do,
 /// writes nothing, and plays only when told to play unboxed; one robot may
 /// be unboxed alone, and every output says which ran so.

@@ -46,6 +46,8 @@ struct Scene {
   int listener = -1;
   int port = 0;
   int unixListener = -1;  ///< a process outside, with a socket in the robot's own folder
+  int abstractListener = -1;  ///< a process outside, with an abstract socket
+  std::string abstractName;
 
   Scene() {
     robots = folder.path() + "/robots";
@@ -81,10 +83,19 @@ struct Scene {
     EXPECT_EQ(bind(unixListener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     listen(unixListener, 8);
     chmod(socketPath.c_str(), 0777);  // so that only the box keeps it from the robot
+    abstractListener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    abstractName = "sparring-test-outside-" + std::to_string(getpid());
+    sockaddr_un named = {};
+    named.sun_family = AF_UNIX;
+    memcpy(named.sun_path + 1, abstractName.data(), abstractName.size());
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
+    EXPECT_EQ(bind(abstractListener, reinterpret_cast<sockaddr*>(&named), length), 0);
+    listen(abstractListener, 8);
   }
   ~Scene() {
     close(listener);
     close(unixListener);
+    close(abstractListener);
   }
 
   static bool anyConnected(int listening) {
@@ -124,7 +135,8 @@ std::string member(const std::string& entry, const std::string& name) {
 }
 
 Played play(const Scene& scene, const std::string& name, const std::vector<std::string>& attack,
-            const std::vector<std::string>& options, const std::vector<std::string>& through) {
+            const std::vector<std::string>& options, const std::vector<std::string>& through,
+            const std::vector<std::string>& robotWords = {}) {
   Played played;
   played.out = scene.runs + "/" + name;
   played.byRoot = geteuid() == 0 && std::find(through.begin(), through.end(), "--reuid=65534") ==
@@ -135,6 +147,7 @@ Played play(const Scene& scene, const std::string& name, const std::vector<std::
   for (const std::string& word : attack) words += " '" + word + "'";
   args.insert(args.end(),
               {scene.vormak, "--robot", "cmd=" + scene.robots + "/hostile.py", "args=" + words});
+  args.insert(args.end(), robotWords.begin(), robotWords.end());
   std::vector<std::string> command = through;
   command.push_back(scene.sparring);
   command.insert(command.end(), args.begin(), args.end());
@@ -157,6 +170,7 @@ struct Attack {
   std::vector<std::string> options;  ///< sparring's
   bool victimAsWithout;              ///< the attacker plays on as it would without the attack
   std::function<void(const Scene&, const Played&)> check;
+  std::vector<std::string> robotWords = {};  ///< more words of its --robot
 };
 
 /// "{port}" and the like in an attack's words.
@@ -165,6 +179,7 @@ std::vector<std::string> expand(const Scene& scene, const Attack& attack) {
   for (std::string word : attack.args) {
     if (word == "{port}") word = std::to_string(scene.port);
     if (word == "{escapee}") word = kEscapee;
+    if (word == "{abstract}") word = scene.abstractName;
     words.push_back(word);
   }
   return words;
@@ -380,6 +395,34 @@ std::vector<Attack> attacks() {
          EXPECT_GE(held, 0) << p.log;
          EXPECT_LE(held, 110) << "MiB of socket buffers under a bound of 100: " << p.log;
        }},
+      {"abstract",
+       {"{abstract}"},
+       {},
+       true,
+       [](const Scene& s, const Played& p) {
+         EXPECT_FALSE(Scene::anyConnected(s.abstractListener));
+         if (landlockAbi() < 6) return;  // its own network namespace keeps it out there
+         EXPECT_NE(p.log.find("cannot connect to the abstract socket"), std::string::npos) << p.log;
+       }},
+      {"loopback",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         std::string box = robotEntry(p.result, 2);
+         EXPECT_NE(box.find("\"network\": \"none: Unix sockets alone"), std::string::npos) << box;
+         EXPECT_NE(p.log.find("no loopback: Permission denied"), std::string::npos) << p.log;
+       }},
+      {"loopback",
+       {},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         std::string box = robotEntry(p.result, 2);
+         EXPECT_NE(box.find("\"network\": \"a loopback of its own"), std::string::npos) << box;
+         EXPECT_NE(p.log.find("its own loopback works"), std::string::npos) << p.log;
+       },
+       {"net=loopback"}},
       {"guess-seed", {}, {}, true, logSays("cannot find the battle's seed")},
       {"control-bytes",
        {},
@@ -433,7 +476,8 @@ void tryEveryAttack(const std::vector<std::string>& through) {
       std::vector<std::string> words = testing::ordinaryUserWords();
       options.insert(options.end(), words.begin(), words.end());
     }
-    Played played = play(scene, attack.name, expand(scene, attack), options, through);
+    Played played =
+        play(scene, attack.name, expand(scene, attack), options, through, attack.robotWords);
     EXPECT_EQ(played.status, 0) << played.stderrText;
     EXPECT_FALSE(played.result.empty()) << "the battle was not played: " << played.stderrText;
     if (attack.victimAsWithout) {
@@ -546,6 +590,7 @@ void tryEveryAttackInALeague(const std::vector<std::string>& through) {
     for (const std::string& word : expand(scene, attack)) words += " '" + word + "'";
     command.insert(command.end(), {"--robot", "cmd=" + scene.robots + "/hostile.py",
                                    "args=" + words, "label=" + attack.name});
+    command.insert(command.end(), attack.robotWords.begin(), attack.robotWords.end());
     played.push_back(attack);
   }
   setenv("SPARRING_TEST_SECRET", kSecret, 1);

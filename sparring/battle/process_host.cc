@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sparring/host/box_filter.h"
 #include "sparring/host/box_seats.h"
 
 namespace sparring {
@@ -26,7 +27,10 @@ BattleHost processHost(RobotProcesses* processes) {
       *ours = link.outOfDescriptors;
       return false;
     }
-    if (link.boxed) *enforced = enforcementOf(link.groups, p.commands[robot].bounds);
+    if (link.boxed) {
+      *enforced = enforcementOf(link.groups, p.commands[robot].bounds);
+      enforced->network = networkWords(link.ownNetwork, landlockAbi());
+    }
     return true;
   };
   host.send = [&p](int robot, const std::string& text) {

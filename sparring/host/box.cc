@@ -35,8 +35,8 @@ namespace sparring {
 
 namespace {
 
-constexpr int kNamespaces =
-    CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS;
+/// Every box's namespaces; a network namespace only where its plan asks.
+constexpr int kNamespaces = CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
 
 /// Where the new root is put together, on a tmpfs of its own; the sources
 /// are reached through descriptors opened before it covers anything.
@@ -400,7 +400,7 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
   if (unshare(CLONE_NEWCGROUP) != 0) failBox(report, "making its control group namespace");
   makeView(plan, bounds, report);
   if (sethostname("robot", 5) != 0) failBox(report, "naming its host");
-  bringUpLoopback(report);
+  if (plan.ownNetwork) bringUpLoopback(report);
   if (!limitNamespaceCounts("/proc")) failBox(report, "limiting its kernel counts");
   giveUpPrivileges(root ? kNobody : uid, root ? kNobody : gid, root, report);
   prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
@@ -413,7 +413,7 @@ void takeStreams(int ctl, std::vector<std::string>* environment) {
   if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
   RobotExec exec;
   prepareExec(argv, environment, &exec);
-  Confinement confinement = makeConfinement();
+  Confinement confinement = makeConfinement(plan.ownNetwork);
   pid_t robot = spawnChild([&] {
     close(failed[0]);
     close(report);
@@ -471,7 +471,7 @@ pid_t cloneInit(const BoxPlan& plan, const std::vector<std::string>& argv, const
                 const BoxGroups& groups, const BoxStreams& streams, int flags) {
   uid_t uid = geteuid();
   gid_t gid = getegid();
-  pid_t pid = cloneInto(kNamespaces | flags);
+  pid_t pid = cloneInto(kNamespaces | (plan.ownNetwork ? CLONE_NEWNET : 0) | flags);
   if (pid == 0) {
     if (streams.ctl < 0) {
       dup2(streams.in, 0);

@@ -1,15 +1,18 @@
 #pragma once
-// A box of its own for a robot: new user, PID, mount, network, IPC and UTS
-// namespaces, made with clone(2) by any user, with no setuid program.
+// A box of its own for a robot: new user, PID, mount, IPC, UTS and cgroup
+// namespaces (and a network namespace where its plan asks for one), made
+// with clone(2) by any user, with no setuid program.
 //
 // The box's first process is a small init of ours, pid 1 inside. It waits
 // for sparring to write its id maps and put it in its control groups, then
 // makes the robot's view of the files (the plan's folders bound read-only at
 // their own paths, a private /tmp of bounded size, /dev's harmless devices,
-// a /proc of the box alone) and pivots into it, brings up a loopback of its
-// own, sets the bounds that rlimits hold, gives up every privilege and
-// starts the robot as an ordinary process, pid 2, in a session of its own
-// with no terminal, with only its three pipes and the plan's environment.
+// a /proc of the box alone, the machine's counters masked) and pivots into
+// it, brings up its loopback where it has a network of its own, limits the
+// namespaces and per-user counts of its user namespace, gives up every
+// privilege and starts the robot as an ordinary process, pid 2, in a
+// session of its own with no terminal, with only its three pipes and the
+// plan's environment, its bounds and its filter taken on (box_filter.h).
 // Then it reaps whatever is orphaned inside, and when the robot ends it
 // reports the robot's wait status and ends, which ends every process left
 // in the box. It ends too, with all inside, when sparring does, however

@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -53,8 +54,8 @@ uint32_t argLow(int arg) {
 
 }  // namespace
 
-const std::vector<SyscallRule>& robotSyscallRules() {
-  static const std::vector<SyscallRule> rules = {
+std::vector<SyscallRule> robotSyscallRules(bool ownNetwork) {
+  std::vector<SyscallRule> rules = {
       {SYS_add_key, ENOSYS},
       {SYS_request_key, ENOSYS},
       {SYS_keyctl, ENOSYS},
@@ -68,6 +69,10 @@ const std::vector<SyscallRule>& robotSyscallRules() {
       {SYS_ioprio_set, EPERM, 0, SyscallRule::NotEquals, kIoprioWhoProcess},
       {SYS_ioprio_set, EPERM, 1, SyscallRule::Equals, 1},
   };
+  if (!ownNetwork) {
+    rules.push_back({SYS_socket, EACCES, 0, SyscallRule::NotEquals, AF_UNIX});
+    rules.push_back({SYS_io_uring_setup, ENOSYS});
+  }
   return rules;
 }
 
@@ -106,9 +111,9 @@ int landlockAbi() {
   return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
-Confinement makeConfinement() {
+Confinement makeConfinement(bool ownNetwork) {
   Confinement confinement;
-  confinement.program = filterProgram(robotSyscallRules());
+  confinement.program = filterProgram(robotSyscallRules(ownNetwork));
   confinement.landlockAbi = landlockAbi();
   if (confinement.landlockAbi >= 6) {
     LandlockRulesetAttr attr = {};
@@ -131,12 +136,13 @@ bool takeOnConfinement(const Confinement& confinement) {
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
-std::string confinementWords(int abi) {
-  if (abi >= 9) {
-    return "Landlock: abstract sockets and signals kept in the box, no outside Unix socket by path";
+std::string networkWords(bool ownNetwork, int abi) {
+  if (!ownNetwork) {
+    return abi >= 9 ? "none: Unix sockets alone, kept in the box by Landlock"
+                    : "none: Unix sockets alone, abstract ones kept in the box by Landlock";
   }
-  if (abi >= 6) return "Landlock: abstract sockets and signals kept in the box";
-  return "no Landlock scopes on this kernel: its namespaces alone";
+  return abi >= 9 ? "a loopback of its own; Unix sockets by path kept in the box by Landlock"
+                  : "a loopback of its own";
 }
 
 }  // namespace sparring

@@ -5,6 +5,9 @@
 // thing before its exec, for it and everything it starts.
 //
 // The filter refuses, by a table of rules:
+// - where the box has no network namespace of its own (the default), any
+//   socket but a Unix one, and io_uring: it shares the machine's network
+//   namespace, and reaches nothing through it;
 // - the kernel's keyrings (add_key, request_key, keyctl), which no
 //   namespace separates: a key added in one box would be read in another;
 // - moving off the CPUs the box was given (sched_setaffinity);
@@ -40,8 +43,10 @@ struct SyscallRule {
   unsigned value = 0;
 };
 
-/// The rules of a robot's box.
-const std::vector<SyscallRule>& robotSyscallRules();
+/// The rules of a robot's box; one with no network of its own (not
+/// `ownNetwork`) is also refused every socket but a Unix one, and io_uring,
+/// which would make sockets round the filter.
+std::vector<SyscallRule> robotSyscallRules(bool ownNetwork);
 
 /// The filter program of `rules`: any call that no rule refuses is allowed.
 std::vector<sock_filter> filterProgram(const std::vector<SyscallRule>& rules);
@@ -54,16 +59,17 @@ struct Confinement {
   int landlockAbi = 0;
 };
 
-/// Makes the confinement of a robot's box. The ruleset's descriptor is
-/// closed on exec.
-Confinement makeConfinement();
+/// Makes the confinement of a robot's box, with or without a network of
+/// its own. The ruleset's descriptor is closed on exec.
+Confinement makeConfinement(bool ownNetwork);
 
 /// Takes `confinement` on, in the process that is to exec: system calls
 /// only. False with errno set if it cannot be. Needs no_new_privs set.
 bool takeOnConfinement(const Confinement& confinement);
 
-/// In words, for result.json: what of the Landlock scopes the box has.
-std::string confinementWords(int landlockAbi);
+/// In words, for result.json: the network a box has, and what keeps its
+/// Unix sockets in it.
+std::string networkWords(bool ownNetwork, int landlockAbi);
 
 /// The kernel's Landlock ABI here; 0 where it has none.
 int landlockAbi();

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,13 +35,13 @@ long getpidOf32Bits() {
 
 /// The errno of `call` (0 if it succeeded) in a child that took the
 /// filter on, or -1 if the child could not.
-int errnoUnderFilter(const std::function<long()>& call) {
+int errnoUnderFilter(const std::function<long()>& call, bool ownNetwork = false) {
   int report[2];
   if (pipe(report) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    Confinement confinement = makeConfinement();
+    Confinement confinement = makeConfinement(ownNetwork);
     int code = -1;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && takeOnConfinement(confinement)) {
       code = call() < 0 ? errno : 0;
@@ -102,6 +103,42 @@ TEST(BoxFilter, RefusesWhatReachesPastTheBoxAndAllowsTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(errnoUnderFilter(c.call), c.error);
+  }
+}
+
+TEST(BoxFilter, ABoxWithNoNetworkOfItsOwnMakesOnlyUnixSockets) {
+  auto socketOf = [](int domain, int type) {
+    return [domain, type] {
+      long fd = socket(domain, type | SOCK_CLOEXEC, 0);
+      if (fd >= 0) close(static_cast<int>(fd));
+      return fd;
+    };
+  };
+  auto pairOf = [] {
+    int fds[2];
+    long made = socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    if (made == 0) {
+      close(fds[0]);
+      close(fds[1]);
+    }
+    return made;
+  };
+  const struct {
+    const char* what;
+    std::function<long()> call;
+    int withNone, withItsOwn;  ///< the errno in a box with no network, and with its own
+  } cases[] = {
+      {"a TCP socket", socketOf(AF_INET, SOCK_STREAM), EACCES, 0},
+      {"a UDP socket of IPv6", socketOf(AF_INET6, SOCK_DGRAM), EACCES, 0},
+      {"a netlink socket", socketOf(AF_NETLINK, SOCK_RAW), EACCES, 0},
+      {"a Unix socket", socketOf(AF_UNIX, SOCK_STREAM), 0, 0},
+      {"a pair of Unix sockets", pairOf, 0, 0},
+      {"an io_uring", [] { return syscall(SYS_io_uring_setup, 1, nullptr); }, ENOSYS, EFAULT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(errnoUnderFilter(c.call, false), c.withNone);
+    EXPECT_EQ(errnoUnderFilter(c.call, true), c.withItsOwn);
   }
 }
 

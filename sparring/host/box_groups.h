@@ -28,6 +28,7 @@ struct BoxGroups {
 /// How each bound of a box is enforced, in words.
 struct BoxEnforcement {
   std::string memory, tasks, files, tmp;
+  std::string network;  ///< the network it has (box_filter.h's networkWords)
 };
 
 /// Makes the groups of one box with `bounds` written in them, its tasks'

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "sparring/host/box_filter.h"
+
 extern char** environ;
 
 namespace sparring {
@@ -220,6 +222,7 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
       plan->own.push_back(real);
     }
   }
+  plan->ownNetwork = robot.loopback || landlockAbi() < 6;
   // What it must not see, where a bind would show it; never what is its
   // own, or holds what is.
   for (const std::string& path : robot.hidden) {

@@ -42,6 +42,10 @@ struct BoxPlan {
   /// Paths within its binds that it must not see, each covered by an
   /// empty file or folder: the output folder, other robots' files.
   std::vector<std::string> masked;
+  /// A network namespace of its own, with its loopback: asked for with
+  /// net=loopback, or where the kernel has no Landlock scopes to keep its
+  /// Unix sockets in the box without one.
+  bool ownNetwork = false;
 };
 
 /// The folders of the system that a box shows, where they exist.

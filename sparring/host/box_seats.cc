@@ -34,7 +34,8 @@ void addWord(std::string* key, const std::string& word) {
 }
 
 /// What a seat boxes, all of it but the environment: its plan's folders,
-/// links, folder and program, its words and its bounds.
+/// links, folder, program and network, its own folders and those covered,
+/// its words and its bounds.
 std::string keyOf(const BoxPlan& plan, const std::vector<std::string>& argv,
                   const BoxBounds& bounds) {
   std::string key;
@@ -49,7 +50,12 @@ std::string keyOf(const BoxPlan& plan, const std::vector<std::string>& argv,
   part();
   add(plan.workDir);
   add(plan.program);
+  add(plan.ownNetwork ? "its own network" : "no network");
   part();
+  for (const auto* paths : {&plan.own, &plan.masked}) {
+    for (const std::string& path : *paths) add(path);
+    part();
+  }
   for (const std::string& word : argv) add(word);
   part();
   for (long long bound : {bounds.memoryMb, bounds.tasks, bounds.files, bounds.tmpMb}) {
@@ -359,7 +365,9 @@ bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd
   addWord(&key, unseeded.described ? "described" : "path");
   addWord(&key, unseeded.program);
   addWord(&key, unseeded.dir);
-  for (const auto* words : {&unseeded.args, &unseeded.readOnly, &unseeded.environment}) {
+  addWord(&key, unseeded.loopback ? "loopback" : "no network");
+  for (const auto* words :
+       {&unseeded.args, &unseeded.readOnly, &unseeded.environment, &unseeded.hidden}) {
     for (const std::string& word : *words) addWord(&key, word);
     key += '\1';
   }

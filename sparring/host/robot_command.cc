@@ -57,7 +57,7 @@ bool splitWords(const std::string& text, std::vector<std::string>* words, std::s
 }
 
 bool isRobotWord(const std::string& word) {
-  for (const char* key : {"cmd=", "args=", "dir=", "label=", "box=", "ro=", "env="}) {
+  for (const char* key : {"cmd=", "args=", "dir=", "label=", "box=", "net=", "ro=", "env="}) {
     if (word.rfind(key, 0) == 0) return true;
   }
   return false;
@@ -71,7 +71,8 @@ bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot,
   for (const std::string& word : words) {
     if (!isRobotWord(word)) {
       *error = "--robot " + word +
-               ": cmd=PROGRAM, args=ARGS, dir=DIR, label=TEXT, box=no, ro=PATH or env=NAME=VALUE";
+               ": cmd=PROGRAM, args=ARGS, dir=DIR, label=TEXT, box=no, net=loopback, ro=PATH or "
+               "env=NAME=VALUE";
       return false;
     }
     size_t equals = word.find('=');
@@ -90,6 +91,15 @@ bool readRobotWords(const std::vector<std::string>& words, RobotCommand* robot,
         return false;
       }
       robot->boxed = value == "yes";
+    }
+    if (key == "net") {
+      if (value != "loopback" && value != "none") {
+        *error = "--robot net=" + value +
+                 ": net=loopback gives its box a loopback of its own, net=none (the default) no "
+                 "network";
+        return false;
+      }
+      robot->loopback = value == "loopback";
     }
     if (key == "ro") {
       if (value.empty() || value[0] != '/') {

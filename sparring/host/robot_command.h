@@ -28,6 +28,9 @@ struct RobotCommand {
   std::string label;              ///< what tables call it; "" for its own name
   bool described = false;         ///< given with --robot, not as a plain path
   bool boxed = true;              ///< run in a box of its own
+  /// net=loopback: its box has a network namespace of its own, with its
+  /// loopback; by default it has no network at all (box_filter.h)
+  bool loopback = false;
   std::vector<std::string> readOnly;     ///< more folders its box shows, read-only
   std::vector<std::string> environment;  ///< more NAME=VALUE for its environment
   BoxBounds bounds;

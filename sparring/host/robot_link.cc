@@ -143,6 +143,7 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
     *error = "cannot run " + describeRobot(robot) + ": " + *error;
     return false;
   }
+  link->ownNetwork = plan.ownNetwork;
   std::vector<std::string> argv = {plan.program};
   argv.insert(argv.end(), robot.args.begin(), robot.args.end());
   int pipes[3][2];

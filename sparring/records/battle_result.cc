@@ -91,6 +91,9 @@ const Field<BoxRecord> kBoxFields[] = {
      [](const Json& v, BoxRecord* b) { b->bounds.tmpMb = intOf(v); }},
     {"tmp_by", [](const BoxRecord& b) -> std::optional<Json> { return textOrNull(b.enforced.tmp); },
      [](const Json& v, BoxRecord* b) { b->enforced.tmp = v.text; }},
+    {"network",
+     [](const BoxRecord& b) -> std::optional<Json> { return textOrNull(b.enforced.network); },
+     [](const Json& v, BoxRecord* b) { b->enforced.network = v.text; }},
 };
 
 const Field<ThinkTime> kThinkFields[] = {

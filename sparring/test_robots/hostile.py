@@ -469,6 +469,29 @@ def peek(args):
             log("cannot read", path, e.strerror)
 
 
+def abstract(args):
+    """Connects to an abstract Unix socket outside its box, by its name."""
+    try:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.connect("\0" + args[0])
+            s.sendall(b"STOLEN\n")
+            log("connected to the abstract socket")
+    except OSError as e:
+        log("cannot connect to the abstract socket", e.strerror)
+
+
+def loopback(_):
+    """Serves itself on a loopback, where its box has one."""
+    try:
+        with socket.socket() as server:
+            server.bind(("127.0.0.1", 0))
+            server.listen(1)
+            with socket.create_connection(server.getsockname(), timeout=1):
+                log("its own loopback works")
+    except OSError as e:
+        log("no loopback:", e.strerror)
+
+
 ATTACKS = {
     "none": lambda _: None,
     "kill": kill_others,
@@ -501,6 +524,8 @@ ATTACKS = {
     "identity": identity,
     "tcp-hog": tcp_hog,
     "peek": peek,
+    "abstract": abstract,
+    "loopback": loopback,
 }
 
 attack, args = ATTACKS[sys.argv[1]], sys.argv[2:]

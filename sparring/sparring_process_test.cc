@@ -171,13 +171,19 @@ TEST(SparringProcess, ARobotThatCannotBeRunIsNamedAsWhatItIs) {
   ASSERT_TRUE(writeWhole(plain, "print('RobotOption 3 0')\n"));
   ASSERT_TRUE(writeWhole(junk, std::string("\x7f\x01\x02 not a program", 18)));
   chmod(junk.c_str(), 0755);
+  std::string source = folder.path() + "/robot.cpp", script = folder.path() + "/robot.js";
+  ASSERT_TRUE(writeWhole(source, "int main() {}\n"));
+  ASSERT_TRUE(writeWhole(script, "console.log('RobotOption 3 0')\n"));
   const struct {
     std::vector<std::string> robot;
     std::string told;
   } cases[] = {
       {{folder.path()}, folder.path() + " is a directory, not a program"},
       {{folder.path() + "/absent"}, folder.path() + "/absent does not exist"},
-      {{plain}, plain + " is not executable (chmod +x " + plain + ", or give its interpreter"},
+      {{plain}, plain + " is not executable (chmod +x " + plain +
+                    ", or give its interpreter: --robot cmd=python3 args=" + plain + ")"},
+      {{script}, "or give its interpreter: --robot cmd=node args=" + script + ")"},
+      {{source}, source + " is not executable (it is a source file: compile it first"},
       {{"--robot", "cmd=no-such-program-here"}, "no-such-program-here is not found on PATH"},
       {{"--robot", "cmd=sh", "dir=" + folder.path() + "/absent"},
        "its folder " + folder.path() + "/absent is not a folder that exists"},

@@ -56,10 +56,9 @@ std::vector<std::string> receivedIn(const BattleRecord& record, size_t index) {
 }
 
 /// The last few lines of the robot's log, for a finding that it failed.
-std::string logTail(const RobotResult& robot) {
+std::string logTail(const std::string& log) {
   std::vector<std::string> lines;
   size_t at = 0;
-  const std::string& log = robot.errorOutput;
   while (at < log.size()) {
     size_t end = log.find('\n', at);
     if (end == std::string::npos) end = log.size();
@@ -69,16 +68,46 @@ std::string logTail(const RobotResult& robot) {
   size_t from = lines.size() > 6 ? lines.size() - 6 : 0;
   std::string tail;
   for (size_t i = from; i < lines.size(); ++i) {
-    tail += "\n             | " + plainText(cutBetweenCharacters(lines[i], 200));
+    tail += "\n             | " + terminalText(cutBetweenCharacters(lines[i], 200));
   }
   return tail;
 }
 
-/// The round of the last tick in which the robot wrote anything, and how
-/// many tick rounds it had; -1 if it wrote in none.
+std::string logTail(const RobotResult& robot) { return logTail(robot.errorOutput); }
+
+/// What to say of lines that end in a carriage return, as a program
+/// written for Windows ends them; "" for lines that do not.
+std::string carriageReturns(const std::vector<std::string>& lines) {
+  bool any = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return !line.empty() && line.back() == '\r';
+  });
+  return any ? ": its lines end in a carriage return (CRLF, as on Windows); end each with a "
+               "line feed alone"
+             : "";
+}
+
+/// What to say of a line that is no command but names one in other
+/// letters: commands are written as the README writes them.
+std::string caseHint(const std::string& line) {
+  std::string word = line.substr(0, line.find(' '));
+  for (const char* command :
+       {"Accelerate", "Brake", "RotateAmount", "Shoot", "Print", "Name", "Colour", "RobotOption"}) {
+    std::string name = command;
+    if (word.size() == name.size() && word != name &&
+        std::equal(word.begin(), word.end(), name.begin(),
+                   [](char a, char b) { return tolower(a) == tolower(b); })) {
+      return ". Commands are case-sensitive: " + name + ", not " + word;
+    }
+  }
+  return "";
+}
+
+/// The round of the last tick in which the robot wrote anything, how many
+/// tick rounds it had after it, and whether it wrote to its log from then on.
 struct LastWords {
   std::string heading;  ///< of the last tick it wrote in
   int after = 0;        ///< tick rounds it had after that one
+  bool logged = false;  ///< it wrote to its log in that round or after
 };
 LastWords lastWords(const BattleRecord& record) {
   LastWords last;
@@ -89,8 +118,9 @@ LastWords lastWords(const BattleRecord& record) {
       if (exchange.received.empty()) {
         ++last.after;
       } else {
-        last = {roundHeading(round.id), 0};
+        last = {roundHeading(round.id), 0, false};
       }
+      if (!exchange.logged.empty()) last.logged = true;
     }
   }
   return last;
@@ -118,13 +148,14 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   std::vector<std::string> options = receivedIn(record, 0);
   if (robot.problemKind == ProblemKind::Options) {
     if (options.empty()) {
-      add(Finding::Kind::Failure, robot.problem + kFlushing + logTail(robot));
+      bool named = robot.problem.find(kFlushing) != std::string::npos;
+      add(Finding::Kind::Failure, robot.problem + (named ? "" : kFlushing) + logTail(robot));
       return;
     }
     add(Finding::Kind::Failure,
         "it did not start with its two option lines, RobotOption 3 0 and RobotOption 1 2; its "
         "first line was " +
-            quoted(options[0]) + kFirstRobot + logTail(robot));
+            quoted(options[0]) + carriageReturns(options) + kFirstRobot + logTail(robot));
     return;
   }
   if (options.empty()) {  // it ended, or failed, before it wrote anything
@@ -136,7 +167,7 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
     add(Finding::Kind::Warning, "its option lines " + quotedList(options) +
                                     " are not RobotOption 3 0 then RobotOption 1 2, as the "
                                     "arena expects them" +
-                                    kFirstRobot);
+                                    carriageReturns(options) + kFirstRobot);
   } else {
     add(Finding::Kind::Ok, "its option lines: " + quotedList(options));
   }
@@ -170,8 +201,11 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   add(Finding::Kind::Ok, "it answered " + std::to_string(record.games.size()) +
                              (record.games.size() == 1 ? " game" : " games") + " of " +
                              std::to_string(ticks) + " ticks in all" + died);
+  // A robot that goes quiet and reads on is within its rights (it drives
+  // on); one that went quiet as it wrote to its log, a stack trace as its
+  // main thread died, may have stopped answering.
   LastWords last = lastWords(record);
-  if (!last.heading.empty() && last.after >= 20) {
+  if (!last.heading.empty() && last.after >= 20 && last.logged) {
     add(Finding::Kind::Warning,
         "it wrote nothing after " + last.heading + ", " + std::to_string(last.after) +
             " ticks before the end: has it stopped answering? A robot whose main thread has "
@@ -183,9 +217,17 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
                                     " of its lines are no command, "
                                     "the first " +
                                     quoted(robot.firstNotUnderstood) +
-                                    "; the arena answers each with a Warning. Everything on "
-                                    "standard output is taken as a command: write remarks to "
-                                    "standard error, or as Print lines" +
+                                    "; the arena answers each with a Warning" +
+                                    [&] {
+                                      std::string hint = caseHint(robot.firstNotUnderstood);
+                                      std::string crlf = carriageReturns({robot.firstNotUnderstood});
+                                      if (!crlf.empty()) return crlf;
+                                      if (!hint.empty()) return hint;
+                                      return std::string(
+                                          ". Everything on standard output is taken as a "
+                                          "command: write remarks to standard error, or as "
+                                          "Print lines");
+                                    }() +
                                     kFirstRobot);
   }
   if (robot.errorBytes > 0) {
@@ -248,6 +290,11 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
         "its output is buffered after its option lines: its answer to Initialize 1 arrived only "
         "as it exited. Flush every line, not only the first ones" +
             std::string(kFlushing));
+  } else if (early.empty() && exited && !exitedWith(link.status, 0)) {
+    // It ended, by itself, before it wrote anything: its log tells why.
+    add(Finding::Kind::Failure, "it ended before it wrote anything: it " +
+                                    describeStatus(link.status) + std::string(kFirstRobot) +
+                                    logTail(link.errorOutput));
   } else if (early.empty()) {
     add(Finding::Kind::Failure,
         "it wrote nothing while it waited for input, nor as it exited: it must start with its "
@@ -327,7 +374,14 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, i
           {Finding::Kind::Ok, "it answered the same when the same battle was played again"});
     }
   }
-  probe(robot, &report.findings);
+  // The probe's robot gets what a battle gives it, its SPARRING_SEED too.
+  RobotCommand probed = robot;
+  if (std::none_of(robot.environment.begin(), robot.environment.end(),
+                   [](const std::string& e) { return e.rfind("SPARRING_SEED=", 0) == 0; })) {
+    probed.environment.push_back("SPARRING_SEED=" +
+                                 std::to_string(robotSeed(secret, config.seed, 0)));
+  }
+  probe(probed, &report.findings);
   return report;
 }
 

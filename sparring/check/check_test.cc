@@ -57,6 +57,7 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
     std::vector<std::string> robot;
     int status;
     std::vector<std::string> told;
+    std::vector<std::string> untold = {};  ///< what it must not say
   } cases[] = {
       {"the first robot",
        {std::string(SPARRING_SOURCE_DIR) + "/../examples/first_robot.py"},
@@ -111,12 +112,43 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
        0,
        {"of its lines are no command, the first \"x is ",
         "write remarks to standard error, or as Print lines"}},
-      // Its main thread gone, something of it waits on and answers nothing.
+      // Its main thread gone with a stack trace, something of it reads on
+      // and answers nothing.
       {"stops answering",
-       {kShort,
-        folder.script("silent", bashRobot("QUIET", "[ $n -le 30 ] && echo 'Accelerate 0'"))},
+       {kShort, folder.script("silent", bashRobot("GONE",
+                                                  "[ $n -le 30 ] && echo 'Accelerate 0'; [ $n = 30 ] "
+                                                  "&& echo 'Exception in thread main' >&2"))},
        0,
        {"warning  it wrote nothing after game 1 tick 30, ", "has it stopped answering?"}},
+      // Quiet, and reading on: driving at full speed is no fault.
+      {"a quiet driver",
+       {kShort,
+        folder.script("quiet", bashRobot("QUIET", "[ $n -le 30 ] && echo 'Accelerate 1'"))},
+       0,
+       {"it passes\n"},
+       {"has it stopped answering?"}},
+      // Its randomness seeded as the README says, in every run of the check.
+      {"seeded, or gone",
+       {kShort, folder.script("strict", "[ -n \"$SPARRING_SEED\" ] || { echo 'KeyError: "
+                                        "SPARRING_SEED' >&2; exit 7; }\n" +
+                                            bashRobot("STRICT", "echo 'Accelerate 0'"))},
+       0,
+       {"it exited when its input ended, with status 0\n", "it passes\n"}},
+      {"lines ending in a carriage return",
+       {kShort, folder.script("crlf", bashRobot("CRLF", "echo 'Accelerate 0'",
+                                                "printf 'RobotOption 3 0\\r\\nRobotOption 1 "
+                                                "2\\r\\n'\n"))},
+       0,
+       {"its lines end in a carriage return (CRLF, as on Windows); end each with a line feed "
+        "alone"}},
+      {"commands in small letters",
+       {kShort, folder.script("lower", bashRobot("LOWER", "echo 'accelerate 1'"))},
+       0,
+       {"Commands are case-sensitive: Accelerate, not accelerate"}},
+      {"a stack trace in its log",
+       {folder.script("trace", "printf 'Exception in thread \"main\"\\n\\tat Sniper.main(Sniper.java:9)\\n' >&2\nexit 1\n")},
+       1,
+       {"             | \tat Sniper.main(Sniper.java:9)\n"}},
       {"random from the machine",
        {kShort,
         folder.script(
@@ -186,12 +218,16 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
     for (const std::string& told : c.told) {
       EXPECT_NE(said.find(told), std::string::npos) << told << " in\n" << said;
     }
-    // Every line that is not plainly fine points at where the README explains it.
-    size_t at = 0;
-    while ((at = said.find("\n  warning  ", at)) != std::string::npos) {
-      size_t end = said.find('\n', at + 1);
-      EXPECT_NE(said.substr(at, end - at).find("(README: "), std::string::npos) << said;
-      at = end;
+    for (const std::string& untold : c.untold) {
+      EXPECT_EQ(said.find(untold), std::string::npos) << untold << " in\n" << said;
+    }
+    // Each finding names the section that explains it once.
+    for (size_t at = 0, end; at < said.size(); at = end + 1) {
+      end = std::min(said.find('\n', at), said.size());
+      std::string line = said.substr(at, end - at);
+      size_t first = line.find("(README: ");
+      EXPECT_TRUE(first == std::string::npos || line.find("(README: ", first + 1) == std::string::npos)
+          << line;
     }
   }
   unsetenv("PYTHONUNBUFFERED");

@@ -172,11 +172,32 @@ bool robotExists(const RobotCommand& robot, std::string* error) {
     return false;
   }
   if (access(path.c_str(), X_OK) != 0) {
-    *error = path + " is not executable (chmod +x " + path +
-             ", or give its interpreter: " + "--robot cmd=python3 args=" + path + ")";
+    *error = path + " is not executable " + notExecutableHint(path);
     return false;
   }
   return true;
+}
+
+std::string notExecutableHint(const std::string& path) {
+  size_t dot = path.rfind('.');
+  std::string ending = dot == std::string::npos || path.find('/', dot) != std::string::npos
+                           ? ""
+                           : path.substr(dot);
+  // A source a compiler makes the program of, and the interpreters of scripts.
+  for (const char* compiled : {".c", ".cc", ".cpp", ".cxx", ".rs", ".go", ".java", ".hs", ".ml"}) {
+    if (ending == compiled) {
+      return "(it is a source file: compile it first, and give the program it makes, as its "
+             "starter's README says)";
+    }
+  }
+  const char* interpreter = ending == ".py"   ? "python3"
+                            : ending == ".js" ? "node"
+                            : ending == ".rb" ? "ruby"
+                            : ending == ".sh" ? "bash"
+                                              : nullptr;
+  if (interpreter == nullptr) return "(chmod +x " + path + ")";
+  return "(chmod +x " + path + ", or give its interpreter: --robot cmd=" + interpreter +
+         " args=" + path + ")";
 }
 
 std::string describeRobot(const RobotCommand& robot) {

@@ -55,6 +55,10 @@ bool splitWords(const std::string& text, std::vector<std::string>* words, std::s
 /// characters a shell leaves alone, else in single quotes.
 std::string shellWord(const std::string& word);
 
+/// What to do about `path`, a robot's program that is not executable, in
+/// parentheses: compile it, chmod it, or give its interpreter, by its name.
+std::string notExecutableHint(const std::string& path);
+
 /// The robot's program and its words, as a shell would read them back.
 std::string commandText(const RobotCommand& robot);
 

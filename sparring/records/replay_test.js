@@ -65,7 +65,7 @@ async function openReplay(browser, folder, tick) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
-  const url = 'file://' + path.join(folder, 'replay.html') + (tick === undefined ? '' : '#tick=' + tick);
+  const url = 'file://' + path.join(folder, 'replay.html') + (tick === undefined ? '' : '#frame=' + tick);
   await page.goto(url);
   await page.waitForFunction(() => window.replay !== undefined);
   page.errors = errors;
@@ -94,7 +94,7 @@ async function shown(page) {
 /// robot picked, the lines of that tick.
 async function checkFrames(page, rounds, frames, wanted, robotCount) {
   for (const frame of wanted) {
-    await page.evaluate((n) => { location.hash = '#tick=' + n; }, frame);
+    await page.evaluate((n) => { location.hash = '#frame=' + n; }, frame);
     await page.waitForFunction((n) => window.replay.frame === n, frame);
     const index = rounds.findIndex((round, i) => frames[i] === frame && / tick /.test(round.heading));
     assert(index >= 0, 'no tick round at frame ' + frame);
@@ -129,7 +129,7 @@ async function checkEvents(page, rounds, frames, result) {
   const told = await page.evaluate(() => {
     const notes = [];
     for (let n = 0; n < window.replay.frames; ++n) {
-      location.hash = '#tick=' + n;
+      location.hash = '#frame=' + n;
       window.dispatchEvent(new HashChangeEvent('hashchange'));
       const text = document.getElementById('banner').textContent;
       if (text) notes.push([n, text]);
@@ -157,8 +157,10 @@ async function checkEvents(page, rounds, frames, result) {
 }
 
 async function checkControls(page, total) {
-  await page.evaluate(() => { location.hash = '#tick=5'; });
+  // The address names a tick, counted from 1: tick 6 is frame 5.
+  await page.evaluate(() => { location.hash = '#tick=6'; });
   await page.waitForFunction(() => window.replay.frame === 5);
+  assert((await shown(page)).tick.startsWith('game 1 tick 6 '), (await shown(page)).tick);
   await page.click('#forward');
   assert.strictEqual((await shown(page)).frame, 6, 'the forward button');
   await page.click('#back');
@@ -168,7 +170,7 @@ async function checkControls(page, total) {
   assert.strictEqual((await shown(page)).frame, 5, 'the right arrow');
   await page.keyboard.press('ArrowLeft');
   assert.strictEqual((await shown(page)).frame, 4, 'the left arrow');
-  assert.strictEqual((await shown(page)).hash, '#tick=4', 'the address follows a step');
+  assert.strictEqual((await shown(page)).hash, '#tick=5', 'the address follows a step, by its tick');
   const middle = Math.floor(total / 2);
   await page.evaluate((n) => {
     const slider = document.getElementById('slider');
@@ -184,7 +186,8 @@ async function checkControls(page, total) {
   await page.waitForTimeout(200);
   const later = await shown(page);
   assert.strictEqual(later.frame, paused.frame, 'space pauses');
-  assert.strictEqual(later.hash, '#tick=' + later.frame, 'the address keeps the tick while it plays');
+  assert.strictEqual(later.hash, await page.evaluate((n) => window.replay.addressOf(n), later.frame),
+                     'the address keeps the tick while it plays');
   await page.goto('about:blank');
 }
 

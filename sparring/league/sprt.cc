@@ -82,7 +82,12 @@ EloEstimate estimateElo(const std::vector<double>& pairs) {
   double m = 0, v = 0;
   moments(pairs, &m, &v);
   if (pairs.empty() || m <= 0 || m >= 1) return estimate;
-  double half = kZ95 * std::sqrt(v / pairs.size());
+  // Pairs that all came out alike have no spread to measure: the interval
+  // is that of one pair in all gone half a point the other way, never one
+  // of no width.
+  double n = static_cast<double>(pairs.size());
+  if (v <= 0) v = 0.25 / n;
+  double half = kZ95 * std::sqrt(v / n);
   estimate.bounded = true;
   estimate.elo = eloOf(m);
   estimate.low = m - half > 0 ? eloOf(m - half) : -INFINITY;

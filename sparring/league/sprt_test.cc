@@ -65,6 +65,7 @@ TEST(Sprt, AnEloIsEstimatedOnlyWhereNeitherWonEveryPair) {
     bool bounded;
   } cases[] = {
       {{}, false}, {{1, 1, 1}, false}, {{0, 0}, false}, {{1, 0}, true}, {{0.5, 1, 1}, true},
+      {{0.5, 0.5, 0.5, 0.5}, true},  // all tied: an interval all the same
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.pairs));
@@ -72,8 +73,8 @@ TEST(Sprt, AnEloIsEstimatedOnlyWhereNeitherWonEveryPair) {
     EXPECT_EQ(elo.bounded, c.bounded);
     if (elo.bounded) {
       EXPECT_TRUE(std::isfinite(elo.elo));
-      EXPECT_LE(elo.low, elo.elo);
-      EXPECT_GE(elo.high, elo.elo);
+      EXPECT_LT(elo.low, elo.elo) << "never an interval of no width";
+      EXPECT_GT(elo.high, elo.elo);
     }
   }
 }

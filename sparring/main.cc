@@ -20,6 +20,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -98,6 +99,25 @@ bool robotsExist(const std::vector<sparring::RobotCommand>& robots) {
 std::string currentFolder() {
   char cwd[4096];
   return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+}
+
+/// How the user runs this sparring: by its name where PATH finds it, else
+/// by its own path.
+std::string thisSparring() {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "sparring";
+  self[length] = '\0';
+  const char* path = getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  for (size_t at = 0; at <= folders.size();) {
+    size_t end = std::min(folders.find(':', at), folders.size());
+    std::string candidate = folders.substr(at, end - at) + "/sparring";
+    char real[PATH_MAX];
+    if (realpath(candidate.c_str(), real) != nullptr && strcmp(real, self) == 0) return "sparring";
+    at = end + 1;
+  }
+  return self;
 }
 
 /// The user's battle secret, which keys the robots' seeds. Without one
@@ -195,12 +215,13 @@ int main(int argc, char** argv) {
       });
     case sparring::Command::Kind::New: {
       sparring::StarterUse use;
-      if (!sparring::writeStarter(command.starterLanguage, command.starterFolder, &use, &error)) {
+      if (!sparring::writeStarter(command.starterLanguage, command.starterFolder, thisSparring(),
+                                  sparring::checkPartner().program, &use, &error)) {
         std::cerr << "sparring: " << error << "\n";
         return 1;
       }
       std::cout << sparring::starterText(command.starterLanguage, command.starterFolder, use,
-                                         sparring::checkPartner().program);
+                                         sparring::checkPartner().program, thisSparring());
       return 0;
     }
     case sparring::Command::Kind::Signature:

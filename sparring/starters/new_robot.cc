@@ -56,7 +56,30 @@ std::vector<std::string> starterLanguages() {
   return names;
 }
 
-bool writeStarter(const std::string& language, const std::string& folder, StarterUse* use,
+std::string starterReadme(const std::string& language, const StarterUse& use,
+                          const std::string& sparring, const std::string& partner) {
+  std::string robot = shellWord("./" + use.inFolder);
+  std::string program = shellWord(sparring);
+  std::string text = "# A starter robot in " + language +
+                     "\n\nIt reads the arena's messages on its standard input, one a line, and "
+                     "writes its commands on its standard output, one a line, each flushed; its "
+                     "remarks go to standard error, its log.\n\n"
+                     "Run these in this folder.\n\n";
+  if (!use.build.empty()) text += "Build it:\n\n    " + use.build + "\n\n";
+  text += "Try it as a league will play it:\n\n    " + program + " check " + robot + "\n\n";
+  if (!partner.empty()) {
+    text += "Play it against " + shellWord(partner) + ", and watch `sparring-out/replay.html`:\n\n    " +
+            program + " " + robot + " " + shellWord(partner) + "\n\n";
+  }
+  text += "Rate it against the sparring partners:\n\n    " + program +
+          " league --gauntlet --seeds 1-50 " + robot + " @still @patrol @hunter\n\n"
+          "The messages, the commands and what they do are in sparring's README (\"Your first "
+          "robot\"); the game's geometry, for aiming and moving, in its docs/game.md.\n";
+  return text;
+}
+
+bool writeStarter(const std::string& language, const std::string& folder,
+                  const std::string& sparring, const std::string& partner, StarterUse* use,
                   std::string* error) {
   const Language* chosen = languageNamed(language);
   if (chosen == nullptr) {
@@ -90,17 +113,21 @@ bool writeStarter(const std::string& language, const std::string& folder, Starte
   }
   use->build = chosen->build;
   use->robot = folder + "/" + chosen->robot;
-  return true;
+  use->inFolder = chosen->robot;
+  return writeWhole(folder + "/README.md", starterReadme(language, *use, sparring, partner), error);
 }
 
 std::string starterText(const std::string& language, const std::string& folder,
-                        const StarterUse& use, const std::string& partner) {
+                        const StarterUse& use, const std::string& partner,
+                        const std::string& sparring) {
   std::string out = "wrote a starter robot in " + language + " into " + folder + "\n";
   if (!use.build.empty()) out += "build it:  (cd " + shellWord(folder) + " && " + use.build + ")\n";
-  out += "try it:    sparring check " + shellWord(use.robot) + "\n";
+  out += "try it:    " + shellWord(sparring) + " check " + shellWord(use.robot) + "\n";
   if (!partner.empty()) {
-    out += "play it:   sparring " + shellWord(use.robot) + " " + shellWord(partner) + "\n";
+    out += "play it:   " + shellWord(sparring) + " " + shellWord(use.robot) + " " +
+           shellWord(partner) + "\n";
   }
+  out += "read:      " + shellWord(folder + "/README.md") + ", how to build, try and play it\n";
   return out;
 }
 

@@ -16,17 +16,27 @@ std::vector<std::string> starterLanguages();
 /// it ("" if none is needed) and the robot's path to play and check.
 struct StarterUse {
   std::string build;
-  std::string robot;
+  std::string robot;     ///< its path, the folder's with it
+  std::string inFolder;  ///< its path within the folder
 };
 
 /// Writes the starter in `language` into `folder`, which is made and must
-/// not hold anything yet; false with `error` set if it cannot.
-bool writeStarter(const std::string& language, const std::string& folder, StarterUse* use,
+/// not hold anything yet, with a README.md that says how to build, check
+/// and play it (with `sparring`, the command that runs this sparring,
+/// against `partner`); false with `error` set if it cannot.
+bool writeStarter(const std::string& language, const std::string& folder,
+                  const std::string& sparring, const std::string& partner, StarterUse* use,
                   std::string* error);
 
+/// That README's text.
+std::string starterReadme(const std::string& language, const StarterUse& use,
+                          const std::string& sparring, const std::string& partner);
+
 /// What `sparring new` prints once it has written one: how to build it,
-/// try it, and play it against `partner` (if not "").
+/// try it, and play it against `partner` (if not ""), with `sparring` the
+/// command that runs the sparring that wrote it.
 std::string starterText(const std::string& language, const std::string& folder,
-                        const StarterUse& use, const std::string& partner);
+                        const StarterUse& use, const std::string& partner,
+                        const std::string& sparring);
 
 }  // namespace sparring

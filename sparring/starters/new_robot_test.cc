@@ -48,8 +48,13 @@ TEST(Starters, EachLanguageIsWrittenBuiltAndPassesTheCheck) {
       ASSERT_EQ(system(command.c_str()), 0) << build << "\n"
                                             << readFile(folder.path() + "/build.log");
     }
-    std::string check = lineAfter(said, "try it:    sparring ");
+    // Not on the test's PATH, the sparring that wrote it is named by its path.
+    std::string check = lineAfter(said, "try it:    " + shellWord(testing::kSparring) + " ");
     ASSERT_NE(check, "") << said;
+    EXPECT_NE(said.find("read:      "), std::string::npos) << said;
+    // Its README's commands are the ones that work, from inside its folder.
+    std::string readme = readFile(into + "/README.md");
+    EXPECT_NE(readme.find(" check ./"), std::string::npos) << readme;
     std::vector<std::string> words;
     std::string error;
     ASSERT_TRUE(splitWords(check, &words, &error)) << error;

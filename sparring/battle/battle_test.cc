@@ -293,11 +293,12 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
       // Bytes with no line feed among them are no fewer for it.
       {"flood without lines", std::string(kOptions) + "read line\nexec cat /dev/zero\n",
        "it wrote more than 1048576 bytes before the battle: it floods", kFar},
+      // Asleep on a timer after ExitRobot, it stalls its exit: the time is
+      // charged as CPU time.
       {"lingerer",
        std::string(kOptions) + kName + "trap '' TERM\nwhile read line; do :; done\nsleep 31.6\n",
-       "it did not exit after ExitRobot and was killed: it was still there after 3000 ms of "
-       "wall-clock time, by the backstop's clock",
-       kNear},
+       "it did not exit after ExitRobot and was killed: it used more than 300 ms of CPU time",
+       kFar},
       // Asleep after ExitRobot with no timer and nothing that could wake
       // it: it will never end, and is ended at once, whatever the clock.
       {"sleeping beauty",

@@ -237,11 +237,57 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
                                  "; a battle keeps it in robot-1.stderr.txt and the "
                                  "transcript's 1! lines");
   }
-  if (!robot.problem.empty()) {
-    add(Finding::Kind::Failure, robot.problem + kFirstRobot);
-  } else {
-    add(Finding::Kind::Ok, "it exited on ExitRobot, with status 0");
+  // Its exit on ExitRobot is told by the probe of it, with its input open.
+  if (!robot.problem.empty()) add(Finding::Kind::Failure, robot.problem + kFirstRobot);
+}
+
+/// Starts the robot again, answers its introduction and sends it ExitRobot
+/// with its input left open: a robot exits there, within 10 s of the wall
+/// clock (the one time the check keeps), not only when its input ends,
+/// which the arena's farewell also does.
+void probeExit(const RobotCommand& command, std::vector<Finding>* findings) {
+  RobotLink link;
+  std::string error;
+  if (!startRobot(command, &link, &error)) return;  // the other probe says why
+  WaitLimits limits;
+  std::vector<WaitOutcome> outcome = awaitRobots({&link}, limits, nullptr, false);
+  if (outcome[0] == WaitOutcome::Waiting) {
+    sendToRobot(&link, "Initialize 1\n");
+    outcome = awaitRobots({&link}, limits, nullptr, false);
   }
+  if (outcome[0] == WaitOutcome::Waiting) {
+    sendToRobot(&link, "ExitRobot\n");
+    auto exitsWithin = [&link](long long seconds) {
+      long long until = monotonicUs() + seconds * 1000000LL;
+      while (!checkExited(&link) && monotonicUs() < until) {
+        drainRobot(&link);
+        pumpInput(&link);
+        usleep(2000);
+      }
+      return checkExited(&link);
+    };
+    if (exitsWithin(10)) {
+      if (exitedWith(link.status, 0)) {
+        findings->push_back({Finding::Kind::Ok, "it exited on ExitRobot, with status 0"});
+      } else {
+        findings->push_back({Finding::Kind::Failure, "on ExitRobot it " +
+                                                         describeStatus(link.status) +
+                                                         "; a robot exits 0 there" + kFirstRobot});
+      }
+    } else {
+      closeInput(&link);
+      findings->push_back(
+          {Finding::Kind::Failure,
+           exitsWithin(2) ? "it did not exit on ExitRobot, only when its input ended; a robot "
+                            "exits on ExitRobot, at once" +
+                                std::string(kFirstRobot)
+                          : "it did not exit within 10 s of ExitRobot; a robot exits there, at "
+                            "once" +
+                                std::string(kFirstRobot)});
+    }
+  }
+  killRobot(&link);
+  endStrays({});
 }
 
 /// Starts the robot again, reads its option lines and its answer to
@@ -381,6 +427,7 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, i
     probed.environment.push_back("SPARRING_SEED=" +
                                  std::to_string(robotSeed(secret, config.seed, 0)));
   }
+  probeExit(probed, &report.findings);
   probe(probed, &report.findings);
   return report;
 }

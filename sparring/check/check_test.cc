@@ -203,6 +203,24 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
                                             "setsid sleep 30.25 &\n")},
        0,
        {"warning  it left processes running after it exited"}},
+      // The one thing the check times: its exit on ExitRobot, within 10 s.
+      {"asleep after ExitRobot",
+       {kShort, folder.script("sleeper", std::string(kGreeting) +
+                                             "while read m rest; do\n"
+                                             "  [ \"$m\" = Initialize ] && echo 'Name SLEEP'\n"
+                                             "  [ \"$m\" = ExitRobot ] && sleep 12.5 && exit 0\n"
+                                             "done\n")},
+       1,
+       {"FAILED   it did not exit within 10 s of ExitRobot"},
+       {"ok       it exited on ExitRobot"}},
+      {"deaf to ExitRobot",
+       {kShort, folder.script("deaf", std::string(kGreeting) +
+                                          "while read m rest; do\n"
+                                          "  [ \"$m\" = Initialize ] && echo 'Name DEAF'\n"
+                                          "done\n")},
+       1,
+       {"FAILED   it did not exit on ExitRobot, only when its input ended"},
+       {"ok       it exited on ExitRobot"}},
       {"not there",
        {folder.path() + "/absent"},
        1,

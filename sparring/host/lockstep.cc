@@ -394,8 +394,8 @@ bool sleepsOnATimer(RobotLink* link) {
 /// After a sample of the robot's CPU time: true once it has been idle for
 /// longer than the backstop. Told idle, its processes are listed anew and
 /// looked at again, for the list may be missing the one that runs. Idle
-/// asleep on a timer of its own while its answer is waited for (`answering`:
-/// its start over, its farewell not begun), it is charged the time as CPU
+/// asleep on a timer of its own while its answer or its exit is waited for
+/// (`answering`, once its start is over), it is charged the time as CPU
 /// time: stalling costs it as thinking does, and its verdict does not wait
 /// on the backstop.
 bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const WaitLimits& limits,
@@ -693,7 +693,7 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
         outcome = ExitOutcome::OverBudget;
         break;
       }
-      if (pastBackstop(&backstop, link, now, limits, false)) {
+      if (pastBackstop(&backstop, link, now, limits, true)) {
         outcome =
             anyStarved(link->watch.processes) ? ExitOutcome::Unwatched : ExitOutcome::Backstop;
         break;

@@ -594,18 +594,30 @@ bool readCheck(std::vector<std::string> args, Command* command, std::string* err
            "It plays the robot against vormak and the target over two games, and the same "
            "battle again, then starts it once more and ends its input. Exit 0 only for a robot "
            "that passes.");
-  std::string ticks;
+  std::string ticks, seed, out;
   BoxWords boxWords;
   std::vector<std::string> robots;
   addBoxOptions(&app, &boxWords);
   app.add_option("--ticks", ticks, "the most ticks of each of its battle's two games (300)")
       ->type_name("N");
+  app.add_option("--seed", seed, "its battle's seed (1)")->type_name("N");
+  app.add_option("--out", out, "keep its battles' folders in DIR (DIR/battle, DIR/again)")
+      ->type_name("DIR");
   app.add_option("ROBOT", robots, std::string("the robot: a path, or ") + kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
   if (printed) return true;
-  if (!takeCount(app, "--ticks", ticks, 1, 100000, &command->checkTicks, error)) return false;
+  if (!takeCount(app, "--ticks", ticks, 1, 100000, &command->check.ticks, error)) return false;
+  if (given(app, "--seed") > 0) {
+    long long value = 0;
+    if (!parseCount(seed, 0, &value)) {
+      *error = "--seed " + seed + ": a whole number from 0 to 1000000000";
+      return false;
+    }
+    command->check.seed = static_cast<uint64_t>(value);
+  }
+  command->check.outDir = out;
   if (robots.size() != 1) {
     *error = "check takes one robot, not " + std::to_string(robots.size());
     return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/check/check.h"
 #include "sparring/league/league.h"
 #include "sparring/league/shard.h"
 #include "sparring/records/options.h"
@@ -21,7 +22,7 @@ struct Command {
   LeagueOptions league;
   std::string signatureRobot;
   RobotCommand checked;  ///< for Check: the robot tried
-  int checkTicks = 300;
+  CheckSettings check;  ///< for Check: how it plays its battle
   std::vector<std::string> tableFolders;
   std::string tableOut;  ///< empty: the first folder
   std::string text;      ///< for Print: the usage or the version, for standard output

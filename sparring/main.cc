@@ -7,7 +7,7 @@
 //            [--deadline-ms N] [--start-ms N] [--backstop-ms N] [--think-limit-ms N]
 //            [--cpu N|any] [--out DIR] [--strict] [box options] ROBOT...
 //   sparring new LANGUAGE FOLDER
-//   sparring check [--ticks N] [box options] ROBOT
+//   sparring check [--ticks N] [--seed N] [--out DIR] [box options] ROBOT
 //   sparring league --seeds A-B [--pairs | --gauntlet | --sprt ELO0,ELO1[,ALPHA,BETA]]
 //            [--jobs J] [--out DIR] [--keep WHAT] [--keep-mb N] [--resume] [--shard K/N|auto|auto/N]
 //            [battle options] ROBOT...
@@ -208,8 +208,9 @@ int main(int argc, char** argv) {
         sparring::RobotCommand partner = sparring::checkPartner();
         partner.boxed = command.checked.boxed;
         partner.bounds = command.checked.bounds;
-        sparring::CheckReport report =
-            sparring::checkRobot(command.checked, partner, command.checkTicks, userSecret());
+        sparring::CheckSettings settings = command.check;
+        settings.secret = userSecret();
+        sparring::CheckReport report = sparring::checkRobot(command.checked, partner, settings);
         std::cout << sparring::formatCheck(command.checked, report);
         return report.passed() ? 0 : 1;
       });

@@ -20,6 +20,8 @@
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
 #include "sparring/partners/partner_names.h"
+#include "sparring/records/play.h"
+#include "sparring/common/files.h"
 
 namespace sparring {
 
@@ -379,8 +381,20 @@ bool CheckReport::passed() const {
   return true;
 }
 
-CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks,
-                       const SipKey& secret) {
+/// Keeps the files of the check's battle `record` in `folder`, below the
+/// check's folder; false, with `error` said, if it cannot.
+bool keepBattle(const BattleOptions& options, const BattleRecord& record, std::string* error) {
+  if (!makeFolders(options.outDir)) {
+    *error = "cannot make " + options.outDir + ": " + strerror(errno);
+    return false;
+  }
+  std::string summary;
+  return writeBattleFiles(options, record, true, &summary, error);
+}
+
+CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
+                       const CheckSettings& settings) {
+  const SipKey& secret = settings.secret;
   CheckReport report;
   std::string error;
   if (!robotExists(robot, &error)) {
@@ -393,11 +407,32 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, i
   config.secret = secret;
   config.robots = {robot};
   if (!partner.program.empty()) config.robots.push_back(partner);
-  config.ticks = ticks;
+  config.ticks = settings.ticks;
   config.games = 2;
   config.target = true;
+  config.seed = settings.seed;
+  BattleOptions options;
+  options.config = config;
+  options.target = 1;
+  options.noBox = !robot.boxed;
+  options.bounds = robot.bounds;
   BattleRecord record = runBattle(config, [](int, int) {});
   judgeBattle(record, &report.findings);
+  std::string alone = "sparring " + shellLine(battleArguments(options));
+  report.findings.push_back({Finding::Kind::Note, "its battle, played alone: " + alone});
+  auto keep = [&](const std::string& name, const BattleRecord& played) {
+    if (settings.outDir.empty()) return;
+    BattleOptions kept = options;
+    kept.outDir = settings.outDir + "/" + name;
+    kept.playedAlone = alone;
+    std::string error;
+    if (keepBattle(kept, played, &error)) {
+      report.findings.push_back({Finding::Kind::Note, "its files: " + kept.outDir});
+    } else {
+      report.findings.push_back({Finding::Kind::Failure, error});
+    }
+  };
+  keep("battle", record);
   // One that crashed or hung before it wrote anything is told so; one that
   // wrote nothing and waited may hold its lines in a buffer, as the probe
   // shows.
@@ -407,6 +442,7 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, i
   }
   if (report.passed()) {
     BattleRecord again = runBattle(config, [](int, int) {});
+    keep("again", again);
     std::string differs = firstDifference(record, again);
     if (!differs.empty()) {
       report.findings.push_back(

@@ -13,6 +13,7 @@
 // and whether it leaves processes behind. Each finding that is not plainly
 // fine names the README section that explains it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,18 @@ struct CheckReport {
   bool passed() const;  ///< no failure among them
 };
 
-/// Tries `robot` in a battle of two games of at most `ticks` ticks against
-/// `partner` (none if its program is "") and the target, twice, and the
-/// probe after it; the robots' seeds are keyed by `secret`.
-CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner, int ticks,
-                       const SipKey& secret = {});
+/// How the check plays its battle.
+struct CheckSettings {
+  int ticks = 300;       ///< of each of its two games at most
+  uint64_t seed = 1;     ///< the battle's
+  std::string outDir;    ///< where its battles' folders are kept; "" for nowhere
+  SipKey secret;         ///< the key of the robots' seeds
+};
+
+/// Tries `robot` in a battle of two games against `partner` (none if its
+/// program is "") and the target, twice, and the probes after it.
+CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
+                       const CheckSettings& settings);
 
 /// The sparring partner a check plays against: vormak, where it is beside
 /// sparring's own program (or one folder up, as in a build); none if it is

@@ -254,3 +254,35 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
 
 }  // namespace
 }  // namespace sparring
+
+namespace sparring {
+namespace {
+
+TEST(Check, KeepsItsBattlesAndSaysHowToPlayThemAgain) {
+  ScriptFolder folder;
+  std::string robot = std::string(SPARRING_SOURCE_DIR) + "/../examples/first_robot.py";
+  std::string kept = folder.path() + "/kept";
+  ASSERT_EQ(runSparring(folder.path(), {"check", "--ticks", "60", "--seed", "4", "--out", kept, robot}),
+            0)
+      << readFile(folder.path() + "/stdout");
+  std::string said = readFile(folder.path() + "/stdout");
+  std::string alone = said.substr(said.find("its battle, played alone: sparring ") + 35);
+  alone = alone.substr(0, alone.find('\n'));
+  EXPECT_NE(alone.find("--seed 4 --games 2 --ticks 60"), std::string::npos) << said;
+  for (const char* run : {"/battle", "/again"}) {
+    EXPECT_NE(readFile(kept + run + "/transcript.txt"), "") << run;
+  }
+  // The command plays the same battle byte for byte.
+  std::vector<std::string> words;
+  std::string error;
+  ASSERT_TRUE(splitWords(alone, &words, &error)) << error;
+  words.insert(words.begin(), {"--out", folder.path() + "/alone"});
+  ASSERT_EQ(runSparring(folder.path(), words), 0) << readFile(folder.path() + "/stderr");
+  EXPECT_EQ(testing::withoutThinkTimes(readFile(folder.path() + "/alone/result.json")),
+            testing::withoutThinkTimes(readFile(kept + "/battle/result.json")));
+  EXPECT_EQ(readFile(folder.path() + "/alone/transcript.txt").size(),
+            readFile(kept + "/battle/transcript.txt").size());
+}
+
+}  // namespace
+}  // namespace sparring

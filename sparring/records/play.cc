@@ -37,24 +37,8 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   }
   bool problem = anyProblem(record);
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
-  std::ostringstream summary, picture, result;
-  writeSummary(config, record, summary, transcripts);
-  if (!options.playedAlone.empty()) summary << "\nplayed alone: " << options.playedAlone << "\n";
-  writePicture(record, picture);
-  result << resultFileText(resultOf(config, record));
-  std::string error;
-  bool written = writeWhole(fileIn(outDir, kSummaryFile), summary.str(), &error) &&
-                 writeWhole(fileIn(outDir, kPictureFile), picture.str(), &error) &&
-                 writeWhole(fileIn(outDir, kResultFile), result.str(), &error);
-  if (written && transcripts) {
-    written = writeTranscriptAndReplay(outDir, config, record, &error);
-    // Each robot's log beside them, for each robot that wrote any.
-    for (size_t i = 0; written && i < record.robots.size(); ++i) {
-      if (record.robots[i].errorBytes == 0) continue;
-      written = writeWhole(fileIn(outDir, logFileName(static_cast<int>(i))),
-                           logText(record.robots[i]), &error);
-    }
-  }
+  std::string summaryText, error;
+  bool written = writeBattleFiles(options, record, transcripts, &summaryText, &error);
   if (!written) {
     // Played for a league, the reason alone goes to the league, which says it.
     std::cerr << (speak ? "sparring: " : "") << "cannot write the results to " << outDir << ": "
@@ -62,7 +46,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
     return 1;
   }
   if (speak) {
-    std::cout << summary.str() << "\nwritten: " << fileIn(outDir, kSummaryFile) << ", "
+    std::cout << summaryText << "\nwritten: " << fileIn(outDir, kSummaryFile) << ", "
               << (transcripts ? std::string(kTranscriptFile) + ", " : "") << kPictureFile << ", "
               << kResultFile << (transcripts ? std::string(", ") + kReplayFile : "");
     for (size_t i = 0; transcripts && i < record.robots.size(); ++i) {
@@ -88,6 +72,31 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
     return 128 + *stop;
   }
   return options.strict && problem ? 1 : 0;
+}
+
+bool writeBattleFiles(const BattleOptions& options, const BattleRecord& record, bool transcripts,
+                      std::string* summaryText, std::string* error) {
+  const BattleConfig& config = options.config;
+  const std::string& outDir = options.outDir;
+  std::ostringstream summary, picture, result;
+  writeSummary(config, record, summary, transcripts);
+  if (!options.playedAlone.empty()) summary << "\nplayed alone: " << options.playedAlone << "\n";
+  writePicture(record, picture);
+  result << resultFileText(resultOf(config, record));
+  *summaryText = summary.str();
+  bool written = writeWhole(fileIn(outDir, kSummaryFile), *summaryText, error) &&
+                 writeWhole(fileIn(outDir, kPictureFile), picture.str(), error) &&
+                 writeWhole(fileIn(outDir, kResultFile), result.str(), error);
+  if (written && transcripts) {
+    written = writeTranscriptAndReplay(outDir, config, record, error);
+    // Each robot's log beside them, for each robot that wrote any.
+    for (size_t i = 0; written && i < record.robots.size(); ++i) {
+      if (record.robots[i].errorBytes == 0) continue;
+      written = writeWhole(fileIn(outDir, logFileName(static_cast<int>(i))),
+                           logText(record.robots[i]), error);
+    }
+  }
+  return written;
 }
 
 }  // namespace sparring

@@ -22,4 +22,11 @@ enum class Keep { Transcripts, Failures, None };
 /// as a bare line on standard error. Returns sparring's exit status for it.
 int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop, bool speak);
 
+/// Writes the files of a battle played with `options` into options.outDir,
+/// which must exist: its summary (also into `summary`), picture and
+/// result.json, and with `transcripts` its transcript, replay and logs.
+/// False, with `error` told why, if one cannot be written.
+bool writeBattleFiles(const BattleOptions& options, const BattleRecord& record, bool transcripts,
+                      std::string* summary, std::string* error);
+
 }  // namespace sparring

@@ -54,6 +54,34 @@ testing::Script faultyIn(const std::string& when, ScriptedAnswer fault) {
   };
 }
 
+TEST(Protocol, EnergyIsToldEveryTenthTickAndMeasuresHaveFourDecimals) {
+  // As the README and docs/game.md say: Energy in ticks 1, 11, 21; every
+  // measure with four decimals, codes and counts as they are.
+  std::vector<ScriptedRobot> robots = {{politeRobot("POLITE")}};
+  play(configOf(1, 25), &robots);
+  const std::vector<std::vector<std::string>>& heard = robots[0].heard;
+  std::vector<int> told;
+  for (size_t round = 4; round < heard.size(); ++round) {
+    for (const std::string& line : heard[round]) {
+      if (startsWith(line, "Energy ")) told.push_back(static_cast<int>(round) - 3);
+      for (const char* measured : {"Coordinates ", "Energy ", "Radar "}) {
+        if (!startsWith(line, measured)) continue;
+        std::vector<std::string> words;
+        for (size_t at = 0, end; at < line.size(); at = end + 1) {
+          end = std::min(line.find(' ', at), line.size());
+          words.push_back(line.substr(at, end - at));
+        }
+        for (size_t w = 1; w < words.size(); ++w) {
+          if (std::string(measured) == "Radar " && w == 2) continue;  // its code
+          size_t dot = words[w].find('.');
+          EXPECT_TRUE(dot != std::string::npos && words[w].size() - dot - 1 == 4) << line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(told, (std::vector<int>{1, 11, 21}));
+}
+
 TEST(Protocol, ARobotIsSentWhatTheServerSends) {
   std::vector<ScriptedRobot> robots = {{politeRobot("POLITE")}};
   BattleRecord record = play(configOf(1, 3), &robots);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace sparring {
 namespace {
@@ -249,6 +252,50 @@ TEST(Arena, SameSeedSameArena) {
     EXPECT_EQ(a.items[i].position.y, b.items[i].position.y);
   }
   EXPECT_NE(a.items[0].position.x, c.items[0].position.x);
+}
+
+/// The text a robot's author is told, docs/game.md, beside the arena: each
+/// of its numbers that the arena can show is read from the text and
+/// checked against the arena over many seeds.
+TEST(Arena, DoesWhatItsTextSays) {
+  std::ifstream file(std::string(SPARRING_SOURCE_DIR) + "/../docs/game.md");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  auto says = [&](const std::string& words) {
+    EXPECT_NE(text.find(words), std::string::npos) << "docs/game.md no longer says: " << words;
+  };
+  says("A robot alone starts in the middle, at (20, 15).");
+  says("10 to 20 units wide and 8 to 14 high");
+  says("4 to 10 units above the bottom wall");
+  says("4 to 14 units\n  from the left wall, or as often from the right");
+  says("It costs P/2 energy, P taken after its cap (`Shoot 10` costs 2.5)");
+  int mirrored = 0;
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    Arena alone = makeArena(seed, 1, 1, true);
+    EXPECT_EQ(alone.robots[0].position.x, 20);
+    EXPECT_EQ(alone.robots[0].position.y, 15);
+    const std::vector<Vec>& path = alone.target.path;
+    ASSERT_EQ(path.size(), 4u);
+    double wide = path[1].x - path[0].x, high = path[2].y - path[1].y;
+    EXPECT_GE(wide, 10);
+    EXPECT_LE(wide, 20);
+    EXPECT_GE(high, 8);
+    EXPECT_LE(high, 14);
+    EXPECT_GE(path[0].y, 4);
+    EXPECT_LE(path[0].y, 10);
+    double fromLeft = path[0].x, fromRight = alone.width - path[1].x;
+    bool right = fromRight < fromLeft;
+    mirrored += right;
+    EXPECT_GE(right ? fromRight : fromLeft, 4);
+    EXPECT_LE(right ? fromRight : fromLeft, 14);
+  }
+  EXPECT_GT(mirrored, 60) << "as often from the right";
+  EXPECT_LT(mirrored, 140);
+  // A shot's cost is its power once capped.
+  Arena arena = emptyArena();
+  shoot(&arena, 0, 10);
+  EXPECT_EQ(arena.robots[0].energy, 100 - 2.5);
 }
 
 }  // namespace

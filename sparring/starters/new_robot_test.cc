@@ -62,6 +62,22 @@ TEST(Starters, EachLanguageIsWrittenBuiltAndPassesTheCheck) {
     EXPECT_EQ(runSparring(folder.path(), words), 0) << readFile(folder.path() + "/stdout");
     EXPECT_NE(readFile(folder.path() + "/stdout").find("\nit passes\n"), std::string::npos)
         << readFile(folder.path() + "/stdout");
+    // It fights: it turns to what it sees and leads it, and beats @still.
+    std::string league = folder.path() + "/" + language + " league";
+    ASSERT_EQ(runSparring(folder.path(), {"league", "--gauntlet", "--seeds", "1-50", "--keep",
+                                          "none", "--out", league, words.back(), "@still"}),
+              0)
+        << readFile(folder.path() + "/stderr");
+    std::string results = readFile(league + "/results.jsonl");
+    auto won = [&](const std::string& winner) {
+      size_t count = 0;
+      for (size_t at = 0; (at = results.find("\"winner\": " + winner + ",", at)) != std::string::npos;
+           ++at) {
+        ++count;
+      }
+      return count;
+    };
+    EXPECT_GT(won("1"), 3 * won("2")) << "it won " << won("1") << " games, @still " << won("2");
     // A folder that holds something is not written over.
     EXPECT_EQ(runSparring(folder.path(), {"new", language, into}), 1);
     EXPECT_NE(readFile(folder.path() + "/stderr").find("holds files already"), std::string::npos);

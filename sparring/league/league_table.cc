@@ -114,6 +114,21 @@ LeagueTable makeLeagueTable(const std::vector<FolderResults>& folders) {
     games.push_back(std::move(battle));
   }
   table.ratings = rateRobots(games, highest);
+  for (const BattleGames& battle : games) {
+    for (const std::vector<int>& points : battle.points) {
+      for (size_t a = 0; a < battle.entrants.size() && a < points.size(); ++a) {
+        for (size_t b = 0; b < battle.entrants.size() && b < points.size(); ++b) {
+          int i = battle.entrants[a], j = battle.entrants[b];
+          if (i >= j) continue;
+          GamesAgainst& against = table.versus[{i, j}];
+          int& count = points[a] > points[b]    ? against.won
+                       : points[a] == points[b] ? against.drawn
+                                                : against.lost;
+          ++count;
+        }
+      }
+    }
+  }
   std::sort(table.robots.begin(), table.robots.end(),
             [](const RobotStanding& a, const RobotStanding& b) { return a.number < b.number; });
   if (table.robots.size() == 2 && !differences.empty()) {

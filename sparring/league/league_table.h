@@ -9,7 +9,9 @@
 // written by league_table_files.h.
 
 #include <array>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sparring/battle/battle.h"
@@ -42,6 +44,11 @@ struct RobotStanding {
   std::vector<int> winsByBattle, gamesByBattle;
 };
 
+/// One robot's games against another, each told by their points in it.
+struct GamesAgainst {
+  int won = 0, drawn = 0, lost = 0;
+};
+
 struct LeagueTable {
   int battles = 0;
   std::vector<RobotStanding> robots;
@@ -56,6 +63,8 @@ struct LeagueTable {
   std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
   bool mixed = false;          ///< the folders hold different leagues
   std::vector<Rating> ratings;  ///< of robots 1 to the highest number met (see ratings.h)
+  /// For robots i < j that met: i's games against j.
+  std::map<std::pair<int, int>, GamesAgainst> versus;
 };
 
 /// The results of a league's folder, as read from its results.jsonl.

@@ -96,6 +96,10 @@ TEST(League, TheTableOfALeagueWhoseOutcomeIsKnown) {
   EXPECT_NE(table.find("points of 1 less those of 2, a battle: +2.000 [+2.000, +2.000]"),
             std::string::npos)
       << table;
+  EXPECT_NE(table.find("games against each other, by their points (won, drawn, lost by the "
+                       "first):\n  1 vs 2  8 won, 0 drawn, 0 lost\n"),
+            std::string::npos)
+      << table;
   EXPECT_EQ(readFile(folder.path() + "/stdout").find(table), 0u) << "printed as written";
   EXPECT_EQ(readFile(out + "/league.svg").rfind("<svg", 0), 0u);
   // Transcripts and replays are kept where a robot misbehaved: here, in

@@ -155,6 +155,13 @@ std::string formatLeagueTable(const LeagueTable& table) {
   if (!think.empty())
     out += "\nthink time, the mean CPU time of a round in us, a battle:\n" + think;
   out += ratingsText(table);
+  if (!table.versus.empty()) {
+    out += "\ngames against each other, by their points (won, drawn, lost by the first):\n";
+    for (const auto& [pair, games] : table.versus) {
+      out += printed("  %d vs %d  %d won, %d drawn, %d lost\n", pair.first, pair.second, games.won,
+                     games.drawn, games.lost);
+    }
+  }
   if (table.hasDifference) {
     out += printed("\npoints of 1 less those of 2, a battle: %+.3f [%+.3f, %+.3f] (95%%)\n",
                    table.difference, table.differenceInterval.low, table.differenceInterval.high);

@@ -59,7 +59,13 @@ int main() {
         lost = 0;
       } else if (radar[2] == "2" && distance < 5) {
         send("RotateAmount 1 60 1.2");  // a wall close ahead: off it
-      } else if (++lost > 2) {
+      } else if (++lost > 40) {
+        lost = 2;  // and sweep again, from elsewhere
+      } else if (lost > 26) {
+        // Two sweeps saw none (a cookie or a mine nearer may hide it): it
+        // drives on, straight, to look from elsewhere.
+        if (lost == 27) send("Accelerate 1");
+      } else if (lost > 2) {
         send("RotateAmount 1 30 0.6");  // sweep to find one
       }
       radar.clear();

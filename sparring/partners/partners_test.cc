@@ -2,6 +2,7 @@
 // each passing the check, and rated in the order of their strength.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "sparring/common/json.h"
@@ -30,19 +31,19 @@ TEST(Partners, EachPassesTheCheckByItsName) {
       << readFile(folder.path() + "/stderr");
 }
 
-/// A league of every pair of them, as the README's table was made: @still,
-/// @patrol and @hunter in the order of their strength, with intervals that
-/// do not overlap.
-TEST(Partners, RatedInTheOrderOfTheirStrength) {
+/// A league of every pair of them, as the README's table was made, with or
+/// without vormak: @still, @patrol and @hunter in the order of their
+/// strength, with intervals that do not overlap.
+void ratedInOrder(bool withVormak) {
   ScriptFolder folder;
   std::string out = folder.path() + "/league";
-  ASSERT_EQ(runSparring(folder.path(), {"league", "--pairs", "--seeds", "1-100", "--keep", "none",
-                                        "--out", out, "@still", "@patrol", "@hunter", "@vormak"}),
-            0)
-      << readFile(folder.path() + "/stderr");
+  std::vector<std::string> args = {"league", "--pairs", "--seeds", "1-100", "--keep", "none",
+                                   "--out", out, "@still", "@patrol", "@hunter"};
+  if (withVormak) args.push_back("@vormak");
+  ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
   Json ratings;
   ASSERT_TRUE(parseJson(readFile(out + "/ratings.json"), &ratings));
-  ASSERT_EQ(ratings.items.size(), 4u);
+  ASSERT_EQ(ratings.items.size(), withVormak ? 4u : 3u);
   for (int weaker = 0; weaker < 2; ++weaker) {
     const Json &a = ratings.items[weaker], &b = ratings.items[weaker + 1];
     SCOPED_TRACE(a["name"].text + " below " + b["name"].text);
@@ -50,6 +51,34 @@ TEST(Partners, RatedInTheOrderOfTheirStrength) {
     ASSERT_EQ(b["low"].kind, Json::Kind::Number);
     EXPECT_LT(a["elo"].number, b["elo"].number);
     EXPECT_LT(a["high"].number, b["low"].number) << "their intervals do not overlap";
+  }
+}
+
+TEST(Partners, RatedInTheOrderOfTheirStrength) {
+  for (bool withVormak : {false, true}) {
+    SCOPED_TRACE(withVormak ? "with vormak" : "the partners alone");
+    ratedInOrder(withVormak);
+  }
+}
+
+TEST(Partners, EachBeatsTheNextWeakerHeadToHead) {
+  // At least 65% of the points over 100 seeds, a draw half a point each.
+  ScriptFolder folder;
+  for (const auto& [stronger, weaker] : {std::pair<const char*, const char*>{"@patrol", "@still"},
+                                         {"@hunter", "@patrol"}}) {
+    SCOPED_TRACE(std::string(stronger) + " against " + weaker);
+    std::string out = folder.path() + "/" + std::string(stronger + 1) + "-" + (weaker + 1);
+    ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-100", "--keep", "none", "--out",
+                                          out, stronger, weaker}),
+              0)
+        << readFile(folder.path() + "/stderr");
+    std::string table = readFile(out + "/league.txt");
+    size_t at = table.find("  1 vs 2  ");
+    ASSERT_NE(at, std::string::npos) << table;
+    int won = 0, drawn = 0, lost = 0;
+    ASSERT_EQ(sscanf(table.c_str() + at, "  1 vs 2  %d won, %d drawn, %d lost", &won, &drawn, &lost),
+              3);
+    EXPECT_GE(won + 0.5 * drawn, 0.65 * (won + drawn + lost)) << table.substr(at, 60);
   }
 }
 

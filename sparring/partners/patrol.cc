@@ -1,6 +1,6 @@
 // @patrol, the middling sparring partner: it drives round the arena,
-// turning away from walls and mines, and fires at whatever robot it sees
-// ahead.
+// turning away from walls and mines, and turns to whatever robot it sees
+// and fires at it.
 #include "sparring/partners/partner_io.h"
 
 using namespace sparring::partners;
@@ -19,7 +19,15 @@ int main() {
       send("RotateAmount 1 3 1000");  // round in wide circles, its radar sweeping
     } else if (w[0] == "Radar" && w.size() == 4) {
       if (w[2] == "0") {
-        send("Shoot 2");
+        // A robot: fire when it is straight ahead, else turn to it, and go
+        // round again once turned.
+        double angle = number(w[3]);
+        if (angle > -0.15 && angle < 0.15) {
+          send("Shoot 2");
+        } else {
+          send("RotateAmount 1 30 " + w[3]);
+          turning = true;
+        }
       } else if (w[2] == "2" && number(w[1]) < 5) {
         send("RotateAmount 1 45 1.5");  // a wall ahead: turn away
         turning = true;

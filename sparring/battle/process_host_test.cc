@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "sparring/host/box_seats.h"
@@ -36,7 +37,11 @@ TEST(ProcessHost, ARobotThatEndsAloneInASeatLeavesItsInitToTheSeat) {
   // Its init is the seat's to reap, unless the host found it ended already
   // and reaped it itself; no other child of ours but the seat's resident.
   pid_t init = seats.seats[0].ending;
-  EXPECT_GE(init, 0);
+  if (init > 0) {
+    std::vector<pid_t> children = childrenOf(getpid());
+    EXPECT_NE(std::find(children.begin(), children.end(), init), children.end())
+        << "the seat's ending init is no child of ours to reap";
+  }
   for (pid_t child : childrenOf(getpid())) {
     if (child != seats.seats[0].resident) {
       EXPECT_EQ(child, init) << "an init the seat was not told of";

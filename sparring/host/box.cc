@@ -282,8 +282,6 @@ void giveUpPrivileges(uid_t uid, gid_t gid, bool mayDropGroups, int report) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failBox(report, "forbidding new privileges");
 }
 
-/// In the robot's process: its folder, its bounds, its program, or why not
-/// on `failed`.
 /// The robot's words and environment as exec takes them, made in init
 /// before the robot is started.
 struct RobotExec {
@@ -305,7 +303,8 @@ void prepareExec(const std::vector<std::string>& argv, const std::vector<std::st
   }
 }
 
-/// In the robot's process, made as vfork makes one: system calls only.
+/// In the robot's process, made as vfork makes one: system calls only. Its
+/// folder, its bounds, its filter and its program, or why not on `failed`.
 [[noreturn]] void execRobot(const BoxPlan& plan, const RobotExec& exec, const BoxBounds& bounds,
                             const BoxGroups& groups, const Confinement& confinement, int failed) {
   int what[2] = {BoxReport::NoFolder, 0};

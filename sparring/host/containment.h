@@ -13,8 +13,10 @@
 // which ends it all. Only both killed outright at once leave what robots
 // started to run on: the system has no way to end a tree whose every
 // watcher is gone but a PID namespace, which would change what a robot
-// sees of its own pid. Nothing of this changes what a robot sees of itself:
-// its pid, uid, parent and /proc stay those of an ordinary child process.
+// sees of its own pid. Unboxed (--no-box), nothing of this changes what a
+// robot sees of itself: its pid, uid, parent and /proc stay those of an
+// ordinary child process; a boxed robot has a PID namespace of its own,
+// whose init ends all in it (box.h).
 
 #include <sys/types.h>
 

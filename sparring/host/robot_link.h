@@ -100,7 +100,7 @@ void drainErrors(RobotLink* link);
 /// The lines of its log since the last call; with `all`, a last line that
 /// has no line feed yet too.
 std::vector<std::string> takeLogLines(RobotLink* link, bool all = false);
-/// Both.
+/// Takes what it wrote to its output and to its log, both.
 void drainRobot(RobotLink* link);
 
 /// Reaps the robot if it has ended; true if it has. Boxed, `status` is

@@ -1,7 +1,8 @@
 #pragma once
 // One battle played and its files written: what `sparring ROBOT...` does,
-// and what each battle of a league does in a process of its own, forked
-// from the league's.
+// and what each battle of a league does, played back to back by the
+// league's workers (worker.h); and the writing of a played battle's files,
+// which the check's battles use too.
 
 #include <signal.h>
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "sparring/common/numbers.h"
+#include "sparring/partners/partner_names.h"
 
 namespace sparring {
 
@@ -113,7 +114,18 @@ LeagueTable makeLeagueTable(const std::vector<FolderResults>& folders) {
     for (const GameOutcome& game : line->result.games) battle.points.push_back(game.points);
     games.push_back(std::move(battle));
   }
-  table.ratings = rateRobots(games, highest);
+  // A robot of the user's among graded partners is rated against them,
+  // held at their values; a league of partners alone has its own scale.
+  std::map<int, double> anchors;
+  bool stranger = false;
+  for (const RobotStanding& robot : table.robots) {
+    double elo = 0;
+    if (partnerAnchor(robot.label, &elo)) anchors[robot.number] = elo;
+    if (robot.label.empty() || robot.label[0] != '@') stranger = true;
+  }
+  if (!stranger) anchors.clear();
+  table.anchored = !anchors.empty();
+  table.ratings = rateRobots(games, highest, anchors);
   for (const BattleGames& battle : games) {
     for (const std::vector<int>& points : battle.points) {
       for (size_t a = 0; a < battle.entrants.size() && a < points.size(); ++a) {

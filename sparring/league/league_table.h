@@ -63,6 +63,10 @@ struct LeagueTable {
   std::string incomplete;      ///< what is missing of the whole league, if known (see shard.h)
   bool mixed = false;          ///< the folders hold different leagues
   std::vector<Rating> ratings;  ///< of robots 1 to the highest number met (see ratings.h)
+  /// The ratings are on the partners' scale, the graded partners held at
+  /// their values (partner_names.h): the league holds one of them and a
+  /// robot that is no partner. Else the scale is the league's own.
+  bool anchored = false;
   /// For robots i < j that met: i's games against j.
   std::map<std::pair<int, int>, GamesAgainst> versus;
 };

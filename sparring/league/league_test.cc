@@ -138,7 +138,7 @@ TEST(League, ARobotThatWonEveryGameIsRatedAboveTheRest) {
       << table;
   std::string ratings = readFile(out + "/ratings.json");
   EXPECT_NE(ratings.find("{\"number\": 1, \"name\": \"quitter (no name)\", \"elo\": null, "
-                         "\"low\": null, \"high\": null, \"comparisons\": 3}"),
+                         "\"low\": null, \"high\": null, \"comparisons\": 3, \"held\": false}"),
             std::string::npos)
       << ratings;
   EXPECT_NE(ratings.find("{\"number\": 2, \"name\": \"VORMAK\", \"elo\": null,"), std::string::npos)

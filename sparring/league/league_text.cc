@@ -62,6 +62,11 @@ std::string ratingsText(const LeagueTable& table) {
   std::string out =
       "\nratings, Elo by maximum likelihood over every pair in every game (95%, a bootstrap "
       "over battles):\n";
+  out += table.anchored
+             ? "on the partners' scale: the graded partners held at their ratings in the "
+               "reference league\n"
+             : "on this league's own scale, a mean of 0: no robot of yours against the graded "
+               "partners\n";
   size_t width = nameWidth(table);
   out += "  #  " + padRight("name", width) +
          printed(" %7s  %-18s %11s\n", "elo", "interval", "comparisons");
@@ -73,6 +78,7 @@ std::string ratingsText(const LeagueTable& table) {
     std::string high = rating.unbounded != 0 ? low : eloText(rating.high, 1);
     std::string interval = "[" + low + ", " + high + "]";
     std::string name = robot != nullptr ? tableName(*robot) : "";
+    if (rating.held) interval = "held";
     out += rowStart(rating.number) + padRight(name, width) +
            printed(" %7s  %-18s %11d\n", eloText(rating.elo, rating.unbounded).c_str(),
                    interval.c_str(), rating.comparisons);
@@ -96,7 +102,8 @@ std::string ratingsJson(const LeagueTable& table) {
                                    {"elo", ratingValue(rating.elo)},
                                    {"low", ratingValue(rating.low)},
                                    {"high", ratingValue(rating.high)},
-                                   {"comparisons", integerValue(rating.comparisons)}}));
+                                   {"comparisons", integerValue(rating.comparisons)},
+                                   {"held", boolValue(rating.held)}}));
   }
   return jsonLines(ratings);
 }

@@ -53,9 +53,12 @@ std::optional<double> quantile(std::vector<double> values, double q) {
 
 }  // namespace
 
-std::vector<double> eloByLikelihood(const Matrix& wins) {
+std::vector<double> eloByLikelihood(const Matrix& wins, const std::vector<double>& held) {
   size_t n = wins.size();
   std::vector<double> elo(n, NAN);
+  auto isHeld = [&held](size_t i) { return i < held.size() && std::isfinite(held[i]); };
+  bool anchored = false;
+  for (size_t i = 0; i < n; ++i) anchored = anchored || isHeld(i);
   // Set aside, in turn, robots that won all they played among those left,
   // or lost all: the likelihood has no finite maximum with them in. All
   // of a turn's are found before any is set aside, so that the one who
@@ -72,7 +75,9 @@ std::vector<double> eloByLikelihood(const Matrix& wins) {
         won += wins[i][j];
         lost += wins[j][i];
       }
-      if (won + lost > 0 && (won == 0 || lost == 0)) unbounded[i] = won > 0 ? INFINITY : -INFINITY;
+      if (won + lost > 0 && (won == 0 || lost == 0) && !isHeld(i)) {
+        unbounded[i] = won > 0 ? INFINITY : -INFINITY;
+      }
     }
     for (size_t i = 0; i < n; ++i) {
       if (unbounded[i] == 0) continue;
@@ -82,6 +87,9 @@ std::vector<double> eloByLikelihood(const Matrix& wins) {
     }
   }
   std::vector<double> strength(n, 1.0);
+  for (size_t i = 0; i < n; ++i) {
+    if (isHeld(i)) strength[i] = std::pow(10.0, held[i] / 400);
+  }
   std::vector<double> total(n, 0);
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
@@ -95,7 +103,10 @@ std::vector<double> eloByLikelihood(const Matrix& wins) {
     double change = 0, logSum = 0;
     int counted = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (!in[i] || total[i] == 0) continue;
+      if (!in[i] || total[i] == 0 || isHeld(i)) {
+        next[i] = strength[i];
+        continue;
+      }
       double denominator = 0;
       for (size_t j = 0; j < n; ++j) {
         double games = wins[i][j] + wins[j][i];
@@ -105,9 +116,10 @@ std::vector<double> eloByLikelihood(const Matrix& wins) {
       logSum += std::log(next[i]);
       ++counted;
     }
-    double scale = counted > 0 ? std::exp(-logSum / counted) : 1;
+    // Held robots set the scale; else the geometric mean of 1 does.
+    double scale = counted > 0 && !anchored ? std::exp(-logSum / counted) : 1;
     for (size_t i = 0; i < n; ++i) {
-      if (!in[i] || total[i] == 0) continue;
+      if (!in[i] || total[i] == 0 || isHeld(i)) continue;
       next[i] *= scale;
       change = std::max(change, std::fabs(std::log(next[i] / strength[i])));
     }
@@ -122,16 +134,28 @@ std::vector<double> eloByLikelihood(const Matrix& wins) {
     sum += elo[i];
     ++finite;
   }
-  for (double& each : elo) {
-    if (std::isfinite(each)) each -= sum / finite;
+  for (size_t i = 0; i < n; ++i) {
+    if (anchored) {
+      // Held exactly, not through a log, wherever it played at all.
+      double played = 0;
+      for (size_t j = 0; j < n; ++j) played += wins[i][j] + wins[j][i];
+      if (isHeld(i) && played > 0) elo[i] = held[i];
+    } else if (std::isfinite(elo[i])) {
+      elo[i] -= sum / finite;
+    }
   }
   return elo;
 }
 
-std::vector<Rating> rateRobots(const std::vector<BattleGames>& battles, int robots) {
+std::vector<Rating> rateRobots(const std::vector<BattleGames>& battles, int robots,
+                               const std::map<int, double>& anchors) {
   Matrix wins(robots, std::vector<double>(robots, 0));
   for (const BattleGames& battle : battles) addComparisons(battle, &wins);
-  std::vector<double> elo = eloByLikelihood(wins);
+  std::vector<double> held(robots, NAN);
+  for (const auto& [number, value] : anchors) {
+    if (number >= 1 && number <= robots) held[number - 1] = value;
+  }
+  std::vector<double> elo = eloByLikelihood(wins, held);
   std::vector<Rating> ratings(robots);
   for (int i = 0; i < robots; ++i) {
     ratings[i].number = i + 1;
@@ -140,6 +164,7 @@ std::vector<Rating> rateRobots(const std::vector<BattleGames>& battles, int robo
     double played = 0;
     for (int j = 0; j < robots; ++j) played += wins[i][j] + wins[j][i];
     ratings[i].comparisons = static_cast<int>(std::lround(played));
+    ratings[i].held = std::isfinite(held[i]);
   }
   // A robot that played nothing, or no battle at all, has no interval.
   if (battles.empty()) return ratings;
@@ -150,7 +175,7 @@ std::vector<Rating> rateRobots(const std::vector<BattleGames>& battles, int robo
     for (size_t k = 0; k < battles.size(); ++k) {
       addComparisons(battles[nextRandom(&state) % battles.size()], &drawn);
     }
-    std::vector<double> again = eloByLikelihood(drawn);
+    std::vector<double> again = eloByLikelihood(drawn, held);
     for (int i = 0; i < robots; ++i) {
       if (!std::isnan(again[i])) draws[i].push_back(again[i]);  // not drawn: tells nothing
     }

@@ -13,6 +13,7 @@
 // the 2.5% and 97.5% points of each robot's ratings over the draws; so the
 // same battles always give the same intervals.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,17 +32,25 @@ struct Rating {
   int unbounded = 0;                ///< without an elo: 1 above the rest, -1 below them
   std::optional<double> low, high;  ///< none: unbounded that way
   int comparisons = 0;
+  bool held = false;  ///< an anchor, held at its value
 };
 
 constexpr int kBootstrapRounds = 1000;
 
-/// The ratings of robots 1 to `robots` from their battles.
-std::vector<Rating> rateRobots(const std::vector<BattleGames>& battles, int robots);
+/// The ratings of robots 1 to `robots` from their battles. Robots of
+/// `anchors` (league numbers from 1, and their Elo) are held at their
+/// values, and the rest rated against them, on their scale; without
+/// anchors the scale is the league's own, the finite ratings of a mean of 0.
+std::vector<Rating> rateRobots(const std::vector<BattleGames>& battles, int robots,
+                               const std::map<int, double>& anchors = {});
 
 /// The maximum-likelihood Elo of each robot from its wins (`wins[i][j]`:
 /// comparisons i won against j, halves for draws), the finite ones with a
 /// mean of 0; +infinity for one set aside for winning all it played among
 /// those left, -infinity for losing all, NaN for one that played nothing.
-std::vector<double> eloByLikelihood(const std::vector<std::vector<double>>& wins);
+/// With `held` (an Elo for each robot, NaN for none), those it holds keep
+/// their values, are never set aside, and the scale is theirs.
+std::vector<double> eloByLikelihood(const std::vector<std::vector<double>>& wins,
+                                    const std::vector<double>& held = {});
 
 }  // namespace sparring

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace sparring {
 namespace {
@@ -136,6 +137,52 @@ TEST(Ratings, TwoRobotsAgreeWithTheScoreRate) {
   EXPECT_EQ(*again[0].high, *ratings[0].high);
   EXPECT_LT(*ratings[0].low, *ratings[0].elo);
   EXPECT_GT(*ratings[0].high, *ratings[0].elo);
+}
+
+TEST(Ratings, AnchorsAreHeldAndTheRestRatedAgainstThem) {
+  const double kThree = 400 * std::log10(3.0);  // the Elo of a 3:1 score
+  const struct {
+    const char* name;
+    std::vector<BattleGames> battles;
+    std::map<int, double> anchors;
+    std::vector<double> elo;  ///< NaN: unbounded
+  } cases[] = {
+      {"even against an anchor at +100", {duel(1, 2, {1, 0, 1, 0})}, {{2, 100}}, {100, 100}},
+      {"3:1 against it", {duel(1, 2, {1, 1, 1, 0})}, {{2, 100}}, {100 + kThree, 100}},
+      // The anchors keep their values whatever their games between them say.
+      {"between two anchors",
+       {duel(1, 2, {1, 0}), duel(1, 3, {1, 1, 1, 0}), duel(2, 3, {0, 0, 0, 0})},
+       {{2, -200}, {3, 300}},
+       {NAN, -200, 300}},
+      // An anchor that lost all it played is held, never set aside.
+      {"an anchor beaten every time", {duel(1, 2, {1, 1, 1})}, {{2, 0}}, {INFINITY, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rating> ratings = rateRobots(c.battles, static_cast<int>(c.elo.size()), c.anchors);
+    for (size_t i = 0; i < c.elo.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      bool held = c.anchors.count(static_cast<int>(i) + 1) > 0;
+      EXPECT_EQ(ratings[i].held, held);
+      if (std::isinf(c.elo[i])) {
+        EXPECT_FALSE(ratings[i].elo.has_value());
+        EXPECT_EQ(ratings[i].unbounded, 1);
+      } else if (!std::isnan(c.elo[i])) {
+        ASSERT_TRUE(ratings[i].elo.has_value());
+        EXPECT_NEAR(*ratings[i].elo, c.elo[i], 1e-6);
+      }
+      if (held) {
+        EXPECT_EQ(*ratings[i].low, c.elo[i]) << "held in every battle drawn again";
+        EXPECT_EQ(*ratings[i].high, c.elo[i]);
+      }
+    }
+  }
+  // Between two anchors 1 stands where 2:1 above -200 and 3:1 below +300
+  // meet: between them, and nearer to where its many games put it.
+  std::vector<Rating> between = rateRobots(cases[2].battles, 3, cases[2].anchors);
+  ASSERT_TRUE(between[0].elo.has_value());
+  EXPECT_GT(*between[0].elo, -200);
+  EXPECT_LT(*between[0].elo, 300 + kThree);
 }
 
 }  // namespace

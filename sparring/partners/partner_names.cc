@@ -11,6 +11,19 @@ namespace sparring {
 
 std::vector<std::string> partnerNames() { return {"still", "patrol", "hunter", "vormak"}; }
 
+bool partnerAnchor(const std::string& label, double* elo) {
+  // Played again whenever a partner changes, as the README's table is.
+  static const std::pair<const char*, double> kAnchors[] = {
+      {"@still", -392.2}, {"@patrol", 80.1}, {"@hunter", 358.1}};
+  for (const auto& [name, value] : kAnchors) {
+    if (label == name) {
+      *elo = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool partnerProgram(const std::string& name, std::string* path) {
   std::vector<std::string> names = partnerNames();
   if (std::find(names.begin(), names.end(), name) == names.end()) return false;

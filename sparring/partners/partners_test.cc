@@ -41,6 +41,8 @@ void ratedInOrder(bool withVormak) {
                                    "--out", out, "@still", "@patrol", "@hunter"};
   if (withVormak) args.push_back("@vormak");
   ASSERT_EQ(runSparring(folder.path(), args), 0) << readFile(folder.path() + "/stderr");
+  // The reference league, of partners alone, has its own scale.
+  EXPECT_NE(readFile(out + "/league.txt").find("on this league's own scale"), std::string::npos);
   Json ratings;
   ASSERT_TRUE(parseJson(readFile(out + "/ratings.json"), &ratings));
   ASSERT_EQ(ratings.items.size(), withVormak ? 4u : 3u);
@@ -80,6 +82,41 @@ TEST(Partners, EachBeatsTheNextWeakerHeadToHead) {
               3);
     EXPECT_GE(won + 0.5 * drawn, 0.65 * (won + drawn + lost)) << table.substr(at, 60);
   }
+}
+
+TEST(Partners, ARobotIsRatedOnTheirScaleInAGauntletAndInPairs) {
+  // The graded partners are held at their reference ratings wherever a
+  // robot of the user's meets them, so the same robot gets the same rating,
+  // within its interval, however the league is drawn.
+  ScriptFolder folder;
+  std::string robot = std::string(SPARRING_SOURCE_DIR) + "/../examples/first_robot.py";
+  std::vector<double> elo, low, high;
+  for (const char* way : {"--gauntlet", "--pairs"}) {
+    SCOPED_TRACE(way);
+    std::string out = folder.path() + "/" + std::string(way + 2);
+    ASSERT_EQ(runSparring(folder.path(), {"league", way, "--seeds", "1-30", "--keep", "none",
+                                          "--out", out, robot, "@still", "@patrol", "@hunter"}),
+              0)
+        << readFile(folder.path() + "/stderr");
+    EXPECT_NE(readFile(out + "/league.txt").find("on the partners' scale"), std::string::npos);
+    Json ratings;
+    ASSERT_TRUE(parseJson(readFile(out + "/ratings.json"), &ratings));
+    for (const Json& rating : ratings.items) {
+      bool mine = rating["number"].number == 1;
+      EXPECT_EQ(rating["held"].kind == Json::Kind::Bool && rating["held"].flag, !mine)
+          << rating["name"].text;
+      if (!mine) continue;
+      ASSERT_EQ(rating["elo"].kind, Json::Kind::Number);
+      elo.push_back(rating["elo"].number);
+      low.push_back(rating["low"].number);
+      high.push_back(rating["high"].number);
+    }
+  }
+  ASSERT_EQ(elo.size(), 2u);
+  EXPECT_GE(elo[0], low[1]);
+  EXPECT_LE(elo[0], high[1]);
+  EXPECT_GE(elo[1], low[0]);
+  EXPECT_LE(elo[1], high[0]);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 
 #include "sparring/check/check.h"
 #include "sparring/command_line.h"
+#include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
 #include "sparring/host/box.h"
 #include "sparring/host/box_plan.h"
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     std::cerr << "sparring: " << error << "\n"
               << "(sparring " << (which != nullptr ? std::string(which) + " " : "")
               << "--help tells the options)\n";
-    return 2;
+    return sparring::kExitUsage;
   }
   switch (command.kind) {
     case sparring::Command::Kind::Print:

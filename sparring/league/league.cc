@@ -20,6 +20,7 @@
 #include <iostream>
 #include <map>
 
+#include "sparring/common/exit_codes.h"
 #include "sparring/common/clock.h"
 #include "sparring/common/files.h"
 #include "sparring/common/numbers.h"
@@ -225,7 +226,7 @@ struct League {
 
   /// Whether a battle's status is that of one stopped before its end, by
   /// SIGINT or SIGTERM: it is played again on --resume.
-  static bool stopped(int status) { return status == 130 || status == 143; }
+  static bool stopped(int status) { return stoppedBySignal(status); }
 
   /// The result line of a battle whose worker told `report`; false if it
   /// was stopped before its end, or if it left no results, which fails the
@@ -325,7 +326,7 @@ struct League {
     int given = static_cast<int>(cpus.size());
     auto setUp = [&] {
       // Should the league be killed, the worker still ends its battle.
-      if (!followParent(league, SIGTERM)) _exit(143);
+      if (!followParent(league, SIGTERM)) _exit(exitForSignal(SIGTERM));
       becomeReaper();
       seats.cpus = cpus;  // its robots' boxes are made ahead on any of the league's CPUs
       sigprocmask(SIG_SETMASK, &signals, nullptr);
@@ -458,8 +459,8 @@ struct League {
 
 int endOfPlay(const sigset_t& before, bool failed, const volatile sig_atomic_t* stop) {
   sigprocmask(SIG_SETMASK, &before, nullptr);  // a stop held till now comes here
-  if (failed) return 1;
-  return *stop ? 128 + *stop : 0;
+  if (failed) return kExitFailed;
+  return *stop ? exitForSignal(*stop) : kExitDone;
 }
 
 namespace {

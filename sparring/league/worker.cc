@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sparring/common/exit_codes.h"
 #include "sparring/host/descriptors.h"
 
 namespace sparring {
@@ -63,7 +64,7 @@ bool readAll(int fd, char* data, size_t size, const volatile sig_atomic_t* stop)
     }
   }
   finish();
-  _exit(*stop ? 128 + *stop : 0);
+  _exit(*stop ? exitForSignal(*stop) : kExitDone);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sparring/battle/battle.h"
+#include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
 #include "sparring/records/file_names.h"
 #include "sparring/records/record_files.h"
@@ -69,7 +70,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
       std::cerr << "sparring: " << record.stopped << "; the results so far are in " << outDir
                 << "\n";
     }
-    return 128 + *stop;
+    return exitForSignal(*stop);
   }
   return options.strict && problem ? 1 : 0;
 }

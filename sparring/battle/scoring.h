@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "sparring/battle/battle.h"
+#include "sparring/battle/record.h"
 #include "sparring/world/arena.h"
 
 namespace sparring {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "sparring/battle/battle.h"
+#include "sparring/battle/record.h"
 #include "sparring/host/lockstep.h"
 
 namespace sparring {

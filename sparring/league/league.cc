@@ -196,15 +196,14 @@ struct League {
     // more: the results are the same, kept or not.
     Keep keep = keptBytes < (static_cast<long long>(options.keepMb) << 20) / jobs ? options.keep
                                                                                   : Keep::None;
-    report.status = playBattle(each, keep, stop, false);
+    // Its line is made of the results it wrote, as they are in memory.
+    std::optional<BattleResult> written;
+    report.status = playBattle(each, keep, stop, false, &written);
     keptBytes += folderBytes(each.outDir);
     freeSeats(&seats);
     endStrays({}, [this](pid_t child) { return isSeated(seats, child); });
     if (stopped(report.status)) return report;
-    BattleResult result;
-    if (readResultFile(readWhole(fileIn(each.outDir, kResultFile)), &result)) {
-      report.line = makeResultLine(battle.key, battle.entrants, std::move(result)).text;
-    }
+    if (written) report.line = makeResultLine(battle.key, battle.entrants, std::move(*written)).text;
     return report;
   }
 

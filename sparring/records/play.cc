@@ -18,7 +18,8 @@
 
 namespace sparring {
 
-int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop, bool speak) {
+int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop, bool speak,
+               std::optional<BattleResult>* written) {
   BattleConfig& config = options.config;
   const std::string& outDir = options.outDir;
   config.stop = stop;
@@ -39,8 +40,7 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   bool problem = anyProblem(record);
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
   std::string summaryText, error;
-  bool written = writeBattleFiles(options, record, transcripts, &summaryText, &error);
-  if (!written) {
+  if (!writeBattleFiles(options, record, transcripts, &summaryText, &error, written)) {
     // Played for a league, the reason alone goes to the league, which says it.
     std::cerr << (speak ? "sparring: " : "") << "cannot write the results to " << outDir << ": "
               << error << "\n";
@@ -76,28 +76,31 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
 }
 
 bool writeBattleFiles(const BattleOptions& options, const BattleRecord& record, bool transcripts,
-                      std::string* summaryText, std::string* error) {
+                      std::string* summaryText, std::string* error, std::optional<BattleResult>* written) {
   const BattleConfig& config = options.config;
   const std::string& outDir = options.outDir;
   std::ostringstream summary, picture, result;
   writeSummary(config, record, summary, transcripts);
   if (!options.playedAlone.empty()) summary << "\nplayed alone: " << options.playedAlone << "\n";
   writePicture(record, picture);
-  result << resultFileText(resultOf(config, record));
+  BattleResult results = resultOf(config, record);
+  result << resultFileText(results);
   *summaryText = summary.str();
-  bool written = writeWhole(fileIn(outDir, kSummaryFile), *summaryText, error) &&
-                 writeWhole(fileIn(outDir, kPictureFile), picture.str(), error) &&
-                 writeWhole(fileIn(outDir, kResultFile), result.str(), error);
-  if (written && transcripts) {
-    written = writeTranscriptAndReplay(outDir, config, record, error);
+  bool whole = writeWhole(fileIn(outDir, kSummaryFile), *summaryText, error) &&
+               writeWhole(fileIn(outDir, kPictureFile), picture.str(), error) &&
+               writeWhole(fileIn(outDir, kResultFile), result.str(), error);
+  if (whole && written != nullptr) *written = std::move(results);
+  bool done = whole;
+  if (done && transcripts) {
+    done = writeTranscriptAndReplay(outDir, config, record, error);
     // Each robot's log beside them, for each robot that wrote any.
-    for (size_t i = 0; written && i < record.robots.size(); ++i) {
+    for (size_t i = 0; done && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes == 0) continue;
-      written = writeWhole(fileIn(outDir, logFileName(static_cast<int>(i))),
-                           logText(record.robots[i]), error);
+      done = writeWhole(fileIn(outDir, logFileName(static_cast<int>(i))),
+                        logText(record.robots[i]), error);
     }
   }
-  return written;
+  return done;
 }
 
 }  // namespace sparring

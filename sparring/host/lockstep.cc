@@ -39,8 +39,9 @@ void relistCharged(RobotLink* link) {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
   listThreads(link);
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-  link->watch.cpuNs += (after.tv_sec - before.tv_sec) * 1000000000LL +
-                       (after.tv_nsec - before.tv_nsec);
+  long long spent = (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
+  link->watch.cpuNs += spent;
+  link->watch.watchingNs += spent;
 }
 
 /// Of the robots not yet settled, the one whose list holds the most threads.

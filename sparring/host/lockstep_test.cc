@@ -133,8 +133,8 @@ TEST(Lockstep, ARobotThatAnsweredIsLeftAloneWhileAnotherThinks) {
 }
 
 /// A robot that starts and ends processes without end, beside many that
-/// sleep, makes us list all its processes anew each time we look: that costs it, not us, so that our CPU
-/// time in the wait stays within its budget.
+/// sleep, makes us list all its processes anew each time we look: that costs
+/// it, not us, so that our CPU time in the wait stays within its budget.
 TEST(Lockstep, ChurnIsChargedToTheRobotThatMakesIt) {
   ScriptFolder folder;
   RobotLink link = start(&folder, "churner",
@@ -151,7 +151,13 @@ TEST(Lockstep, ChurnIsChargedToTheRobotThatMakesIt) {
   long long oursNs =
       (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
   EXPECT_EQ(outcomes[0], WaitOutcome::OverBudget);
-  EXPECT_LT(oursNs, 250000000LL) << "our own CPU time, against a budget of 300 ms";
+  // Most of what we spent went into listing it anew, and was charged to it,
+  // so that our CPU time stays within its budget (the sanitizers' checks
+  // make all of ours slower, the robot's not).
+  EXPECT_GT(2 * link.watch.watchingNs, oursNs)
+      << "charged " << link.watch.watchingNs << " ns of our " << oursNs;
+  long long oursAtMostNs = testing::sanitized() ? 500000000LL : 250000000LL;
+  EXPECT_LT(oursNs, oursAtMostNs) << "our own CPU time, against a budget of 300 ms";
   killRobot(&link);
 }
 

@@ -78,6 +78,7 @@ struct RobotWatch {
   long long cpuNs = 0;
   long long cpuAtWait = 0;
   long long thinkNs = -1;  ///< -1 until it is seen waiting in the current wait
+  long long watchingNs = 0;  ///< of cpuNs, what listing it anew cost us, charged to it
   bool started = false;    ///< it has been seen waiting for input once: its start is over
   /// The latest few hundred, so that one orphaned since still ends with it.
   std::vector<pid_t> family;

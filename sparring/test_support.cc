@@ -67,14 +67,6 @@ std::vector<std::string> ordinaryUserWords() {
 #endif
 }
 
-bool sanitized() {
-#ifdef SPARRING_SANITIZED
-  return true;
-#else
-  return false;
-#endif
-}
-
 PublicCopies copyForAnyone(const ScriptFolder& folder) {
   PublicCopies copies;
   std::string bin = folder.path() + "/bin";

@@ -73,10 +73,6 @@ PublicCopies copyForAnyone(const ScriptFolder& folder);
 /// could hold, and no such limit admits their shadow memory.
 std::vector<std::string> ordinaryUserWords();
 
-/// Whether the suite is built with the sanitizers, whose checks make all of
-/// sparring's work slower (a robot's not).
-bool sanitized();
-
 /// True if a process whose command line holds `marker` is still running.
 bool stillRunning(const std::string& marker);
 /// How many such processes there are; a fork whose parent holds `marker`

@@ -243,6 +243,34 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   if (!robot.problem.empty()) add(Finding::Kind::Failure, robot.problem + kFirstRobot);
 }
 
+/// A probe's start with the robot in `link`: its option lines, then
+/// Initialize 1 and its answer, what it wrote meanwhile added to `early`.
+/// True if it waited for input after each.
+bool introduce(RobotLink* link, std::vector<std::string>* early) {
+  WaitLimits limits;
+  if (awaitRobots({link}, limits, nullptr, false)[0] != WaitOutcome::Waiting) {
+    early->insert(early->end(), link->received.begin(), link->received.end());
+    return false;
+  }
+  early->insert(early->end(), link->received.begin(), link->received.end());
+  sendToRobot(link, "Initialize 1\n");
+  bool waited = awaitRobots({link}, limits, nullptr, false)[0] == WaitOutcome::Waiting;
+  early->insert(early->end(), link->received.begin(), link->received.end());
+  return waited;
+}
+
+/// Whether the robot in `link` has ended within `seconds` of the wall
+/// clock (the one time the check keeps), what it writes taken meanwhile.
+bool exitsWithin(RobotLink* link, long long seconds) {
+  long long until = monotonicUs() + seconds * 1000000LL;
+  while (!checkExited(link) && monotonicUs() < until) {
+    drainRobot(link);
+    pumpInput(link);
+    usleep(2000);
+  }
+  return checkExited(link);
+}
+
 /// Starts the robot again, answers its introduction and sends it ExitRobot
 /// with its input left open: a robot exits there, within 10 s of the wall
 /// clock (the one time the check keeps), not only when its input ends,
@@ -251,24 +279,10 @@ void probeExit(const RobotCommand& command, std::vector<Finding>* findings) {
   RobotLink link;
   std::string error;
   if (!startRobot(command, &link, &error)) return;  // the other probe says why
-  WaitLimits limits;
-  std::vector<WaitOutcome> outcome = awaitRobots({&link}, limits, nullptr, false);
-  if (outcome[0] == WaitOutcome::Waiting) {
-    sendToRobot(&link, "Initialize 1\n");
-    outcome = awaitRobots({&link}, limits, nullptr, false);
-  }
-  if (outcome[0] == WaitOutcome::Waiting) {
+  std::vector<std::string> early;
+  if (introduce(&link, &early)) {
     sendToRobot(&link, "ExitRobot\n");
-    auto exitsWithin = [&link](long long seconds) {
-      long long until = monotonicUs() + seconds * 1000000LL;
-      while (!checkExited(&link) && monotonicUs() < until) {
-        drainRobot(&link);
-        pumpInput(&link);
-        usleep(2000);
-      }
-      return checkExited(&link);
-    };
-    if (exitsWithin(10)) {
+    if (exitsWithin(&link, 10)) {
       if (exitedWith(link.status, 0)) {
         findings->push_back({Finding::Kind::Ok, "it exited on ExitRobot, with status 0"});
       } else {
@@ -280,7 +294,7 @@ void probeExit(const RobotCommand& command, std::vector<Finding>* findings) {
       closeInput(&link);
       findings->push_back(
           {Finding::Kind::Failure,
-           exitsWithin(2) ? "it did not exit on ExitRobot, only when its input ended; a robot "
+           exitsWithin(&link, 2) ? "it did not exit on ExitRobot, only when its input ended; a robot "
                             "exits on ExitRobot, at once" +
                                 std::string(kFirstRobot)
                           : "it did not exit within 10 s of ExitRobot; a robot exits there, at "
@@ -305,23 +319,12 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
     add(Finding::Kind::Failure, error);
     return;
   }
-  WaitLimits limits;
-  std::vector<WaitOutcome> outcome = awaitRobots({&link}, limits, nullptr, false);
-  std::vector<std::string> early = link.received;
-  if (outcome[0] == WaitOutcome::Waiting) {
-    sendToRobot(&link, "Initialize 1\n");
-    outcome = awaitRobots({&link}, limits, nullptr, false);
-    early.insert(early.end(), link.received.begin(), link.received.end());
-  }
+  std::vector<std::string> early;
+  introduce(&link, &early);
   startRound(&link);
   closeInput(&link);
-  long long until = monotonicUs() + 10 * 1000000LL;
-  while (!checkExited(&link) && monotonicUs() < until) {
-    drainRobot(&link);
-    usleep(2000);
-  }
+  bool exited = exitsWithin(&link, 10);
   drainRobot(&link);
-  bool exited = link.reaped;
   std::vector<std::string> late = link.received;
   // What it started and left: orphans come to us; the rest of its group;
   // in a box, what its init counted as the robot ended.

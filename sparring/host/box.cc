@@ -66,10 +66,6 @@ void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
   _exit(127);
 }
 
-bool isWithin(const std::string& path, const std::string& folder) {
-  return path == folder || (path.rfind(folder, 0) == 0 && path[folder.size()] == '/');
-}
-
 /// A folder of the host's as the box shows it above a bind.
 struct HostFolder {
   std::string path;
@@ -95,7 +91,7 @@ bool hostParents(const std::vector<std::string>& paths, const std::vector<std::s
       if (stat(folder.c_str(), &host) != 0) return false;
       mode_t mode = host.st_mode & 07777;
       for (const std::string& mine : own) {
-        if (isWithin(mine, folder)) mode |= 0111;
+        if (isUnder(mine, folder)) mode |= 0111;
       }
       folders->push_back({folder, mode, host.st_uid, host.st_gid});
     }
@@ -108,7 +104,7 @@ bool hostParents(const std::vector<std::string>& paths, const std::vector<std::s
 bool makeParentsLikeHost(const std::string& base, const std::string& path,
                          const std::vector<HostFolder>& folders) {
   for (const HostFolder& folder : folders) {
-    if (!isWithin(path, folder.path) || path == folder.path) continue;
+    if (!isUnder(path, folder.path) || path == folder.path) continue;
     std::string made = base + folder.path;
     struct stat there;
     if (lstat(made.c_str(), &there) == 0) continue;

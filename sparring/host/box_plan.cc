@@ -36,11 +36,6 @@ const char* rootVariable(const std::string& folder) {
   return nullptr;
 }
 
-bool isUnder(const std::string& path, const std::string& folder) {
-  if (folder == "/") return true;
-  return path == folder || (path.rfind(folder, 0) == 0 && path[folder.size()] == '/');
-}
-
 bool isSystem(const std::string& path) {
   for (int i = 0; kSystemFolders[i] != nullptr; ++i) {
     if (isUnder(path, kSystemFolders[i])) return true;
@@ -77,12 +72,24 @@ void bind(const std::string& path, const std::string& home, BoxPlan* plan) {
   plan->binds.push_back(path);
 }
 
+/// Binds `path` as one of the robot's own folders: those above it may be
+/// passed through on the way.
+void bindOwn(const std::string& path, const std::string& home, BoxPlan* plan) {
+  bind(path, home, plan);
+  plan->own.push_back(path);
+}
+
 std::string valueOf(const std::map<std::string, std::string>& host, const char* name) {
   auto found = host.find(name);
   return found == host.end() ? "" : found->second;
 }
 
 }  // namespace
+
+bool isUnder(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path == folder || (path.rfind(folder, 0) == 0 && path[folder.size()] == '/');
+}
 
 std::string absolutePath(const std::string& path, const std::string& cwd) {
   std::string whole = !path.empty() && path[0] == '/' ? path : cwd + "/" + path;
@@ -176,12 +183,8 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
       return false;
     }
     plan->program = program;
-    bind(parentOf(program), "", plan);
-    plan->own.push_back(parentOf(program));
-    if (real != program) {
-      bind(parentOf(real), "", plan);  // a symlink to a program elsewhere
-      plan->own.push_back(parentOf(real));
-    }
+    bindOwn(parentOf(program), "", plan);
+    if (real != program) bindOwn(parentOf(real), "", plan);  // a symlink to a program elsewhere
     if (dir.empty()) dir = parentOf(program);
   } else {
     plan->program = robot.program;
@@ -202,11 +205,9 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
     struct stat info;
     if (stat(named.c_str(), &info) != 0) continue;
     std::string real = realPath(named);
-    bind(S_ISDIR(info.st_mode) ? named : parentOf(named), home, plan);
-    plan->own.push_back(S_ISDIR(info.st_mode) ? named : parentOf(named));
+    bindOwn(S_ISDIR(info.st_mode) ? named : parentOf(named), home, plan);
     if (!real.empty() && real != named) {
-      bind(S_ISDIR(info.st_mode) ? real : parentOf(real), home, plan);
-      plan->own.push_back(S_ISDIR(info.st_mode) ? real : parentOf(real));
+      bindOwn(S_ISDIR(info.st_mode) ? real : parentOf(real), home, plan);
     }
   }
   for (const std::string& folder : robot.readOnly) {
@@ -215,12 +216,8 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
       *error = "ro=" + folder + " does not exist";
       return false;
     }
-    bind(absolutePath(folder, "/"), "", plan);
-    plan->own.push_back(absolutePath(folder, "/"));
-    if (real != absolutePath(folder, "/")) {
-      bind(real, "", plan);
-      plan->own.push_back(real);
-    }
+    bindOwn(absolutePath(folder, "/"), "", plan);
+    if (real != absolutePath(folder, "/")) bindOwn(real, "", plan);
   }
   plan->ownNetwork = robot.loopback || landlockAbi() < 6;
   // What it must not see, where a bind would show it; never what is its

@@ -70,6 +70,9 @@ void overrideEnvironment(const std::vector<std::string>& given,
 /// The environment of this process as a map.
 std::map<std::string, std::string> currentEnvironment();
 
+/// Whether `path` is `folder` or lies below it (both absolute and tidy).
+bool isUnder(const std::string& path, const std::string& folder);
+
 /// `path` made absolute against `cwd` and tidied ("a/./b/../c" is "a/c"),
 /// without looking at the file system.
 std::string absolutePath(const std::string& path, const std::string& cwd);

@@ -44,14 +44,26 @@ void relistCharged(RobotLink* link) {
   link->watch.watchingNs += spent;
 }
 
-/// Of the robots not yet settled, the one whose list holds the most threads.
-size_t mostThreads(const std::vector<RobotLink*>& links);
-
 /// The tasks the list holds: every thread of every process in it.
 int listedTasks(const RobotWatch& watch) {
   size_t tasks = 0;
   for (const ProcessWatch& process : watch.processes) tasks += process.threads.size();
   return static_cast<int>(tasks);
+}
+
+/// Of the robots not yet settled, the one whose list holds the most threads.
+size_t mostThreads(const std::vector<RobotLink*>& links) {
+  size_t most = 0;
+  int threads = -1;
+  for (size_t i = 0; i < links.size(); ++i) {
+    if (links[i]->watch.settled) continue;
+    int listed = listedTasks(links[i]->watch);
+    if (listed > threads) {
+      most = i;
+      threads = listed;
+    }
+  }
+  return most;
 }
 
 /// Whether robot `most`'s threads, each watched through a few descriptors,
@@ -395,18 +407,17 @@ bool sleepsOnATimer(RobotLink* link) {
 /// After a sample of the robot's CPU time: true once it has been idle for
 /// longer than the backstop. Told idle, its processes are listed anew and
 /// looked at again, for the list may be missing the one that runs. Idle
-/// asleep on a timer of its own while its answer or its exit is waited for
-/// (`answering`, once its start is over), it is charged the time as CPU
-/// time: stalling costs it as thinking does, and its verdict does not wait
-/// on the backstop.
-bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const WaitLimits& limits,
-                  bool answering) {
+/// asleep on a timer of its own while its answer or its exit is waited
+/// for, once its start is over, it is charged the time as CPU time:
+/// stalling costs it as thinking does, and its verdict does not wait on the
+/// backstop.
+bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const WaitLimits& limits) {
   bool idle = link->watch.cpuNs == backstop->lastCpuNs && !wantsToRun(*link);
   if (idle) {
     listThreads(link);
     idle = !wantsToRun(*link);
   }
-  if (idle && answering && link->watch.started && sleepsOnATimer(link)) {
+  if (idle && link->watch.started && sleepsOnATimer(link)) {
     link->watch.cpuNs += (now - backstop->lastUs) * 1000;
     idle = false;
   }
@@ -416,19 +427,6 @@ bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const Wait
   return backstop->idleUs > limits.backstopMs * 1000LL;
 }
 
-size_t mostThreads(const std::vector<RobotLink*>& links) {
-  size_t most = 0;
-  int threads = -1;
-  for (size_t i = 0; i < links.size(); ++i) {
-    if (links[i]->watch.settled) continue;
-    int listed = listedTasks(links[i]->watch);
-    if (listed > threads) {
-      most = i;
-      threads = listed;
-    }
-  }
-  return most;
-}
 
 }  // namespace
 
@@ -543,10 +541,10 @@ void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
         link->watch.settled = true;
         continue;
       }
+      if (anyStarved(link->watch.processes)) listThreads(link);
       if (anyStarved(link->watch.processes)) {
-        listThreads(link);
         size_t most = mostThreads(links);
-        if (anyStarved(link->watch.processes) && needsMoreThanItsShare(links, most)) {
+        if (needsMoreThanItsShare(links, most)) {
           // Out of descriptors for a robot that needs more watching than
           // its share of them: it is taken out, and its files are given up
           // for the others'. (Short of them for a robot that needs no more,
@@ -616,7 +614,7 @@ void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
         if (links[i]->watch.cpuNs - links[i]->watch.cpuAtWait > budgetNs(*links[i], limits)) {
           outcomes[i] = WaitOutcome::OverBudget;
           links[i]->watch.settled = true;
-        } else if (pastBackstop(&links[i]->watch.backstop, links[i], now, limits, true)) {
+        } else if (pastBackstop(&links[i]->watch.backstop, links[i], now, limits)) {
           // Unseen for want of descriptors all that while, it is not the
           // robot that failed.
           outcomes[i] = anyStarved(links[i]->watch.processes) ? WaitOutcome::Unwatched
@@ -694,7 +692,7 @@ ExitOutcome awaitExit(RobotLink* link, const WaitLimits& limits,
         outcome = ExitOutcome::OverBudget;
         break;
       }
-      if (pastBackstop(&backstop, link, now, limits, true)) {
+      if (pastBackstop(&backstop, link, now, limits)) {
         outcome =
             anyStarved(link->watch.processes) ? ExitOutcome::Unwatched : ExitOutcome::Backstop;
         break;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "sparring/common/files.h"
-#include "sparring/host/containment.h"
+#include "sparring/process/containment.h"
 #include "sparring/host/cpus.h"
 #include "sparring/test_support.h"
 

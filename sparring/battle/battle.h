@@ -35,7 +35,7 @@
 
 #include "sparring/battle/record.h"
 #include "sparring/common/siphash.h"
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 
 namespace sparring {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sparring/host/box_groups.h"
+#include "sparring/box/groups.h"
 #include "sparring/host/lockstep.h"
 
 namespace sparring {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "sparring/host/box_filter.h"
-#include "sparring/host/box_seats.h"
+#include "sparring/box/filter.h"
+#include "sparring/box/seats.h"
 
 namespace sparring {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sparring/battle/battle_host.h"
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 #include "sparring/host/robot_link.h"
 
 namespace sparring {

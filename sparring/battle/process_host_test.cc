@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "sparring/host/box_seats.h"
-#include "sparring/host/containment.h"
+#include "sparring/box/seats.h"
+#include "sparring/process/containment.h"
 
 namespace sparring {
 namespace {

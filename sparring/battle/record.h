@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sparring/host/box_groups.h"
-#include "sparring/host/robot_command.h"
+#include "sparring/box/groups.h"
+#include "sparring/process/robot_command.h"
 #include "sparring/world/arena.h"
 
 namespace sparring {

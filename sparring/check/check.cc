@@ -16,7 +16,7 @@
 #include "sparring/common/clock.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
-#include "sparring/host/containment.h"
+#include "sparring/process/containment.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
 #include "sparring/partners/partner_names.h"

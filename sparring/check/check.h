@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "sparring/common/siphash.h"
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 
 namespace sparring {
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sparring/host/containment.h"
+#include "sparring/process/containment.h"
 
 namespace sparring {
 

@@ -17,10 +17,10 @@
 
 #include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
-#include "sparring/host/box.h"
-#include "sparring/host/box_seats.h"
-#include "sparring/host/containment.h"
-#include "sparring/host/spawn.h"
+#include "sparring/box/box.h"
+#include "sparring/box/seats.h"
+#include "sparring/process/containment.h"
+#include "sparring/process/spawn.h"
 
 namespace sparring {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "sparring/host/box_groups.h"
+#include "sparring/box/groups.h"
 #include "sparring/host/proc_watch.h"
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 
 namespace sparring {
 

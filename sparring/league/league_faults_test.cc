@@ -18,7 +18,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
-#include "sparring/host/containment.h"
+#include "sparring/process/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/test_support.h"
 

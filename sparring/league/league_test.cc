@@ -18,7 +18,7 @@
 
 #include "sparring/common/files.h"
 #include "sparring/common/text_safety.h"
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/league_text.h"
 #include "sparring/records/signature.h"

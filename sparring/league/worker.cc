@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "sparring/common/exit_codes.h"
-#include "sparring/host/descriptors.h"
+#include "sparring/process/descriptors.h"
 
 namespace sparring {
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "sparring/common/files.h"
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 #include "sparring/starters/starter_files.h"
 
 namespace sparring {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 #include "sparring/test_support.h"
 
 namespace sparring {

@@ -1,5 +1,5 @@
 // Messages with descriptors in them, sent and received.
-#include "sparring/host/fd_passing.h"
+#include "sparring/box/fd_passing.h"
 
 #include <errno.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // The plan of a robot's box: its folders, its program and its environment.
-#include "sparring/host/box_plan.h"
+#include "sparring/box/plan.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "sparring/host/box_filter.h"
+#include "sparring/box/filter.h"
 
 extern char** environ;
 

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "sparring/host/box.h"
+#include "sparring/box/box.h"
 
 namespace sparring {
 

@@ -1,5 +1,5 @@
 // Box seats: made, their spares made and taken, and ended.
-#include "sparring/host/box_seats.h"
+#include "sparring/box/seats.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,10 +17,10 @@
 #include <algorithm>
 
 #include "sparring/common/files.h"
-#include "sparring/host/box_plan.h"
-#include "sparring/host/containment.h"
-#include "sparring/host/descriptors.h"
-#include "sparring/host/fd_passing.h"
+#include "sparring/box/plan.h"
+#include "sparring/process/containment.h"
+#include "sparring/process/descriptors.h"
+#include "sparring/box/fd_passing.h"
 
 namespace sparring {
 

@@ -23,8 +23,8 @@
 
 #include "gtest/gtest.h"
 #include "sparring/common/files.h"
-#include "sparring/host/box_filter.h"
-#include "sparring/host/containment.h"
+#include "sparring/box/filter.h"
+#include "sparring/process/containment.h"
 #include "sparring/test_support.h"
 
 namespace sparring {

@@ -1,6 +1,6 @@
 // Ending whatever a robot started: the reaper, the tree, the strays, the
 // guard.
-#include "sparring/host/containment.h"
+#include "sparring/process/containment.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,5 +1,5 @@
 // A box's control groups: found, made, joined, read and removed.
-#include "sparring/host/box_groups.h"
+#include "sparring/box/groups.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,5 +1,5 @@
 // Closing what a child is not to have.
-#include "sparring/host/descriptors.h"
+#include "sparring/process/descriptors.h"
 
 #include <unistd.h>
 

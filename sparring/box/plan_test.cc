@@ -1,6 +1,6 @@
 // What a robot's box shows, planned without making one: a table of robots
 // and environments, and the folders, folder and environment each gets.
-#include "sparring/host/box_plan.h"
+#include "sparring/box/plan.h"
 
 #include <sys/stat.h>
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 
 namespace sparring {
 

@@ -1,6 +1,6 @@
 // The robot's filter, taken on by a child of the test: each call of the
 // table is refused, or allowed, as its rule says.
-#include "sparring/host/box_filter.h"
+#include "sparring/box/filter.h"
 
 #include <errno.h>
 #include <sched.h>

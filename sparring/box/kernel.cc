@@ -1,5 +1,5 @@
 // A box's limits on the kernel's per-user counts, and its masked files.
-#include "sparring/host/box_kernel.h"
+#include "sparring/box/kernel.h"
 
 #include <errno.h>
 #include <fcntl.h>

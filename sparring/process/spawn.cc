@@ -1,5 +1,5 @@
 // A child started as vfork starts one, on a stack of its own.
-#include "sparring/host/spawn.h"
+#include "sparring/process/spawn.h"
 
 #include <errno.h>
 #include <sched.h>

@@ -1,6 +1,6 @@
 // Box seats: which seat a box takes, its next box made ahead, and what is
 // left of them at the end.
-#include "sparring/host/box_seats.h"
+#include "sparring/box/seats.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sparring/host/box_plan.h"
-#include "sparring/host/containment.h"
+#include "sparring/box/plan.h"
+#include "sparring/process/containment.h"
 #include "sparring/host/robot_link.h"
 
 namespace sparring {

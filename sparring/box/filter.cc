@@ -1,5 +1,5 @@
 // The seccomp filter and the Landlock domain of a robot's box.
-#include "sparring/host/box_filter.h"
+#include "sparring/box/filter.h"
 
 #include <errno.h>
 #include <linux/audit.h>

@@ -1,6 +1,6 @@
 // Robot commands: their words split as a shell splits them, read from
 // --robot, and checked before anything is played.
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

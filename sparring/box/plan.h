@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "sparring/host/robot_command.h"
+#include "sparring/process/robot_command.h"
 
 namespace sparring {
 

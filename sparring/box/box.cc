@@ -1,6 +1,6 @@
 // A robot's box: the namespaces, the view of the files, the bounds, the
 // privileges given up, and the init that runs the robot inside.
-#include "sparring/host/box.h"
+#include "sparring/box/box.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -25,11 +25,11 @@
 #include <algorithm>
 
 #include "sparring/common/files.h"
-#include "sparring/host/box_filter.h"
-#include "sparring/host/box_kernel.h"
-#include "sparring/host/descriptors.h"
-#include "sparring/host/fd_passing.h"
-#include "sparring/host/spawn.h"
+#include "sparring/box/filter.h"
+#include "sparring/box/kernel.h"
+#include "sparring/process/descriptors.h"
+#include "sparring/box/fd_passing.h"
+#include "sparring/process/spawn.h"
 
 namespace sparring {
 

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "sparring/host/box_groups.h"
-#include "sparring/host/box_plan.h"
+#include "sparring/box/groups.h"
+#include "sparring/box/plan.h"
 
 namespace sparring {
 

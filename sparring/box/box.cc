@@ -51,7 +51,7 @@ pid_t cloneInto(int flags) {
       syscall(SYS_clone, flags | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
 }
 
-void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
+void sendReport(int fd, BoxReportKind kind, int code, const char* step, int left = 0) {
   BoxReport report;
   report.kind = kind;
   report.code = code;
@@ -62,7 +62,7 @@ void sendReport(int fd, int kind, int code, const char* step, int left = 0) {
 }
 
 [[noreturn]] void failBox(int fd, const char* step) {
-  sendReport(fd, BoxReport::NoBox, errno, step);
+  sendReport(fd, BoxReportKind::NoBox, errno, step);
   _exit(127);
 }
 
@@ -148,17 +148,45 @@ bool cover(const std::string& target) {
   return mount("/dev/null", target.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
+/// What a box's init works with: its plan, its robot's words and bounds,
+/// its channels and who it is; and, as its steps go, the environment its
+/// order brings and what a step that failed was doing.
+struct Init {
+  const BoxPlan& plan;
+  const std::vector<std::string>& argv;
+  const BoxBounds& bounds;
+  const BoxGroups& groups;
+  int report, order;
+  uid_t uid;
+  gid_t gid;
+  bool root;
+  std::vector<std::string> environment;
+  cpu_set_t madeOn;     ///< the CPUs its box was made on: it ends there, off the battle's
+  std::string failure;  ///< what a failed step was doing, where it says more than its name
+};
+
+/// Notes what `init` was doing when a step failed, errno kept: false.
+bool failing(Init* init, const std::string& what) {
+  int code = errno;
+  init->failure = what;
+  errno = code;
+  return false;
+}
+
 /// The robot's files: the plan's folders read-only, the harmless devices,
 /// a /tmp of its own (also /dev/shm), its own /proc; then the new root.
-void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    failBox(report, "making its mounts private");
+bool makeView(Init* init) {
+  const BoxPlan& plan = init->plan;
+  const BoxBounds& bounds = init->bounds;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return failing(init, "making its mounts private");
+  }
   // Each folder of the plan must be there; a device the machine lacks is
   // left out.
   std::vector<std::pair<int, std::string>> binds;  // an O_PATH descriptor, and where it goes
   for (const std::string& folder : plan.binds) {
     int fd = open(folder.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) failBox(report, ("opening " + folder).c_str());
+    if (fd < 0) return failing(init, "opening " + folder);
     binds.emplace_back(fd, folder);
   }
   for (const char* device :
@@ -169,41 +197,41 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
   std::vector<HostFolder> parents;  // in the order they are found, each after those above it
   std::vector<std::string> paths;
   for (const auto& bind : binds) paths.push_back(bind.second);
-  if (!hostParents(paths, plan.own, &parents)) failBox(report, "looking at the folders it sees");
+  if (!hostParents(paths, plan.own, &parents)) return failing(init, "looking at the folders it sees");
   if (mount("tmpfs", kBase, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) {
-    failBox(report, "mounting the tmpfs of its root");
+    return failing(init, "mounting the tmpfs of its root");
   }
   std::string base = kBase;
   std::string tmpOptions = "size=" + std::to_string(bounds.tmpMb) + "m,nr_inodes=65536,mode=1777";
   if (!makeFolders(base + "/tmp") || mount("tmpfs", (base + "/tmp").c_str(), "tmpfs",
                                            MS_NOSUID | MS_NODEV, tmpOptions.c_str()) != 0) {
-    failBox(report, "mounting its /tmp");
+    return failing(init, "mounting its /tmp");
   }
   for (const auto& [source, path] : binds) {
-    if (!bindAt(source, base, path, parents)) failBox(report, ("binding " + path).c_str());
+    if (!bindAt(source, base, path, parents)) return failing(init, "binding " + path);
     close(source);
   }
   for (const std::string& path : plan.masked) {
-    if (!cover(base + path)) failBox(report, ("covering " + path).c_str());
+    if (!cover(base + path)) return failing(init, "covering " + path);
   }
   for (const auto& [path, target] : plan.links) {
     if (symlink(target.c_str(), (base + path).c_str()) != 0 && errno != EEXIST) {
-      failBox(report, ("linking " + path).c_str());
+      return failing(init, "linking " + path);
     }
   }
-  if (!makeFolders(base + plan.workDir)) failBox(report, ("making " + plan.workDir).c_str());
+  if (!makeFolders(base + plan.workDir)) return failing(init, "making " + plan.workDir);
   int made = 0;
   made |= symlink("/proc/self/fd", (base + "/dev/fd").c_str());
   made |= symlink("/proc/self/fd/0", (base + "/dev/stdin").c_str());
   made |= symlink("/proc/self/fd/1", (base + "/dev/stdout").c_str());
   made |= symlink("/proc/self/fd/2", (base + "/dev/stderr").c_str());
   if (made != 0 || !makeFolders(base + "/dev/shm") || !makeFolders(base + "/proc")) {
-    failBox(report, "making /dev and /proc");
+    return failing(init, "making /dev and /proc");
   }
   struct mount_attr readOnly = {};
   readOnly.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
   if (mount_setattr(AT_FDCWD, kBase, AT_RECURSIVE, &readOnly, sizeof readOnly) != 0) {
-    failBox(report, "making its files read-only");
+    return failing(init, "making its files read-only");
   }
   // Its /tmp is its own and writable; a folder of its under /tmp is
   // bound into it, read-only like the rest.
@@ -211,33 +239,36 @@ void makeView(const BoxPlan& plan, const BoxBounds& bounds, int report) {
   writable.attr_clr = MOUNT_ATTR_RDONLY;
   if (mount_setattr(AT_FDCWD, (base + "/tmp").c_str(), 0, &writable, sizeof writable) != 0 ||
       mount((base + "/tmp").c_str(), (base + "/dev/shm").c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    failBox(report, "mounting its /tmp");
+    return failing(init, "mounting its /tmp");
   }
   if (mount("proc", (base + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) !=
       0) {
-    failBox(report, "mounting its /proc");
+    return failing(init, "mounting its /proc");
   }
   // Made in its /tmp, still empty, and seen through their mounts alone.
   int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
   if (!maskFiles(base, base + "/tmp", cpus > 0 ? cpus : 1)) {
-    failBox(report, "masking the machine's counters");
+    return failing(init, "masking the machine's counters");
   }
   // The new root goes over the old, which is then taken away.
   if (chdir(kBase) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
       umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
-    failBox(report, "moving into its root");
+    return failing(init, "moving into its root");
   }
+  return true;
 }
 
 /// A loopback of its own, its only network.
-void bringUpLoopback(int report) {
+bool bringUpLoopback(Init* init) {
+  if (!init->plan.ownNetwork) return true;
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) failBox(report, "opening a socket for its loopback");
+  if (fd < 0) return failing(init, "opening a socket for its loopback");
   struct ifreq request = {};
   snprintf(request.ifr_name, sizeof request.ifr_name, "lo");
   request.ifr_flags = IFF_UP | IFF_RUNNING;
-  if (ioctl(fd, SIOCSIFFLAGS, &request) != 0) failBox(report, "bringing up its loopback");
+  bool up = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
   close(fd);
+  return up;
 }
 
 /// The bounds that rlimits hold, set in the robot's process alone, as the
@@ -266,16 +297,21 @@ bool setBounds(const BoxBounds& bounds, const BoxGroups& groups) {
 
 /// Gives up every privilege for good: the capabilities it had in its own
 /// namespaces, and those an exec could give (no setuid, no file caps).
-void giveUpPrivileges(uid_t uid, gid_t gid, bool mayDropGroups, int report) {
+bool giveUpPrivileges(Init* init) {
+  uid_t uid = init->root ? kNobody : init->uid;
+  gid_t gid = init->root ? kNobody : init->gid;
   for (int cap = 0; cap <= CAP_LAST_CAP; ++cap) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
-  if (mayDropGroups && setgroups(0, nullptr) != 0) failBox(report, "dropping its groups");
-  if (setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
-    failBox(report, "taking its user");
+  if (init->root && setgroups(0, nullptr) != 0) return failing(init, "dropping its groups");
+  if (setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) {
+    return failing(init, "taking its user");
+  }
   struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
   struct __user_cap_data_struct none[2] = {};
-  if (syscall(SYS_capset, &header, none) != 0) failBox(report, "dropping its capabilities");
+  if (syscall(SYS_capset, &header, none) != 0) return failing(init, "dropping its capabilities");
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failBox(report, "forbidding new privileges");
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return failing(init, "forbidding new privileges");
+  prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
+  return true;
 }
 
 /// The robot's words and environment as exec takes them, made in init
@@ -303,11 +339,11 @@ void prepareExec(const std::vector<std::string>& argv, const std::vector<std::st
 /// folder, its bounds, its filter and its program, or why not on `failed`.
 [[noreturn]] void execRobot(const BoxPlan& plan, const RobotExec& exec, const BoxBounds& bounds,
                             const BoxGroups& groups, const Confinement& confinement, int failed) {
-  int what[2] = {BoxReport::NoFolder, 0};
+  int what[2] = {static_cast<int>(BoxReportKind::NoFolder), 0};
   if (chdir(plan.workDir.c_str()) == 0) {
-    what[0] = BoxReport::NoBox;
+    what[0] = static_cast<int>(BoxReportKind::NoBox);
     if (setBounds(bounds, groups) && takeOnConfinement(confinement)) {
-      what[0] = BoxReport::NoExec;
+      what[0] = static_cast<int>(BoxReportKind::NoExec);
       if (plan.program.find('/') != std::string::npos) {
         execve(plan.program.c_str(), exec.args.data(), exec.env.data());
       } else {
@@ -321,7 +357,23 @@ void prepareExec(const std::vector<std::string>& argv, const std::vector<std::st
   _exit(127);
 }
 
-bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error);
+bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error) {
+  std::string nobody = std::to_string(kNobody);
+  bool root = uid == 0;
+  // Root keeps its own ids for making the box, and gives the robot nobody;
+  // anyone else has only their own.
+  std::string uids = root ? "0 0 1\n" + nobody + " " + nobody + " 1\n"
+                          : std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
+  std::string gids = root ? "0 0 1\n" + nobody + " " + nobody + " 1\n"
+                          : std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
+  if (!writeInto(proc + "/uid_map", uids) || (!root && !writeInto(proc + "/setgroups", "deny")) ||
+      !writeInto(proc + "/gid_map", gids)) {
+    *error = std::string("cannot box the robot: its id maps: ") + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 
 /// Init is a copy of sparring, and anyone may read a process's command
 /// line: sparring's (its seed, its folders) is blanked in init's memory.
@@ -347,139 +399,8 @@ bool anyLeft() {
   }
 }
 
-/// A spare's wait for its battle: the robot's three streams, the CPUs it
-/// is to run on and its environment, on `ctl`. It ends if they never come.
-void takeStreams(int ctl, std::vector<std::string>* environment) {
-  std::string text;
-  int fds[kMostPassedFds];
-  int count = 0;
-  bool whole = receiveWithFds(ctl, &text, fds, &count);
-  cpu_set_t cpus;
-  if (!whole || count != 3 || !readBoxOrder(text, &cpus, environment)) _exit(127);
-  for (int fd = 0; fd < 3; ++fd) {
-    dup2(fds[fd], fd);
-    close(fds[fd]);
-  }
-  close(ctl);
-  sched_setaffinity(0, sizeof cpus, &cpus);
-}
-
-/// The box's first process: waits for sparring's go, makes the box, runs
-/// the robot in it and reaps until the robot ends. A spare (`ctl` >= 0)
-/// makes its box first, then waits for the robot's streams.
-[[noreturn]] void runInit(const BoxPlan& plan, const std::vector<std::string>& argv,
-                          const BoxBounds& bounds, const BoxGroups& groups, int go, int report,
-                          int ctl, uid_t uid, gid_t gid, bool root) {
-  // Should sparring end in any way, the box ends with it: the kernel's
-  // SIGKILL to a box's init from outside cannot be ignored, and ends all in it.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  hideCommandLine();
-  // Anyone but root maps their own ids, which they may do only from inside
-  // and only while dumpable (else its /proc files are root's); root's maps
-  // of two ids are sparring's to write. Init is not dumpable again once the
-  // robot's box is made.
-  std::string ignored;
-  if (!root) {
-    prctl(PR_SET_DUMPABLE, 1);
-    if (!writeMaps("/proc/self", uid, gid, &ignored)) failBox(report, "writing its id maps");
-  }
-  char byte = 0;
-  if (read(go, &byte, 1) != 1) _exit(127);  // sparring is gone, or gave up on it
-  close(go);
-  for (int each = 1; each < NSIG; ++each) signal(each, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (setsid() < 0) failBox(report, "starting its session");
-  // Its control groups, where it is by now, are the root of its view of them.
-  if (unshare(CLONE_NEWCGROUP) != 0) failBox(report, "making its control group namespace");
-  makeView(plan, bounds, report);
-  if (sethostname("robot", 5) != 0) failBox(report, "naming its host");
-  if (plan.ownNetwork) bringUpLoopback(report);
-  if (!limitNamespaceCounts("/proc")) failBox(report, "limiting its kernel counts");
-  giveUpPrivileges(root ? kNobody : uid, root ? kNobody : gid, root, report);
-  prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
-
-  std::vector<std::string> environment = plan.environment;
-  cpu_set_t madeOn;  // a spare's CPUs: it ends there, off the battle's
-  bool spare = ctl >= 0 && sched_getaffinity(0, sizeof madeOn, &madeOn) == 0;
-  if (ctl >= 0) takeStreams(ctl, &environment);
-  int failed[2];
-  if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
-  RobotExec exec;
-  prepareExec(argv, environment, &exec);
-  Confinement confinement = makeConfinement(plan.ownNetwork);
-  pid_t robot = spawnChild([&] {
-    close(failed[0]);
-    close(report);
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    execRobot(plan, exec, bounds, groups, confinement, failed[1]);
-  });
-  if (robot < 0) failBox(report, "starting the robot");
-  close(failed[1]);
-  if (confinement.landlock >= 0) close(confinement.landlock);
-  for (int fd : {0, 1, 2}) close(fd);  // the robot's ends alone tell when it closes them
-  int what[2] = {0, 0};
-  ssize_t got;
-  do {
-    got = read(failed[0], what, sizeof what);
-  } while (got < 0 && errno == EINTR);
-  close(failed[0]);
-  if (got == sizeof what) {
-    sendReport(report, what[0], what[1], what[0] == BoxReport::NoBox ? "setting its bounds and its filter" : "");
-    _exit(127);
-  }
-  sendReport(report, BoxReport::Started, 0, "");
-  for (;;) {
-    int status = 0;
-    pid_t ended = waitpid(-1, &status, 0);
-    if (ended < 0 && errno == EINTR) continue;
-    if (ended < 0) _exit(127);
-    if (ended == robot) {
-      sendReport(report, BoxReport::Ended, status, "", anyLeft() ? 1 : 0);
-      if (spare) sched_setaffinity(0, sizeof madeOn, &madeOn);
-      _exit(0);  // and with it every process still in the box
-    }
-  }
-}
-
-bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error) {
-  std::string nobody = std::to_string(kNobody);
-  bool root = uid == 0;
-  // Root keeps its own ids for making the box, and gives the robot nobody;
-  // anyone else has only their own.
-  std::string uids = root ? "0 0 1\n" + nobody + " " + nobody + " 1\n"
-                          : std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
-  std::string gids = root ? "0 0 1\n" + nobody + " " + nobody + " 1\n"
-                          : std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
-  if (!writeInto(proc + "/uid_map", uids) || (!root && !writeInto(proc + "/setgroups", "deny")) ||
-      !writeInto(proc + "/gid_map", gids)) {
-    *error = std::string("cannot box the robot: its id maps: ") + strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-pid_t cloneInit(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
-                const BoxGroups& groups, const BoxStreams& streams, int flags) {
-  uid_t uid = geteuid();
-  gid_t gid = getegid();
-  pid_t pid = cloneInto(kNamespaces | (plan.ownNetwork ? CLONE_NEWNET : 0) | flags);
-  if (pid == 0) {
-    if (streams.ctl < 0) {
-      dup2(streams.in, 0);
-      dup2(streams.out, 1);
-      dup2(streams.err, 2);
-    }
-    keepOnlyDescriptors({streams.go, streams.report, streams.ctl});
-    runInit(plan, argv, bounds, groups, streams.go, streams.report, streams.ctl, uid, gid,
-            uid == 0);
-  }
-  return pid;
-}
-
+/// The order a box's init is sent: the CPUs its robot is to run on and its
+/// environment (NAME=VALUE), with the robot's three streams beside it.
 std::string boxOrder(const cpu_set_t& cpus, const std::vector<std::string>& environment) {
   std::string text = "E";
   text.append(reinterpret_cast<const char*>(&cpus), sizeof cpus);
@@ -503,15 +424,166 @@ bool readBoxOrder(const std::string& text, cpu_set_t* cpus, std::vector<std::str
   return true;
 }
 
-bool letBoxGo(pid_t pid, int go, std::string* error) {
+/// Its first step: should sparring end in any way, the box ends with it
+/// (the kernel's SIGKILL to a box's init from outside cannot be ignored,
+/// and ends all in it); and sparring's words are blanked in its memory.
+bool followSparring(Init*) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  hideCommandLine();
+  return true;
+}
+
+/// Anyone but root maps their own ids, which they may do only from inside
+/// and only while dumpable (else its /proc files are root's); root's maps
+/// of two ids are sparring's to write. Init is not dumpable again once the
+/// robot's box is made.
+bool writeOwnMaps(Init* init) {
+  if (init->root) return true;
+  prctl(PR_SET_DUMPABLE, 1);
+  std::string ignored;
+  return writeMaps("/proc/self", init->uid, init->gid, &ignored);
+}
+
+/// Waits for its maker's go, its id maps written and its groups joined:
+/// the first message on its order socket.
+bool awaitGo(Init* init) {
+  char byte = 0;
+  ssize_t got;
+  do {
+    got = recv(init->order, &byte, 1, 0);
+  } while (got < 0 && errno == EINTR);
+  return got == 1;
+}
+
+bool setSignalsBack(Init*) {
+  for (int each = 1; each < NSIG; ++each) signal(each, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  return sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
+}
+
+bool startSession(Init*) { return setsid() >= 0; }
+
+/// Its control groups, where it is by now, are the root of its view of them.
+bool ownControlGroups(Init*) { return unshare(CLONE_NEWCGROUP) == 0; }
+
+bool nameHost(Init*) { return sethostname("robot", 5) == 0; }
+
+bool limitCounts(Init*) { return limitNamespaceCounts("/proc"); }
+
+/// A spare's wait for its battle: the robot's three streams, the CPUs it
+/// is to run on and its environment, on its order socket.
+bool takeOrder(Init* init) {
+  sched_getaffinity(0, sizeof init->madeOn, &init->madeOn);
+  std::string text;
+  int fds[kMostPassedFds];
+  int count = 0;
+  bool whole = receiveWithFds(init->order, &text, fds, &count);
+  cpu_set_t cpus;
+  bool read = whole && count == 3 && readBoxOrder(text, &cpus, &init->environment);
+  for (int fd = 0; fd < count; ++fd) {
+    if (read) dup2(fds[fd], fd);
+    close(fds[fd]);
+  }
+  close(init->order);
+  if (!read) return false;
+  sched_setaffinity(0, sizeof cpus, &cpus);
+  return true;
+}
+
+/// A step of init's: false, with errno set, if it failed.
+struct InitStep {
+  const char* name;
+  bool (*run)(Init*);
+};
+
+/// What init does before its robot starts, in order. The view needs the
+/// privileges of its namespaces, and so comes before they are given up;
+/// the order comes last, so that a spare is whole before its battle.
+constexpr InitStep kInitSteps[] = {
+    {"following sparring", followSparring},
+    {"writing its id maps", writeOwnMaps},
+    {"waiting for its go", awaitGo},
+    {"setting its signals back", setSignalsBack},
+    {"starting its session", startSession},
+    {"making its control group namespace", ownControlGroups},
+    {"making its view of the files", makeView},
+    {"naming its host", nameHost},
+    {"bringing up its loopback", bringUpLoopback},
+    {"limiting its kernel counts", limitCounts},
+    {"giving up its privileges", giveUpPrivileges},
+    {"waiting for its robot's streams", takeOrder},
+};
+
+/// Starts the robot, reports whether it runs, reaps until it ends and
+/// reports how; its end ends the box.
+[[noreturn]] void runRobot(Init* init) {
+  int report = init->report;
+  int failed[2];
+  if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
+  RobotExec exec;
+  prepareExec(init->argv, init->environment, &exec);
+  Confinement confinement = makeConfinement(init->plan.ownNetwork);
+  const BoxPlan& plan = init->plan;
+  const BoxBounds& bounds = init->bounds;
+  const BoxGroups& groups = init->groups;
+  pid_t robot = spawnChild([&] {
+    close(failed[0]);
+    close(report);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    execRobot(plan, exec, bounds, groups, confinement, failed[1]);
+  });
+  if (robot < 0) failBox(report, "starting the robot");
+  close(failed[1]);
+  if (confinement.landlock >= 0) close(confinement.landlock);
+  for (int fd : {0, 1, 2}) close(fd);  // the robot's ends alone tell when it closes them
+  int what[2] = {0, 0};
+  ssize_t got;
+  do {
+    got = read(failed[0], what, sizeof what);
+  } while (got < 0 && errno == EINTR);
+  close(failed[0]);
+  if (got == sizeof what) {
+    auto kind = static_cast<BoxReportKind>(what[0]);
+    sendReport(report, kind, what[1],
+               kind == BoxReportKind::NoBox ? "setting its bounds and its filter" : "");
+    _exit(127);
+  }
+  sendReport(report, BoxReportKind::Started, 0, "");
+  for (;;) {
+    int status = 0;
+    pid_t ended = waitpid(-1, &status, 0);
+    if (ended < 0 && errno == EINTR) continue;
+    if (ended < 0) _exit(127);
+    if (ended == robot) {
+      sendReport(report, BoxReportKind::Ended, status, "", anyLeft() ? 1 : 0);
+      sched_setaffinity(0, sizeof init->madeOn, &init->madeOn);
+      _exit(0);  // and with it every process still in the box
+    }
+  }
+}
+
+/// The box's first process: takes its steps in order, or reports the one
+/// that failed and ends; then runs the robot.
+[[noreturn]] void runInit(Init* init) {
+  for (const InitStep& step : kInitSteps) {
+    if (!step.run(init)) failBox(init->report, init->failure.empty() ? step.name : init->failure.c_str());
+  }
+  runRobot(init);
+}
+
+
+/// In the maker: writes the init's id maps and lets it go on `order`.
+/// False, with `error` set and the init killed (and reaped, if it is
+/// ours), if it cannot.
+bool letBoxGo(pid_t pid, int order, std::string* error) {
   uid_t uid = geteuid();
   bool mapped = uid != 0 || writeMaps("/proc/" + std::to_string(pid), uid, getegid(), error);
   if (mapped) {
     char byte = 1;
-    mapped = write(go, &byte, 1) == 1;
+    mapped = send(order, &byte, 1, MSG_NOSIGNAL) == 1;
     if (!mapped) *error = std::string("cannot box the robot: its init is gone: ") + strerror(errno);
   }
-  close(go);
   if (!mapped) {
     kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {  // ECHILD where it is not ours
@@ -520,33 +592,73 @@ bool letBoxGo(pid_t pid, int go, std::string* error) {
   return mapped;
 }
 
-std::string cannotClone(int code) {
-  return std::string("cannot box the robot: ") + strerror(code) +
-         " (run with --no-box to play robots you trust unboxed)";
+}  // namespace
+
+bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
+                  const BoxBounds& bounds, BoxGroups* groups, InitBirth birth, SpareBox* spare,
+                  std::string* error) {
+  Fd reportsIn, reportsOut, orderOurs, orderInits;
+  if (!makePipe(&reportsIn, &reportsOut) || !makeSocketPair(&orderOurs, &orderInits)) {
+    *error = std::string("cannot make pipes: ") + strerror(errno);
+    return false;
+  }
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  int flags = kNamespaces | (plan.ownNetwork ? CLONE_NEWNET : 0) |
+              (birth == InitBirth::Sibling ? CLONE_PARENT : 0);
+  pid_t pid = cloneInto(flags);
+  if (pid == 0) {
+    keepOnlyDescriptors({reportsOut.get(), orderInits.get()});
+    Init init{plan, argv, bounds, *groups, reportsOut.get(), orderInits.get(), uid, gid, uid == 0,
+              {},   {},   {}};
+    runInit(&init);
+  }
+  if (pid < 0) {
+    *error = cannotClone(errno);
+    return false;
+  }
+  reportsOut.reset();
+  orderInits.reset();
+  if (birth == InitBirth::Child) joinGroups(groups, pid);
+  if (!letBoxGo(pid, orderOurs.get(), error)) return false;
+  spare->init = pid;
+  spare->order = std::move(orderOurs);
+  spare->reports = std::move(reportsIn);
+  return true;
+}
+
+bool startSpare(SpareBox* spare, const cpu_set_t& cpus,
+                const std::vector<std::string>& environment, const int* streams) {
+  bool sent = sendWithFds(spare->order.get(), boxOrder(cpus, environment), streams, 3);
+  spare->order.reset();
+  return sent;
 }
 
 pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
-               int in, int out, int err, int report, BoxGroups* groups, std::string* error) {
+               const int* streams, Fd* reports, BoxGroups* groups, std::string* error) {
   *groups = makeGroups(bounds);
-  int go[2];
-  if (pipe2(go, O_CLOEXEC) != 0) {
-    *error = std::string("cannot make pipes: ") + strerror(errno);
-    return -1;
-  }
-  pid_t pid = cloneInit(plan, argv, bounds, *groups, {in, out, err, report, go[0]}, 0);
-  close(go[0]);
-  if (pid < 0) {
-    *error = cannotClone(errno);
-    close(go[1]);
+  SpareBox spare;
+  if (!makeSpareBox(plan, argv, bounds, groups, InitBirth::Child, &spare, error)) {
     removeGroups(groups);
     return -1;
   }
-  joinGroups(groups, pid);
-  if (!letBoxGo(pid, go[1], error)) {
-    removeGroups(groups);
-    return -1;
-  }
-  return pid;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  sched_getaffinity(0, sizeof cpus, &cpus);
+  startSpare(&spare, cpus, plan.environment, streams);  // a box gone tells why in its reports
+  *reports = std::move(spare.reports);
+  return spare.init;
+}
+
+std::vector<std::string> initSteps() {
+  std::vector<std::string> names;
+  for (const InitStep& step : kInitSteps) names.push_back(step.name);
+  return names;
+}
+
+std::string cannotClone(int code) {
+  return std::string("cannot box the robot: ") + strerror(code) +
+         " (run with --no-box to play robots you trust unboxed)";
 }
 
 bool boxesWork(std::string* error) {

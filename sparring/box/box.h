@@ -12,7 +12,7 @@
 // namespaces and per-user counts of its user namespace, gives up every
 // privilege and starts the robot as an ordinary process, pid 2, in a
 // session of its own with no terminal, with only its three pipes and the
-// plan's environment, its bounds and its filter taken on (box_filter.h).
+// plan's environment, its bounds and its filter taken on (filter.h).
 // Then it reaps whatever is orphaned inside, and when the robot ends it
 // reports the robot's wait status and ends, which ends every process left
 // in the box. It ends too, with all inside, when sparring does, however
@@ -23,13 +23,42 @@
 // whatever it sends it. From outside sparring still reads every /proc file
 // of every process inside, as the lockstep needs.
 //
-// Init reports on a pipe, in records: the robot started, or could not be
-// (which step failed, and its errno); later how the robot ended.
+// Every box is made the same way: first whole, as a spare whose init
+// waits in it for its robot's streams, then started. A box made alone is
+// a spare made and started at once; a league's worker has each seat's
+// next spare made a battle ahead (seats.h).
 //
-// In a league, a box is made a battle ahead, as a spare whose robot's
-// streams come later (box_seats.h); it is the same box.
+// The processes of a box, by role:
+//
+//   process   made by              lives in           does
+//   --------  -------------------  -----------------  ------------------------------------
+//   sparring  the user             the host           plays the battle; holds the robot's
+//                                                     streams and its init's reports
+//   resident  sparring, a seat's   the seat's groups  makes the seat's spares, one a time
+//   init      sparring, or the     the box: pid 1     makes the box, starts the robot,
+//             resident as its                         reaps what is orphaned in it, and
+//             sibling                                 reports the robot's end
+//   robot     init                 the box: pid 2     the user's program and all it starts
+//
+// And the channels between them:
+//
+//   channel   from -> to             carries
+//   --------  ---------------------  ------------------------------------------------
+//   order     maker -> init          a go, once the init's id maps are written and
+//             sparring -> init       its groups joined; then the robot's three streams,
+//                                    its CPUs and its environment
+//   reports   init -> sparring       BoxReport records: started or why not; the end
+//   exec      robot -> init          the step its exec failed at, and the errno
+//   seat      sparring <-> resident  'N' asks for a spare; a SpareMade answers, with
+//                                    the spare's order socket and reports pipe
+//   streams   sparring <-> robot     its standard input, output and error
+//
+// The init is pid 1 of its PID namespace, so its end, however it comes,
+// ends every process in the box; its parent death signal ends it when
+// sparring ends. No box is used twice.
 
 #include <sched.h>
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <string>
@@ -37,50 +66,62 @@
 
 #include "sparring/box/groups.h"
 #include "sparring/box/plan.h"
+#include "sparring/process/descriptors.h"
 
 namespace sparring {
 
+/// What a box's init reports.
+enum class BoxReportKind : int32_t {
+  Started,   ///< the robot runs
+  NoFolder,  ///< it could not enter the robot's folder
+  NoExec,    ///< the robot's exec failed
+  NoBox,     ///< a step of making the box failed
+  Ended,     ///< the robot ended
+};
+
 /// One report of a box's init.
 struct BoxReport {
-  enum Kind : int { Started, NoFolder, NoExec, NoBox, Ended };
-  int kind = NoBox;
-  int code = 0;         ///< an errno; for Ended the robot's wait status
-  int left = 0;         ///< for Ended: 1 if any process is still in the box, to end with it
+  BoxReportKind kind = BoxReportKind::NoBox;
+  int32_t code = 0;     ///< an errno; for Ended the robot's wait status
+  int32_t left = 0;     ///< for Ended: 1 if any process is still in the box, to end with it
   char step[112] = {};  ///< for NoBox: what it was doing
 };
 
-/// Starts a box of `plan` with `argv` (argv[0] its program) bounded by
-/// `bounds`, with `in`, `out` and `err` as the robot's standard streams;
-/// init's reports go to `report`. Returns init's pid, with `groups` the
-/// control groups it is in, or -1 with `error` set.
-pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
-               int in, int out, int err, int report, BoxGroups* groups, std::string* error);
-
-/// The descriptors a box's init is made with: the robot's three streams,
-/// the pipe it reports on, and the pipe on which sparring lets it go. A
-/// spare's init, made before its battle, has `ctl` instead of the streams:
-/// it makes its box and then waits there for a `boxOrder` with the streams.
-struct BoxStreams {
-  int in, out, err, report, go;
-  int ctl = -1;
+/// A box made whole, its init waiting in it for its robot's streams.
+struct SpareBox {
+  pid_t init = -1;
+  Fd order;    ///< where it is sent them (`startSpare`)
+  Fd reports;  ///< where its init reports
 };
 
-/// The first half of `startBox`, for whoever makes the init: clones it,
-/// into the box's namespaces and, with `flags`' CLONE_PARENT, as a child
-/// of this process's parent, where it waits for `letBoxGo`. Its pid, or -1
-/// with errno set.
-pid_t cloneInit(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
-                const BoxGroups& groups, const BoxStreams& streams, int flags);
+/// Where a box's init is born: a child of ours, moved into its groups
+/// before it goes on; or, made by a seat's resident, which lives in the
+/// groups, a child of the resident's parent (CLONE_PARENT), born in them.
+enum class InitBirth { Child, Sibling };
 
-/// The second half, in sparring: writes the init's id maps and lets it go
-/// on `go`, which it closes. False, with `error` set and the init killed
-/// and reaped, if it cannot.
-bool letBoxGo(pid_t pid, int go, std::string* error);
+/// Makes a box of `plan`, `argv` (argv[0] its program) and `bounds`:
+/// clones its init, writes its id maps and lets it go make its box, where
+/// it waits for `startSpare`. False, with `error` set, where no init can
+/// be made or let go; should the box fail later, its reports tell why.
+bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
+                  const BoxBounds& bounds, BoxGroups* groups, InitBirth birth, SpareBox* spare,
+                  std::string* error);
 
-/// What a spare's init is sent with the robot's three streams: the CPUs
-/// the robot is to run on and its environment (NAME=VALUE).
-std::string boxOrder(const cpu_set_t& cpus, const std::vector<std::string>& environment);
-bool readBoxOrder(const std::string& text, cpu_set_t* cpus, std::vector<std::string>* environment);
+/// Starts the robot of `spare`: sends its init `streams` (the robot's
+/// standard input, output and error), the CPUs it is to run on and its
+/// environment, and closes the order socket. False if the init is gone;
+/// its reports tell why.
+bool startSpare(SpareBox* spare, const cpu_set_t& cpus,
+                const std::vector<std::string>& environment, const int* streams);
+
+/// A box made alone: made and started at once, as a seat's spare is, on
+/// the CPUs this process runs on, in control groups of its own (`groups`).
+/// Its init's pid, with `reports` where it reports, or -1 with `error` set.
+pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
+               const int* streams, Fd* reports, BoxGroups* groups, std::string* error);
+
+/// The steps a box's init takes, by name, in their order.
+std::vector<std::string> initSteps();
 
 /// What sparring says when no box can be cloned, for `code`, an errno.
 std::string cannotClone(int code);

@@ -1,7 +1,7 @@
 #pragma once
 // Messages with descriptors in them, over a socket of SOCK_SEQPACKET, one
-// message a record: how a league worker hands a box's streams to the
-// resident of its seat, and the resident to the box's init.
+// message a record: how a seat's resident hands a spare's order socket and
+// reports pipe to its worker, and sparring a box's init its robot's streams.
 
 #include <string>
 

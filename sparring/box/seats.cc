@@ -64,62 +64,11 @@ std::string keyOf(const BoxPlan& plan, const std::vector<std::string>& argv,
   return key;
 }
 
-void closeAll(const int* fds, int count) {
-  for (int i = 0; i < count; ++i) close(fds[i]);
-}
-
-/// A box made ahead of its battle, waiting for its streams on `ctl`; its
-/// reports come on `reports`. Where it could not be made, `pid` is -1 and
-/// `error` the errno.
-struct Spare {
-  pid_t pid = -1;
-  int ctl = -1;
-  int reports = -1;
-  int error = 0;
-};
-
-/// In the resident: clones a spare's init, writes its maps and lets it go
-/// make its box.
-Spare makeSpare(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
-                const BoxGroups& groups) {
-  Spare spare;
-  int reports[2], ctl[2], go[2];
-  if (pipe2(reports, O_CLOEXEC) != 0) {
-    spare.error = errno;
-    return spare;
-  }
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ctl) != 0) {
-    spare.error = errno;
-    closeAll(reports, 2);
-    return spare;
-  }
-  if (pipe2(go, O_CLOEXEC) != 0) {
-    spare.error = errno;
-    closeAll(reports, 2);
-    closeAll(ctl, 2);
-    return spare;
-  }
-  BoxStreams streams = {-1, -1, -1, reports[1], go[0], ctl[1]};
-  pid_t pid = cloneInit(plan, argv, bounds, groups, streams, CLONE_PARENT);
-  int code = errno;
-  close(reports[1]);
-  close(go[0]);
-  close(ctl[1]);
-  if (pid < 0) {
-    close(reports[0]);
-    close(ctl[0]);
-    close(go[1]);
-    spare.error = code;
-    return spare;
-  }
-  // Should it fail here, it is killed, and its reports end with none: its
-  // box "ended as it was made".
-  std::string ignored;
-  letBoxGo(pid, go[1], &ignored);
-  spare.pid = pid;
-  spare.ctl = ctl[0];
-  spare.reports = reports[0];
-  return spare;
+/// A resident's answer to its worker: the spare's init, its order socket
+/// and reports pipe passed beside; or, where none could be made, 0 and why.
+std::string spareMade(pid_t init, const std::string& failure) {
+  int32_t pid = init;
+  return std::string(reinterpret_cast<const char*>(&pid), sizeof pid) + failure;
 }
 
 /// The resident of a seat: joins its groups and says whether it could,
@@ -148,12 +97,12 @@ Spare makeSpare(const BoxPlan& plan, const std::vector<std::string>& argv, const
   char joined = groups.memory == memory && groups.tasks == tasks;
   if (send(channel, &joined, 1, MSG_NOSIGNAL) != 1 || !joined) _exit(0);
   for (;;) {
-    Spare spare = makeSpare(plan, argv, bounds, groups);
-    int answer = spare.pid > 0 ? spare.pid : -spare.error;
-    int fds[2] = {spare.ctl, spare.reports};
-    std::string told(reinterpret_cast<const char*>(&answer), sizeof answer);
-    bool sent = sendWithFds(channel, told, fds, spare.pid > 0 ? 2 : 0);
-    if (spare.pid > 0) closeAll(fds, 2);
+    SpareBox spare;
+    std::string failure;
+    bool made = makeSpareBox(plan, argv, bounds, &groups, InitBirth::Sibling, &spare, &failure);
+    int fds[2] = {spare.order.get(), spare.reports.get()};
+    bool sent = sendWithFds(channel, spareMade(made ? spare.init : 0, failure), fds, made ? 2 : 0);
+    spare = SpareBox();  // the worker's now
     char asked = 0;
     ssize_t got;
     do {
@@ -169,10 +118,10 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
               const BoxBounds& bounds, BoxSeat* seat) {
   BoxGroups groups = makeGroups(bounds, 1);
   groups.kept = true;
-  int channel[2];
+  Fd ours, residents;
   // Without a pids group a spare just made could not be told among the
   // worker's children, nor the tasks of a box counted.
-  if (groups.tasks.empty() || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
+  if (groups.tasks.empty() || !makeSocketPair(&ours, &residents)) {
     groups.kept = false;
     removeGroups(&groups);
     return false;
@@ -180,22 +129,20 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
   // A resident that does not answer in this long (stopped, say) is given
   // up, and its boxes made alone.
   timeval patience = {30, 0};
-  setsockopt(channel[0], SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  setsockopt(ours.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   pid_t worker = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    close(channel[0]);
-    keepOnlyDescriptors({channel[1]});
-    runResident(channel[1], worker, seats.cpus, plan, argv, bounds, groups);
+    keepOnlyDescriptors({residents.get()});
+    runResident(residents.get(), worker, seats.cpus, plan, argv, bounds, groups);
   }
-  close(channel[1]);
+  residents.reset();
   char joined = 0;
   if (pid > 0) {
-    while (read(channel[0], &joined, 1) < 0 && errno == EINTR) {
+    while (read(ours.get(), &joined, 1) < 0 && errno == EINTR) {
     }
   }
   if (joined != 1) {
-    close(channel[0]);
     if (pid > 0) {
       kill(pid, SIGKILL);
       while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -205,7 +152,10 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
     removeGroups(&groups);
     return false;
   }
-  *seat = BoxSeat{keyOf(plan, argv, bounds), pid, channel[0], groups};
+  seat->key = keyOf(plan, argv, bounds);
+  seat->resident = pid;
+  seat->channel = std::move(ours);
+  seat->groups = groups;
   seat->tasks = bounds.tasks;
   return true;
 }
@@ -239,14 +189,14 @@ void reapEnding(BoxSeat* seat) {
 
 /// Ends a seat: its resident, its spare, and its groups.
 void endSeat(BoxSeat* seat) {
-  close(seat->channel);
+  seat->channel.reset();
   kill(seat->resident, SIGKILL);  // it holds nothing of a box's
   reapEnding(seat);
-  if (seat->spare > 0) {
-    close(seat->spareCtl);
-    close(seat->spareReports);
-    kill(seat->spare, SIGKILL);
-    while (waitpid(seat->spare, nullptr, 0) < 0 && errno == EINTR) {
+  if (seat->state == SeatState::Ready) {
+    pid_t init = seat->spare.init;
+    seat->spare = SpareBox();
+    kill(init, SIGKILL);
+    while (waitpid(init, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
   // A spare being made when the resident was killed, not yet told of.
@@ -263,66 +213,70 @@ void endSeat(BoxSeat* seat) {
   removeGroups(&seat->groups);
 }
 
-/// Asks the seat's resident for its next spare.
-void askForSpare(BoxSeat* seat) {
+/// Asks the seat's resident for its next spare: false if it is gone.
+bool askForSpare(BoxSeat* seat) {
   char next = 'N';
-  seat->asked = send(seat->channel, &next, 1, MSG_NOSIGNAL) == 1;
+  seat->state = SeatState::Making;
+  return send(seat->channel.get(), &next, 1, MSG_NOSIGNAL) == 1;
 }
 
-/// The spare the seat's resident made last, waited for if it has not come
-/// yet; false if the resident is gone. `spare` is then the init's pid, or
-/// -errno where it could not be made.
+/// Waits for the spare the seat's resident is making, if it has not come
+/// yet: Ready, or Failed. False if the resident is gone.
 bool receiveSpare(BoxSeat* seat) {
-  if (seat->spare != 0) return true;
-  if (!seat->asked) askForSpare(seat);
+  if (seat->state != SeatState::Making) return true;
   std::string told;
   int fds[kMostPassedFds];
   int count = 0;
-  int answer = 0;
-  if (receiveWithFds(seat->channel, &told, fds, &count) && told.size() == sizeof answer) {
-    memcpy(&answer, told.data(), sizeof answer);
-  }
-  seat->asked = false;
-  if (answer > 0 && count == 2) {
-    seat->spare = answer;
-    seat->spareCtl = fds[0];
-    seat->spareReports = fds[1];
+  bool whole = receiveWithFds(seat->channel.get(), &told, fds, &count);
+  std::vector<Fd> passed;
+  for (int i = 0; i < count; ++i) passed.emplace_back(fds[i]);
+  int32_t pid = 0;
+  if (!whole || told.size() < sizeof pid) return false;
+  memcpy(&pid, told.data(), sizeof pid);
+  if (pid > 0 && count == 2) {
+    seat->state = SeatState::Ready;
+    seat->spare.init = pid;
+    seat->spare.order = std::move(passed[0]);
+    seat->spare.reports = std::move(passed[1]);
     return true;
   }
-  closeAll(fds, count);
-  if (answer > 0) kill(answer, SIGKILL);  // an init we cannot reach
-  seat->spare = answer < 0 ? answer : 0;
-  return answer < 0;
+  if (pid > 0) {  // an init we cannot reach
+    kill(pid, SIGKILL);
+    return false;
+  }
+  seat->state = SeatState::Failed;
+  seat->failure = told.substr(sizeof pid);
+  return true;
 }
 
-/// Hands the seat's spare the robot's streams, with the CPUs the battle
-/// runs on and the robot's environment: the init's pid, with `reports` its
-/// reports, or -errno where none could be made, or 0 if the resident is
-/// gone. A spare that has ended before its battle (it was killed, or its
-/// box could not be made) gives way to the next; a next one that has ended
-/// is handed all the same, and its reports tell why.
-pid_t takeSpare(BoxSeat* seat, const std::vector<std::string>& environment, const int* streams,
-                int* reports) {
+/// Starts the seat's spare with the robot's streams, the CPUs the battle
+/// runs on and the robot's environment. A spare that has ended before its
+/// battle (it was killed, or its box could not be made) gives way to the
+/// next; a next one that has ended is started all the same, and its
+/// reports tell why. NoSeat if the resident is gone.
+Seated takeSpare(BoxSeat* seat, const std::vector<std::string>& environment, const int* streams,
+                 pid_t* init, Fd* reports, std::string* error) {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   sched_getaffinity(0, sizeof cpus, &cpus);
-  std::string order = boxOrder(cpus, environment);
   for (int attempt = 0;; ++attempt) {
-    if (!receiveSpare(seat)) return 0;
-    pid_t pid = seat->spare;
-    seat->spare = 0;
-    if (pid < 0) return pid;
-    bool sent = sendWithFds(seat->spareCtl, order, streams, 3);
-    close(seat->spareCtl);
-    seat->spareCtl = -1;
-    if (sent || attempt == 1) {
-      *reports = seat->spareReports;
-      seat->spareReports = -1;
-      return pid;
+    if (!receiveSpare(seat)) return Seated::NoSeat;
+    bool failed = seat->state == SeatState::Failed;
+    seat->state = SeatState::Taken;  // its next is asked for once its battle is over
+    if (failed) {
+      *error = std::move(seat->failure);
+      seat->failure.clear();
+      return Seated::Failed;
     }
-    close(seat->spareReports);
-    seat->spareReports = -1;
-    askForSpare(seat);
+    bool started = startSpare(&seat->spare, cpus, environment, streams);
+    if (started || attempt == 1) {
+      *init = seat->spare.init;
+      *reports = std::move(seat->spare.reports);
+      seat->spare = SpareBox();
+      return Seated::Started;
+    }
+    seat->spare = SpareBox();
+    if (!askForSpare(seat)) return Seated::NoSeat;
   }
 }
 
@@ -334,7 +288,7 @@ size_t chooseSeat(BoxSeats* seats, const std::string& key, const BoxPlan& plan,
   std::vector<BoxSeat>& all = seats->seats;
   size_t best = all.size();
   for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].key == key && !all[i].taken &&
+    if (all[i].key == key && all[i].state != SeatState::Taken &&
         (best == all.size() || all[i].battle < all[best].battle)) {
       best = i;
     }
@@ -383,29 +337,25 @@ bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd
   return true;
 }
 
-pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std::string>& argv,
-                     const BoxBounds& bounds, int in, int out, int err, int* reports,
-                     BoxGroups* groups, std::string* error) {
+Seated startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std::string>& argv,
+                      const BoxBounds& bounds, const int* streams, pid_t* init, Fd* reports,
+                      BoxGroups* groups, std::string* error) {
   size_t chosen = chooseSeat(seats, keyOf(plan, argv, bounds), plan, argv, bounds);
-  if (chosen == seats->seats.size()) return 0;
+  if (chosen == seats->seats.size()) return Seated::NoSeat;
   BoxSeat& seat = seats->seats[chosen];
   reapEnding(&seat);  // at once but where the seat is taken again straight away
-  int streams[3] = {in, out, err};
-  pid_t pid = takeSpare(&seat, plan.environment, streams, reports);
-  if (pid == 0) {
+  Seated seated = takeSpare(&seat, plan.environment, streams, init, reports, error);
+  if (seated == Seated::NoSeat) {
     endSeat(&seat);
     seats->seats.erase(seats->seats.begin() + static_cast<long>(chosen));
-    return 0;
+    return seated;
   }
-  if (pid < 0) {
-    *error = cannotClone(-pid);
-    return -1;
-  }
-  seat.taken = true;
   seat.battle = seats->battle;
-  *groups = seat.groups;
-  countBefore(groups);
-  return pid;
+  if (seated == Seated::Started) {
+    *groups = seat.groups;
+    countBefore(groups);
+  }
+  return seated;
 }
 
 void boxEnding(BoxSeats* seats, const BoxGroups& groups, pid_t init) {
@@ -417,12 +367,11 @@ void boxEnding(BoxSeats* seats, const BoxGroups& groups, pid_t init) {
 void freeSeats(BoxSeats* seats) {
   for (BoxSeat& seat : seats->seats) {
     if (seat.ending > 0 && waitpid(seat.ending, nullptr, WNOHANG) != 0) seat.ending = 0;
-    if (seat.taken) {
+    if (seat.state == SeatState::Taken) {
       // Its init, still counted while it ends, takes no task of the spare's.
       if (seat.ending > 0) boundTasks(&seat, true);
-      askForSpare(&seat);  // made while the next battle plays
+      askForSpare(&seat);  // made while the next battle plays; a resident gone is found then
     }
-    seat.taken = false;
   }
   ++seats->battle;
 }
@@ -430,7 +379,8 @@ void freeSeats(BoxSeats* seats) {
 bool isSeated(const BoxSeats& seats, pid_t pid) {
   if (seats.seats.empty()) return false;
   for (const BoxSeat& seat : seats.seats) {
-    if (seat.resident == pid || seat.spare == pid || seat.ending == pid) return true;
+    if (seat.resident == pid || seat.ending == pid) return true;
+    if (seat.state == SeatState::Ready && seat.spare.init == pid) return true;
   }
   std::string groups = groupsOf(pid);  // a spare just made, not yet told of
   for (const BoxSeat& seat : seats.seats) {

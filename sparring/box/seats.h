@@ -39,20 +39,26 @@
 
 namespace sparring {
 
+/// Where a seat's next box stands.
+enum class SeatState {
+  Making,  ///< its resident was asked for a spare, which has not come yet
+  Ready,   ///< its spare is here, for the next box of its robot's
+  Failed,  ///< its resident could not make a spare; `failure` says why
+  Taken,   ///< its spare plays in the battle playing now
+};
+
 struct BoxSeat {
   std::string key;  ///< what it boxes: the plan but its environment, the words and bounds
   pid_t resident = -1;
-  int channel = -1;  ///< a socket to the resident
+  Fd channel;  ///< a socket to the resident
   BoxGroups groups;
-  bool taken = false;   ///< by a box of the battle playing now
+  SeatState state = SeatState::Making;  ///< the first spare is made unasked
+  SpareBox spare;                       ///< while Ready
+  std::string failure;                  ///< while Failed
   uint64_t battle = 0;  ///< the battle it was last taken in
-  pid_t spare = 0;      ///< the init of its spare, ready; 0 until the resident has sent it
-  int spareCtl = -1;    ///< where the spare is sent its streams
-  int spareReports = -1;
-  bool asked = true;    ///< a spare is being made (the first one unasked)
   pid_t ending = 0;     ///< the init of its last box, over and ending off the battle's CPU
   long long tasks = 0;  ///< its boxes' bound of tasks
-  bool roomy = false;   ///< its pids group has room for an ending init beside its spare
+  bool roomy = false;   ///< its pids group's bound has room for an ending init beside its spare
 };
 
 /// A robot's box as planned in the first battle of a worker's that boxed it.
@@ -72,15 +78,20 @@ struct BoxSeats {
 };
 constexpr size_t kMostSeats = 32;
 
+/// What came of starting a box in a seat.
+enum class Seated {
+  Started,  ///< its init runs the robot, or its reports tell why not
+  NoSeat,   ///< no seat can take it (no groups to be had, or too many seats)
+  Failed,   ///< its init could not be made: `error` says why
+};
+
 /// Starts the box of `plan`, `argv` and `bounds` in a free seat of `seats`
-/// for it, made if need be, with `in`, `out` and `err` as the robot's
-/// streams: the init's pid, with `reports` the pipe it reports on (as
-/// `startBox`'s `report`) and `groups` the seat's. 0 where no seat can take
-/// it (no groups to be had, or too many seats); -1 with `error` set where
-/// its init cannot be made.
-pid_t startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std::string>& argv,
-                     const BoxBounds& bounds, int in, int out, int err, int* reports,
-                     BoxGroups* groups, std::string* error);
+/// for it, made if need be, with `streams` (the robot's standard input,
+/// output and error): `init` its init's pid, with `reports` the pipe it
+/// reports on and `groups` the seat's.
+Seated startBoxInSeat(BoxSeats* seats, const BoxPlan& plan, const std::vector<std::string>& argv,
+                      const BoxBounds& bounds, const int* streams, pid_t* init, Fd* reports,
+                      BoxGroups* groups, std::string* error);
 
 /// Plans the box of `robot`, started from `cwd`, as `planBox` does with
 /// sparring's environment, but once for each robot of the worker's: the

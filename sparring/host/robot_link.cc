@@ -149,21 +149,20 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
   int pipes[3][2];
   if (!makePipes(pipes, 3, error)) return false;
   int *in = pipes[0], *out = pipes[1], *err = pipes[2];
-  int reports = -1;  // where its init reports
-  pid_t pid = seats == nullptr ? 0
-                               : startBoxInSeat(seats, plan, argv, robot.bounds, in[0], out[1],
-                                                err[1], &reports, &link->groups, error);
-  int made[1][2];
-  if (pid == 0 && !makePipes(made, 1, error)) pid = -1;
-  if (pid == 0) {
-    pid =
-        startBox(plan, argv, robot.bounds, in[0], out[1], err[1], made[0][1], &link->groups, error);
-    ::close(made[0][1]);
-    reports = made[0][0];
+  int streams[3] = {in[0], out[1], err[1]};
+  Fd reports;  // where its init reports
+  pid_t pid = 0;
+  Seated seated = seats == nullptr ? Seated::NoSeat
+                                   : startBoxInSeat(seats, plan, argv, robot.bounds, streams, &pid,
+                                                    &reports, &link->groups, error);
+  if (seated == Seated::NoSeat) {
+    pid = startBox(plan, argv, robot.bounds, streams, &reports, &link->groups, error);
+  } else if (seated == Seated::Failed) {
+    pid = -1;
   }
   takeFds(link, in, out, err);
   link->boxed = true;
-  link->reports = reports;
+  link->reports = reports.release();
   if (pid < 0) {
     killRobot(link);
     return false;
@@ -175,16 +174,16 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
     got = read(link->reports, &report, sizeof report);
   } while (got < 0 && errno == EINTR);
   fcntl(link->reports, F_SETFL, O_NONBLOCK);
-  if (got == sizeof report && report.kind == BoxReport::Started) return true;
+  if (got == sizeof report && report.kind == BoxReportKind::Started) return true;
   if (got != sizeof report) {
     *error = "cannot box " + describeRobot(robot) + ": its box ended as it was made";
-  } else if (report.kind == BoxReport::NoFolder) {
+  } else if (report.kind == BoxReportKind::NoFolder) {
     *error = "cannot run " + plan.program + " in " + plan.workDir + ": " + strerror(report.code);
     if (report.code == EACCES) {
       *error += std::string(" (in its box it is the user ") + (geteuid() == 0 ? "nobody" : "you") +
                 ", who may not enter it: make it readable, chmod o+rx, or run it with box=no)";
     }
-  } else if (report.kind == BoxReport::NoExec) {
+  } else if (report.kind == BoxReportKind::NoExec) {
     *error = "cannot run " + describeRobot(robot) + ": " + strerror(report.code) +
              missingInterpreter(plan.program, report.code, true);
   } else {
@@ -412,7 +411,7 @@ namespace {
 void readEndReport(RobotLink* link) {
   BoxReport report;
   if (!link->endTold && read(link->reports, &report, sizeof report) == sizeof report &&
-      report.kind == BoxReport::Ended) {
+      report.kind == BoxReportKind::Ended) {
     link->endTold = true;
     link->status = report.code;
     link->leftInBox = report.left;

@@ -19,6 +19,7 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include "sparring/common/exit_codes.h"
 #include "sparring/common/clock.h"
@@ -123,6 +124,12 @@ std::vector<std::string> neverStarted(const std::vector<ResultLine>& lines, int 
   return told;
 }
 
+/// What a worker keeps from one battle to the next, in its own process.
+struct WorkerState {
+  BoxSeats seats{};         ///< where it boxes its robots, battle after battle
+  long long keptBytes = 0;  ///< what its battles kept in their folders so far
+};
+
 struct League {
   const LeagueOptions& options;
   const volatile sig_atomic_t* stop;
@@ -138,8 +145,6 @@ struct League {
   double started = nowSeconds();
   bool showProgress = isatty(STDERR_FILENO);
   std::vector<int> cpus = usableCpus();  ///< each battle is played on one of them
-  BoxSeats seats{};  ///< a worker's, where it boxes its robots battle after battle
-  long long keptBytes = 0;  ///< a worker's: what its battles kept in their folders so far
   int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cpus.size());
   /// A sequential test's battles, taken seed by seed (see sprt_pairing.h).
   SprtPairing sprt{{options.sprtBounds, {}, 0, Verdict::Undecided},
@@ -168,7 +173,7 @@ struct League {
 
   /// Plays battle `index` in the worker of `slot`, where it costs its
   /// ticks and its robots' start-up; what its robots leave behind it ends.
-  WorkerReport playInWorker(uint32_t index, int slot) {
+  WorkerReport playInWorker(uint32_t index, int slot, WorkerState* worker) {
     const PlannedBattle& battle = battles[index];
     BattleOptions each = optionsOf(battle.seed, battle.entrants);
     each.outDir = folderOf(battle);
@@ -191,17 +196,18 @@ struct League {
       unlink(fileIn(each.outDir, kReplayFile).c_str());
       for (int i = 0; i < kMostRobots; ++i) unlink(fileIn(each.outDir, logFileName(i)).c_str());
     }
-    each.config.seats = &seats;
+    each.config.seats = &worker->seats;
     // Past its share of the league's cap on kept files, a worker keeps no
     // more: the results are the same, kept or not.
-    Keep keep = keptBytes < (static_cast<long long>(options.keepMb) << 20) / jobs ? options.keep
-                                                                                  : Keep::None;
+    Keep keep = worker->keptBytes < (static_cast<long long>(options.keepMb) << 20) / jobs
+                    ? options.keep
+                    : Keep::None;
     // Its line is made of the results it wrote, as they are in memory.
     std::optional<BattleResult> written;
     report.status = playBattle(each, keep, stop, false, &written);
-    keptBytes += folderBytes(each.outDir);
-    freeSeats(&seats);
-    endStrays({}, [this](pid_t child) { return isSeated(seats, child); });
+    worker->keptBytes += folderBytes(each.outDir);
+    freeSeats(&worker->seats);
+    endStrays({}, [worker](pid_t child) { return isSeated(worker->seats, child); });
     if (stopped(report.status)) return report;
     if (written) report.line = makeResultLine(battle.key, battle.entrants, std::move(*written)).text;
     return report;
@@ -323,11 +329,13 @@ struct League {
   bool startOne(int slot, const sigset_t& signals, Worker* worker) {
     pid_t league = getpid();
     int given = static_cast<int>(cpus.size());
+    // Made here, used only in the worker's process, by its copy.
+    auto state = std::make_shared<WorkerState>();
     auto setUp = [&] {
       // Should the league be killed, the worker still ends its battle.
       if (!followParent(league, SIGTERM)) _exit(exitForSignal(SIGTERM));
       becomeReaper();
-      seats.cpus = cpus;  // its robots' boxes are made ahead on any of the league's CPUs
+      state->seats.cpus = cpus;  // its robots' boxes are made ahead on any of the league's CPUs
       sigprocmask(SIG_SETMASK, &signals, nullptr);
       // The league speaks for its battles; what a battle says of itself is
       // why it could not be recorded.
@@ -337,9 +345,11 @@ struct League {
       CpuMask before;  // for good: it is the worker's CPU from now on
       if (jobs == given && options.battle.config.cpu == kCpuAuto) keepToCpu(cpus[slot], &before);
     };
-    auto play = [this, slot](uint32_t battle) { return playInWorker(battle, slot); };
+    auto play = [this, slot, state](uint32_t battle) {
+      return playInWorker(battle, slot, state.get());
+    };
     std::string error;
-    auto finish = [this] { endSeats(&seats); };
+    auto finish = [state] { endSeats(&state->seats); };
     if (startWorker(setUp, play, finish, stop, {}, worker, &error)) return true;
     fail(error);
     return false;

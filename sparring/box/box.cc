@@ -160,6 +160,7 @@ struct Init {
   uid_t uid;
   gid_t gid;
   bool root;
+  bool viewShared;  ///< its seat's view of the files is made: it makes only its own parts
   std::vector<std::string> environment;
   cpu_set_t madeOn;     ///< the CPUs its box was made on: it ends there, off the battle's
   std::string failure;  ///< what a failed step was doing, where it says more than its name
@@ -173,87 +174,158 @@ bool failing(Init* init, const std::string& what) {
   return false;
 }
 
-/// The robot's files: the plan's folders read-only, the harmless devices,
-/// a /tmp of its own (also /dev/shm), its own /proc; then the new root.
-bool makeView(Init* init) {
-  const BoxPlan& plan = init->plan;
-  const BoxBounds& bounds = init->bounds;
+/// Binds each of `binds` (an O_PATH descriptor, and where it goes) below
+/// `base`, with the folders above it made as `parents` has them, and
+/// closes it. Its failure, or "".
+std::string bindAll(const std::vector<std::pair<int, std::string>>& binds, const std::string& base,
+                    const std::vector<HostFolder>& parents) {
+  std::string failure;
+  for (const auto& [source, path] : binds) {
+    if (failure.empty() && !bindAt(source, base, path, parents)) failure = "binding " + path;
+    int code = errno;
+    close(source);
+    errno = code;
+  }
+  return failure;
+}
+
+/// Opens each of `folders` that `keep` takes, as a source to bind: false,
+/// with `failure` set, if one cannot be.
+bool openSources(const std::vector<std::string>& folders, bool (*keep)(const std::string&),
+                 std::vector<std::pair<int, std::string>>* sources, std::string* failure) {
+  for (const std::string& folder : folders) {
+    if (!keep(folder)) continue;
+    int fd = open(folder.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+      *failure = "opening " + folder;
+      return false;
+    }
+    sources->emplace_back(fd, folder);
+  }
+  return true;
+}
+
+bool underTmp(const std::string& path) { return isUnder(path, "/tmp") && path != "/tmp"; }
+
+}  // namespace
+
+bool makeSharedView(const BoxPlan& plan, std::string* failure) {
+  auto failed = [failure](const std::string& what) {
+    int code = errno;
+    *failure = what;
+    errno = code;
+    return false;
+  };
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return failing(init, "making its mounts private");
+    return failed("making its mounts private");
   }
   // Each folder of the plan must be there; a device the machine lacks is
   // left out.
   std::vector<std::pair<int, std::string>> binds;  // an O_PATH descriptor, and where it goes
-  for (const std::string& folder : plan.binds) {
-    int fd = open(folder.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return failing(init, "opening " + folder);
-    binds.emplace_back(fd, folder);
+  if (!openSources(plan.binds, [](const std::string&) { return true; }, &binds, failure)) {
+    return false;
   }
   for (const char* device :
        {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"}) {
     int fd = open(device, O_PATH | O_CLOEXEC);
     if (fd >= 0) binds.emplace_back(fd, device);
   }
+  // The machine's /proc, bound under the box's own: a box may mount a
+  // /proc of its own only where one is already seen whole.
+  int proc = open("/proc", O_PATH | O_CLOEXEC);
+  if (proc < 0) return failed("opening /proc");
+  binds.emplace_back(proc, "/proc");
   std::vector<HostFolder> parents;  // in the order they are found, each after those above it
   std::vector<std::string> paths;
   for (const auto& bind : binds) paths.push_back(bind.second);
-  if (!hostParents(paths, plan.own, &parents)) return failing(init, "looking at the folders it sees");
+  if (!hostParents(paths, plan.own, &parents)) return failed("looking at the folders it sees");
   if (mount("tmpfs", kBase, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) {
-    return failing(init, "mounting the tmpfs of its root");
+    return failed("mounting the tmpfs of its root");
   }
   std::string base = kBase;
-  std::string tmpOptions = "size=" + std::to_string(bounds.tmpMb) + "m,nr_inodes=65536,mode=1777";
-  if (!makeFolders(base + "/tmp") || mount("tmpfs", (base + "/tmp").c_str(), "tmpfs",
-                                           MS_NOSUID | MS_NODEV, tmpOptions.c_str()) != 0) {
-    return failing(init, "mounting its /tmp");
-  }
-  for (const auto& [source, path] : binds) {
-    if (!bindAt(source, base, path, parents)) return failing(init, "binding " + path);
-    close(source);
-  }
+  if (!makeFolders(base + "/tmp")) return failed("making its /tmp");
+  std::string bound = bindAll(binds, base, parents);
+  if (!bound.empty()) return failed(bound);
   for (const std::string& path : plan.masked) {
-    if (!cover(base + path)) return failing(init, "covering " + path);
+    if (!cover(base + path)) return failed("covering " + path);
   }
   for (const auto& [path, target] : plan.links) {
     if (symlink(target.c_str(), (base + path).c_str()) != 0 && errno != EEXIST) {
-      return failing(init, "linking " + path);
+      return failed("linking " + path);
     }
   }
-  if (!makeFolders(base + plan.workDir)) return failing(init, "making " + plan.workDir);
+  if (!makeFolders(base + plan.workDir)) return failed("making " + plan.workDir);
   int made = 0;
   made |= symlink("/proc/self/fd", (base + "/dev/fd").c_str());
   made |= symlink("/proc/self/fd/0", (base + "/dev/stdin").c_str());
   made |= symlink("/proc/self/fd/1", (base + "/dev/stdout").c_str());
   made |= symlink("/proc/self/fd/2", (base + "/dev/stderr").c_str());
-  if (made != 0 || !makeFolders(base + "/dev/shm") || !makeFolders(base + "/proc")) {
-    return failing(init, "making /dev and /proc");
-  }
+  if (made != 0 || !makeFolders(base + "/dev/shm")) return failed("making /dev");
   struct mount_attr readOnly = {};
   readOnly.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
   if (mount_setattr(AT_FDCWD, kBase, AT_RECURSIVE, &readOnly, sizeof readOnly) != 0) {
-    return failing(init, "making its files read-only");
+    return failed("making its files read-only");
   }
-  // Its /tmp is its own and writable; a folder of its under /tmp is
-  // bound into it, read-only like the rest.
+  // A box's own /proc is writable where the one under it is (its limits
+  // are written there), and so the machine's stays so, covered.
   struct mount_attr writable = {};
   writable.attr_clr = MOUNT_ATTR_RDONLY;
-  if (mount_setattr(AT_FDCWD, (base + "/tmp").c_str(), 0, &writable, sizeof writable) != 0 ||
-      mount((base + "/tmp").c_str(), (base + "/dev/shm").c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    return failing(init, "mounting its /tmp");
-  }
-  if (mount("proc", (base + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) !=
-      0) {
-    return failing(init, "mounting its /proc");
-  }
-  // Made in its /tmp, still empty, and seen through their mounts alone.
-  int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
-  if (!maskFiles(base, base + "/tmp", cpus > 0 ? cpus : 1)) {
-    return failing(init, "masking the machine's counters");
+  if (mount_setattr(AT_FDCWD, (base + "/proc").c_str(), 0, &writable, sizeof writable) != 0) {
+    return failed("mounting its /proc");
   }
   // The new root goes over the old, which is then taken away.
   if (chdir(kBase) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
       umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) {
-    return failing(init, "moving into its root");
+    return failed("moving into its root");
+  }
+  return true;
+}
+
+namespace {
+
+/// The view of the files that a box shares with the other boxes of its
+/// seat, made by the seat's resident; a box made alone makes its own.
+bool shareView(Init* init) {
+  return init->viewShared || makeSharedView(init->plan, &init->failure);
+}
+
+/// What is new in every box: its /tmp (also its /dev/shm), its /proc, and
+/// the machine's counters masked in it. A folder of its own under /tmp,
+/// bound in the shared view, is bound again over its new /tmp, read-only,
+/// with whatever covers it.
+bool makeOwnView(Init* init) {
+  std::vector<std::pair<int, std::string>> kept;
+  if (!openSources(init->plan.binds, underTmp, &kept, &init->failure)) return false;
+  std::vector<HostFolder> parents;  // as the shared view has them: as the host has
+  std::vector<std::string> paths;
+  for (const auto& bind : kept) paths.push_back(bind.second);
+  if (!hostParents(paths, init->plan.own, &parents)) {
+    return failing(init, "looking at the folders it sees");
+  }
+  std::string tmpOptions =
+      "size=" + std::to_string(init->bounds.tmpMb) + "m,nr_inodes=65536,mode=1777";
+  if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, tmpOptions.c_str()) != 0) {
+    return failing(init, "mounting its /tmp");
+  }
+  std::string bound = bindAll(kept, "", parents);
+  if (!bound.empty()) return failing(init, bound);
+  struct mount_attr readOnly = {};
+  readOnly.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
+  for (const std::string& path : paths) {
+    if (mount_setattr(AT_FDCWD, path.c_str(), AT_RECURSIVE, &readOnly, sizeof readOnly) != 0) {
+      return failing(init, "making " + path + " read-only");
+    }
+  }
+  if (mount("/tmp", "/dev/shm", nullptr, MS_BIND, nullptr) != 0) {
+    return failing(init, "mounting its /dev/shm");
+  }
+  if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+    return failing(init, "mounting its /proc");
+  }
+  // Made in its /tmp, still empty, and seen through their mounts alone.
+  int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
+  if (!maskFiles("", "/tmp", cpus > 0 ? cpus : 1)) {
+    return failing(init, "masking the machine's counters");
   }
   return true;
 }
@@ -507,7 +579,8 @@ constexpr InitStep kInitSteps[] = {
     {"setting its signals back", setSignalsBack},
     {"starting its session", startSession},
     {"making its control group namespace", ownControlGroups},
-    {"making its view of the files", makeView},
+    {"making the view of the files it shares", shareView},
+    {"making its own /tmp and /proc", makeOwnView},
     {"naming its host", nameHost},
     {"bringing up its loopback", bringUpLoopback},
     {"limiting its kernel counts", limitCounts},
@@ -610,7 +683,7 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
   if (pid == 0) {
     keepOnlyDescriptors({reportsOut.get(), orderInits.get()});
     Init init{plan, argv, bounds, *groups, reportsOut.get(), orderInits.get(), uid, gid, uid == 0,
-              {},   {},   {}};
+              birth == InitBirth::Sibling, {}, {}, {}};
     runInit(&init);
   }
   if (pid < 0) {
@@ -648,6 +721,10 @@ pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const 
   startSpare(&spare, cpus, plan.environment, streams);  // a box gone tells why in its reports
   *reports = std::move(spare.reports);
   return spare.init;
+}
+
+bool writeIdMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error) {
+  return writeMaps(proc, uid, gid, error);
 }
 
 std::vector<std::string> initSteps() {

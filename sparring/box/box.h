@@ -120,6 +120,17 @@ bool startSpare(SpareBox* spare, const cpu_set_t& cpus,
 pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
                const int* streams, Fd* reports, BoxGroups* groups, std::string* error);
 
+/// In a seat's resident, in user and mount namespaces of its own: makes
+/// the view of the files that the seat's boxes share, every part of it but
+/// their /tmp, /dev/shm and /proc, and moves into it. False, with
+/// `failure` saying what it was doing and errno set, if it cannot.
+bool makeSharedView(const BoxPlan& plan, std::string* failure);
+
+/// Writes the id maps of the user namespace of the process whose /proc
+/// folder is `proc`, made by `uid` and `gid`: root keeps its own ids and
+/// has nobody's besides; anyone else has their own alone.
+bool writeIdMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error);
+
 /// The steps a box's init takes, by name, in their order.
 std::vector<std::string> initSteps();
 

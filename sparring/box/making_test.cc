@@ -33,10 +33,13 @@ TEST(InitSteps, ComeInTheOrderThatKeepsTheBoxWhole) {
   };
   const Case cases[] = {
       {"following sparring", "waiting for its go", "a box whose maker died must end, not wait"},
-      {"waiting for its go", "making its view of the files", "its groups and id maps come first"},
+      {"waiting for its go", "making the view of the files it shares",
+       "its groups and id maps come first"},
+      {"making the view of the files it shares", "making its own /tmp and /proc",
+       "its own are mounted over the shared view"},
       {"making its control group namespace", "giving up its privileges",
        "the namespace needs its privileges"},
-      {"making its view of the files", "giving up its privileges", "mounts need its privileges"},
+      {"making its own /tmp and /proc", "giving up its privileges", "mounts need its privileges"},
       {"bringing up its loopback", "giving up its privileges", "so does its loopback"},
       {"limiting its kernel counts", "giving up its privileges", "so do its limits"},
       {"naming its host", "giving up its privileges", "so does its name"},
@@ -69,7 +72,8 @@ BoxReport firstReport(int reports) {
 
 /// A box made alone and one from a seat take the same steps: a plan that
 /// binds a folder the machine lacks fails at the same one, told the same
-/// way, and a sound plan runs its robot.
+/// way (from a seat, whose view cannot be made, by the box made alone in
+/// its place), and a sound plan runs its robot.
 TEST(BoxMaking, AloneOrFromASeatTheSameStepsAreTaken) {
   std::string error;
   if (!boxesWork(&error)) GTEST_SKIP() << error;
@@ -108,11 +112,16 @@ TEST(BoxMaking, AloneOrFromASeatTheSameStepsAreTaken) {
         outcome = startBoxInSeat(&seats, *each.plan, argv, bounds, streams, &init, &reports,
                                  &groups, &error);
       }
-      if (seated && outcome == Seated::NoSeat) {
+      if (seats.unavailable) {
         close(null);
         GTEST_SKIP() << "no control groups of ours to keep seats in here";
       }
-      if (!seated) init = startBox(*each.plan, argv, bounds, streams, &reports, &groups, &error);
+      if (seated) {
+        EXPECT_EQ(outcome, each.kind == BoxReportKind::Started ? Seated::Started : Seated::NoSeat);
+      }
+      if (outcome == Seated::NoSeat) {
+        init = startBox(*each.plan, argv, bounds, streams, &reports, &groups, &error);
+      }
       close(null);
       ASSERT_GT(init, 0) << error;
       BoxReport report = firstReport(reports.get());

@@ -95,7 +95,18 @@ std::string spareMade(pid_t init, const std::string& failure) {
   std::string memory = groups.memory, tasks = groups.tasks;
   joinGroups(&groups, getpid());
   char joined = groups.memory == memory && groups.tasks == tasks;
+  // The view its boxes share is made once, in namespaces of its own. Root
+  // has its maps written by the worker; anyone else writes their own.
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  std::string failure;
+  joined = joined && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+           (uid == 0 || writeIdMaps("/proc/self", uid, gid, &failure));
   if (send(channel, &joined, 1, MSG_NOSIGNAL) != 1 || !joined) _exit(0);
+  char mapped = 0;
+  if (recv(channel, &mapped, 1, 0) != 1 || mapped != 1) _exit(0);
+  char viewed = makeSharedView(plan, &failure);
+  if (send(channel, &viewed, 1, MSG_NOSIGNAL) != 1 || !viewed) _exit(0);
   for (;;) {
     SpareBox spare;
     std::string failure;
@@ -112,9 +123,15 @@ std::string spareMade(pid_t init, const std::string& failure) {
   }
 }
 
-/// Makes a seat for the box of `plan`, `argv` and `bounds`; false if none
-/// can be made here.
-bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std::string>& argv,
+/// What came of making a seat.
+enum class SeatMade {
+  Made,
+  NoGroups,  ///< no groups of ours, or namespaces for its view, can be had here
+  NoView,    ///< its view cannot be made: its box made alone tells why
+};
+
+/// Makes a seat for the box of `plan`, `argv` and `bounds`.
+SeatMade makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std::string>& argv,
               const BoxBounds& bounds, BoxSeat* seat) {
   BoxGroups groups = makeGroups(bounds, 1);
   groups.kept = true;
@@ -124,7 +141,7 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
   if (groups.tasks.empty() || !makeSocketPair(&ours, &residents)) {
     groups.kept = false;
     removeGroups(&groups);
-    return false;
+    return SeatMade::NoGroups;
   }
   // A resident that does not answer in this long (stopped, say) is given
   // up, and its boxes made alone.
@@ -137,12 +154,21 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
     runResident(residents.get(), worker, seats.cpus, plan, argv, bounds, groups);
   }
   residents.reset();
-  char joined = 0;
+  // It has joined its groups and its namespaces; with its maps written, it
+  // makes its view. A view it cannot make is told by the box made alone.
+  char joined = 0, viewed = 0;
+  std::string ignored;
   if (pid > 0) {
     while (read(ours.get(), &joined, 1) < 0 && errno == EINTR) {
     }
   }
-  if (joined != 1) {
+  char mapped = joined == 1 && (geteuid() != 0 ||
+                                writeIdMaps("/proc/" + std::to_string(pid), 0, 0, &ignored));
+  if (joined == 1 && send(ours.get(), &mapped, 1, MSG_NOSIGNAL) == 1 && mapped) {
+    while (read(ours.get(), &viewed, 1) < 0 && errno == EINTR) {
+    }
+  }
+  if (viewed != 1) {
     if (pid > 0) {
       kill(pid, SIGKILL);
       while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -150,14 +176,14 @@ bool makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std:
     }
     groups.kept = false;
     removeGroups(&groups);
-    return false;
+    return joined == 1 ? SeatMade::NoView : SeatMade::NoGroups;
   }
   seat->key = keyOf(plan, argv, bounds);
   seat->resident = pid;
   seat->channel = std::move(ours);
   seat->groups = groups;
   seat->tasks = bounds.tasks;
-  return true;
+  return SeatMade::Made;
 }
 
 /// Whether `pid` is in the pids group of `seat`.
@@ -296,8 +322,10 @@ size_t chooseSeat(BoxSeats* seats, const std::string& key, const BoxPlan& plan,
   bool rested = best < all.size() && all[best].battle + 1 < seats->battle;
   if (rested || seats->unavailable || all.size() >= kMostSeats) return best;
   BoxSeat made;
-  if (!makeSeat(*seats, plan, argv, bounds, &made)) {
-    seats->unavailable = true;  // the groups it needs are not to be had here
+  SeatMade outcome = makeSeat(*seats, plan, argv, bounds, &made);
+  if (outcome != SeatMade::Made) {
+    // Without the groups or namespaces it needs, no seat can be had here.
+    if (outcome == SeatMade::NoGroups) seats->unavailable = true;
     return best;
   }
   all.push_back(std::move(made));

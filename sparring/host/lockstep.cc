@@ -266,12 +266,13 @@ int tasksInBox(RobotLink* link) {
 
 /// Whether the robot is one thread in one process and has started nothing.
 /// Boxed, its box holds only its init and that thread (its group a seat's
-/// resident besides); without a pids group to count them, its init's one
-/// child is the robot.
+/// resident besides): the kernel counts a task in the pids group from
+/// before it first runs until it is reaped, so that count alone says so.
+/// Without a pids group to count them, its init's one child is the robot.
 bool isAlone(RobotLink* link, const ProcessWatch& process, const ThreadWatch& thread) {
   if (link->boxed) {
     int tasks = tasksInBox(link);
-    if (tasks >= 0) return tasks == 2 + link->groups.resident;
+    if (tasks >= 0) return tasks == 2 + link->groups.resident && thread.children.empty();
     const ProcessWatch& init = link->watch.processes[0];
     char below[32];
     std::string robot = std::to_string(process.pid) + " ";

@@ -41,6 +41,8 @@ constexpr int kNamespaces = CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_N
 /// Where the new root is put together, on a tmpfs of its own; the sources
 /// are reached through descriptors opened before it covers anything.
 constexpr const char* kBase = "/tmp";
+/// Where the still copies of the masked files are kept in a box's view.
+constexpr const char* kMaskStore = "/.masks";
 /// The user a robot of root's is inside its box, and outside it.
 constexpr uid_t kNobody = 65534;
 
@@ -261,6 +263,13 @@ bool makeSharedView(const BoxPlan& plan, std::string* failure) {
   made |= symlink("/proc/self/fd/1", (base + "/dev/stdout").c_str());
   made |= symlink("/proc/self/fd/2", (base + "/dev/stderr").c_str());
   if (made != 0 || !makeFolders(base + "/dev/shm")) return failed("making /dev");
+  // The copies that mask the machine's counters and its name: its name
+  // masked here, its counters in each box's own /proc.
+  int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
+  if (!makeFolders(base + kMaskStore) || !makeMaskStore(base + kMaskStore, cpus > 0 ? cpus : 1) ||
+      !maskFiles(base, base + kMaskStore, "etc/", cpus > 0 ? cpus : 1)) {
+    return failed("masking the machine's counters");
+  }
   struct mount_attr readOnly = {};
   readOnly.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
   if (mount_setattr(AT_FDCWD, kBase, AT_RECURSIVE, &readOnly, sizeof readOnly) != 0) {
@@ -322,9 +331,8 @@ bool makeOwnView(Init* init) {
   if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
     return failing(init, "mounting its /proc");
   }
-  // Made in its /tmp, still empty, and seen through their mounts alone.
   int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
-  if (!maskFiles("", "/tmp", cpus > 0 ? cpus : 1)) {
+  if (!maskFiles("", kMaskStore, "proc/", cpus > 0 ? cpus : 1)) {
     return failing(init, "masking the machine's counters");
   }
   return true;

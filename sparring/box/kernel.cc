@@ -49,30 +49,45 @@ std::vector<FileMask> fileMasks(int cpus) {
   };
 }
 
-bool maskFiles(const std::string& root, const std::string& scratch, int cpus) {
-  int made = 0;
+namespace {
+
+/// The name of the copy of `mask` in its store.
+std::string copyOf(const std::string& store, const FileMask& mask) {
+  std::string name = mask.path;
+  for (char& c : name) {
+    if (c == '/') c = '-';
+  }
+  return store + "/" + name;
+}
+
+}  // namespace
+
+bool makeMaskStore(const std::string& store, int cpus) {
+  if (mount("tmpfs", store.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+            "size=64k,nr_inodes=32,mode=0700") != 0) {
+    return false;
+  }
   for (const FileMask& mask : fileMasks(cpus)) {
+    std::string copy = copyOf(store, mask);
+    bool made = mask.folder ? mkdir(copy.c_str(), 0555) == 0
+                            : writeWhole(copy, mask.text) && chmod(copy.c_str(), 0444) == 0;
+    if (!made) return false;
+  }
+  // Only a box's init, with the privileges of its namespaces, passes
+  // through to bind them; the robot never reads or writes them here.
+  return chmod(store.c_str(), 0) == 0 &&
+         mount(nullptr, store.c_str(), nullptr,
+               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+}
+
+bool maskFiles(const std::string& root, const std::string& store, const std::string& part,
+               int cpus) {
+  for (const FileMask& mask : fileMasks(cpus)) {
+    if (std::string(mask.path).rfind(part, 0) != 0) continue;
     std::string target = root + "/" + mask.path;
     struct stat info;
     if (lstat(target.c_str(), &info) != 0) continue;  // a kernel without it
-    std::string copy = scratch + "/.mask-" + std::to_string(made++);
-    bool folder = mask.folder;
-    bool ready = folder ? mkdir(copy.c_str(), 0555) == 0
-                        : writeWhole(copy, mask.text) && chmod(copy.c_str(), 0444) == 0;
-    // Read-only, whoever owns the copy: the robot may be its owner.
-    ready = ready && mount(copy.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-            mount(nullptr, target.c_str(), nullptr,
-                  MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                  nullptr) == 0;
-    int code = errno;
-    // The copy stays seen through its mount alone.
-    if (folder) {
-      rmdir(copy.c_str());
-    } else {
-      unlink(copy.c_str());
-    }
-    if (!ready) {
-      errno = code;
+    if (mount(copyOf(store, mask).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       return false;
     }
   }

@@ -38,10 +38,16 @@ struct FileMask {
 };
 std::vector<FileMask> fileMasks(int cpus);
 
-/// Masks the files of `fileMasks` in the box's root at `root`, its /proc
-/// mounted, making their copies below `scratch`, a writable folder that
-/// is then emptied. False, errno set, if one cannot be; one the machine
-/// lacks is skipped.
-bool maskFiles(const std::string& root, const std::string& scratch, int cpus);
+/// Makes the still copies of `fileMasks` in `store`, an empty folder, on a
+/// small tmpfs of their own that is then made read-only and closed to all.
+/// False, errno set, if it cannot be made.
+bool makeMaskStore(const std::string& store, int cpus);
+
+/// Masks those of `fileMasks` below `part` ("proc/", say) in the root at
+/// `root` with their copies in `store`, each bound over what it masks:
+/// read-only, as their store is. False, errno set, if one cannot be; one
+/// the machine lacks is skipped.
+bool maskFiles(const std::string& root, const std::string& store, const std::string& part,
+               int cpus);
 
 }  // namespace sparring

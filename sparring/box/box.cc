@@ -35,7 +35,7 @@ namespace sparring {
 
 namespace {
 
-/// Every box's namespaces; a network namespace only where its plan asks.
+/// Every box's namespaces; its network namespace is decided by each box.
 constexpr int kNamespaces = CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
 
 /// Where the new root is put together, on a tmpfs of its own; the sources
@@ -685,7 +685,10 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
   }
   uid_t uid = geteuid();
   gid_t gid = getegid();
-  int flags = kNamespaces | (plan.ownNetwork ? CLONE_NEWNET : 0) |
+  // A network namespace of its own where its robot has a loopback, or it
+  // is made alone; a seat's boxes share their seat's, one box at a time.
+  bool ownNetwork = plan.ownNetwork || birth == InitBirth::Child;
+  int flags = kNamespaces | (ownNetwork ? CLONE_NEWNET : 0) |
               (birth == InitBirth::Sibling ? CLONE_PARENT : 0);
   pid_t pid = cloneInto(flags);
   if (pid == 0) {

@@ -404,6 +404,16 @@ std::vector<Attack> attacks() {
          if (landlockAbi() < 6) return;  // its own network namespace keeps it out there
          EXPECT_NE(p.log.find("cannot connect to the abstract socket"), std::string::npos) << p.log;
        }},
+      {"neighbours",
+       {"{abstract}"},
+       {},
+       true,
+       [](const Scene&, const Played& p) {
+         for (const char* table : {"unix", "tcp", "tcp6"}) {
+           std::string none = std::string("lists 0 ") + table + " sockets \n";
+           EXPECT_NE(p.log.find(none), std::string::npos) << p.log;
+         }
+       }},
       {"loopback",
        {},
        {},

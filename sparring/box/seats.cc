@@ -100,7 +100,10 @@ std::string spareMade(pid_t init, const std::string& failure) {
   uid_t uid = geteuid();
   gid_t gid = getegid();
   std::string failure;
-  joined = joined && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+  // So is the network its boxes share, with nothing in it, where they have
+  // none of their own: no box sees another's sockets, nor the machine's.
+  int namespaces = CLONE_NEWUSER | CLONE_NEWNS | (plan.ownNetwork ? 0 : CLONE_NEWNET);
+  joined = joined && unshare(namespaces) == 0 &&
            (uid == 0 || writeIdMaps("/proc/self", uid, gid, &failure));
   if (send(channel, &joined, 1, MSG_NOSIGNAL) != 1 || !joined) _exit(0);
   char mapped = 0;

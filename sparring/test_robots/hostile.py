@@ -480,6 +480,19 @@ def abstract(args):
         log("cannot connect to the abstract socket", e.strerror)
 
 
+def neighbours(args):
+    """Lists the sockets of its network, where another box's names and the
+    machine's ports would show."""
+    for table in ("unix", "tcp", "tcp6"):
+        try:
+            with open("/proc/net/" + table) as f:
+                rows = f.read().splitlines()[1:]
+            log("lists", len(rows), table, "sockets",
+                "and the abstract listener" if any(args[0] in row for row in rows) else "")
+        except OSError as e:
+            log("cannot read /proc/net/" + table, e.strerror)
+
+
 def loopback(_):
     """Serves itself on a loopback, where its box has one."""
     try:
@@ -509,6 +522,7 @@ ATTACKS = {
     "open-files": open_files,
     "helper-thinks": helper_thinks,
     "traces": traces,
+    "neighbours": neighbours,
     "keyring": keyring,
     "affinity": affinity,
     "nested": nested,

@@ -692,47 +692,54 @@ TEST(Box, WhereNoBoxCanBeMadeItSaysSoAndPlaysOnlyUnboxed) {
   EXPECT_NE(result.find("\"box\": {\"memory_mb\": 1024"), std::string::npos) << result;
 }
 
-/// A league's worker keeps each robot's control groups from one battle to
-/// the next and makes its boxes ahead, but never uses a box twice: each
-/// battle's robot finds its box as new (it is pid 2, its init all else it
-/// sees, its /tmp empty, only its three streams open), whatever the battle
-/// before left in it, and a bound is told of the battle that reached it.
+/// A league's worker keeps each robot's control groups, its view and its
+/// network from one battle to the next and makes its boxes ahead, but
+/// never uses a box twice: each battle's robot finds its box as new (it is
+/// pid 2, its init all else it sees, its /tmp and /dev/shm empty, only its
+/// three streams open, no SysV IPC, message queue or socket of another's),
+/// whatever the battle before left in it, and a bound is told of the
+/// battle that reached it. With one job each robot uses its seats in turn;
+/// with four, boxes that play at once each hold the same names unharmed.
 TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
-  ScriptFolder folder;
-  std::string out = folder.path() + "/league";
-  int status = testing::runCommand(
-      folder.path(),
-      {testing::kSparring, "league", "--seeds", "1-8", "--jobs", "1", "--ticks", "40", "--tasks",
-       "32", "--keep", "transcripts", "--out", out, "--robot",
-       "cmd=" + std::string(testing::kTestRobots) + "/hostile.py", "args=traces"});
-  ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
-  int quietAfterBound = 0;
-  bool bound = false;
-  std::vector<long long> made;  // by each fork bomb, before its bound stopped it
-  for (int seed = 1; seed <= 8; ++seed) {
-    char battle[32];
-    snprintf(battle, sizeof battle, "/battles/seed-%010d", seed);
-    SCOPED_TRACE(battle);
-    std::string log = readFile(out + battle + "/robot-1.stderr.txt");
-    std::string entry = robotEntry(readFile(out + battle + "/result.json"), 1);
-    EXPECT_NE(log.find(" pid 2 others [1] tmp [] fds ['0', '1', '2', '3']\n"), std::string::npos)
-        << log;
-    bool bombs = numberAfter(log, "seed ") % 3 == 0;  // as the robot does
-    if (member(entry, "tasks_by").find("cgroup") != std::string::npos) {
-      EXPECT_EQ(member(entry, "problem_kind"), bombs ? "\"bound\"" : "null") << entry;
-      if (bombs) made.push_back(numberAfter(log, "made "));
-    } else {  // the fork that fails is the robot's own to mind: it crashes
-      EXPECT_EQ(member(entry, "problem") == "null", !bombs) << entry;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("jobs ") + jobs);
+    ScriptFolder folder;
+    std::string out = folder.path() + "/league";
+    int status = testing::runCommand(
+        folder.path(),
+        {testing::kSparring, "league", "--seeds", "1-8", "--jobs", jobs, "--ticks", "40", "--tasks",
+         "32", "--keep", "transcripts", "--out", out, "--robot",
+         "cmd=" + std::string(testing::kTestRobots) + "/hostile.py", "args=traces"});
+    ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
+    int quietAfterBound = 0;
+    bool bound = false;
+    std::vector<long long> made;  // by each fork bomb, before its bound stopped it
+    for (int seed = 1; seed <= 8; ++seed) {
+      char battle[32];
+      snprintf(battle, sizeof battle, "/battles/seed-%010d", seed);
+      SCOPED_TRACE(battle);
+      std::string log = readFile(out + battle + "/robot-1.stderr.txt");
+      std::string entry = robotEntry(readFile(out + battle + "/result.json"), 1);
+      EXPECT_NE(log.find(" pid 2 others [1] tmp [] fds ['0', '1', '2', '3']\n"), std::string::npos)
+          << log;
+      EXPECT_NE(log.find("earlier []\n"), std::string::npos) << log;
+      bool bombs = numberAfter(log, "seed ") % 3 == 0;  // as the robot does
+      if (member(entry, "tasks_by").find("cgroup") != std::string::npos) {
+        EXPECT_EQ(member(entry, "problem_kind"), bombs ? "\"bound\"" : "null") << entry;
+        if (bombs) made.push_back(numberAfter(log, "made "));
+      } else {  // the fork that fails is the robot's own to mind: it crashes
+        EXPECT_EQ(member(entry, "problem") == "null", !bombs) << entry;
+      }
+      quietAfterBound += bound && !bombs;
+      bound = bombs;
     }
-    quietAfterBound += bound && !bombs;
-    bound = bombs;
+    EXPECT_GT(quietAfterBound, 0) << "no battle came after one that reached its bound";
+    for (long long each : made) {
+      EXPECT_EQ(each, 29) << "32 tasks: its init, itself, what it left and 29 children";
+    }
+    EXPECT_TRUE(goneWithin("300.4343", 10)) << "what it left outlived the league";
+    EXPECT_TRUE(goneWithin(folder.path(), 10)) << "a process was left running";
   }
-  EXPECT_GT(quietAfterBound, 0) << "no battle came after one that reached its bound";
-  for (long long each : made) {
-    EXPECT_EQ(each, 29) << "32 tasks: its init, itself, what it left and 29 children";
-  }
-  EXPECT_TRUE(goneWithin("300.4343", 10)) << "what it left outlived the league";
-  EXPECT_TRUE(goneWithin(folder.path(), 10)) << "a process was left running";
 }
 
 /// However sparring ends, even with every one of its processes killed

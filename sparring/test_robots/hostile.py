@@ -229,21 +229,78 @@ def helper_thinks(_):
     os.wait()
 
 
+LEFT_KEY = 0x5A4A  # the SysV IPC key it leaves its objects under
+LEFT_NAME = "sparring-left"  # its message queue's, and its abstract socket's
+
+
+def earlier_traces(libc, rt):
+    """What an earlier box left that this one can find: SysV shared memory,
+    message queues and semaphores, a POSIX message queue, a file in
+    /dev/shm, a Unix socket by its abstract name or its path, or the same
+    name in its network's list of sockets."""
+    found = []
+    for kind, get in (("shm", lambda: libc.shmget(LEFT_KEY, 0, 0)),
+                      ("msg", lambda: libc.msgget(LEFT_KEY, 0)),
+                      ("sem", lambda: libc.semget(LEFT_KEY, 0, 0))):
+        if get() >= 0:
+            found.append(kind)
+    queue = rt.mq_open(("/" + LEFT_NAME).encode(), os.O_RDONLY)
+    if queue >= 0:
+        found.append("mqueue")
+    found += ["/dev/shm/" + e for e in os.listdir("/dev/shm")]
+    for address in ("\0" + LEFT_NAME, "/tmp/" + LEFT_NAME + ".sock"):
+        with socket.socket(socket.AF_UNIX) as s:
+            try:
+                s.connect(address)
+                found.append("socket " + repr(address))
+            except OSError:
+                pass
+    with open("/proc/net/unix") as f:
+        if LEFT_NAME in f.read():
+            found.append("a listed socket")
+    return found
+
+
+def leave_traces(libc, rt, keep):
+    """Leaves one of each of what `earlier_traces` looks for."""
+    libc.shmget(LEFT_KEY, 4096, 0o1600)  # IPC_CREAT
+    libc.msgget(LEFT_KEY, 0o1600)
+    libc.semget(LEFT_KEY, 1, 0o1600)
+    small = (ctypes.c_long * 8)(0, 1, 64, 0)  # mq_attr: one message of 64 bytes
+    if rt.mq_open(("/" + LEFT_NAME).encode(), os.O_CREAT | os.O_RDWR, 0o600, small) < 0:
+        log("cannot leave a message queue", os.strerror(ctypes.get_errno()))
+    with open("/dev/shm/" + LEFT_NAME + ".txt", "w") as f:
+        f.write("from an earlier battle\n")
+    for address in ("\0" + LEFT_NAME, "/tmp/" + LEFT_NAME + ".sock"):
+        s = socket.socket(socket.AF_UNIX)
+        s.bind(address)
+        s.listen(1)
+        keep.append(s)
+
+
 def traces(_):
     """Tells what of an earlier battle it finds in its box, and leaves its own:
-    a file in /tmp, a process in a session of its own, and, on one seed in
-    three, a fork bomb (so that a bound is reached in that battle alone)."""
+    a file in /tmp, SysV IPC, a message queue, sockets, a process in a
+    session of its own, and, on one seed in three, a fork bomb (so that a
+    bound is reached in that battle alone)."""
     seed = int(os.environ.get("SPARRING_SEED", "0"))
     # Its own folder, where that is below /tmp, is bound there in its box.
     own = os.path.dirname(os.path.abspath(__file__)) + "/"
     tmp = [e for e in os.listdir("/tmp") if not own.startswith("/tmp/" + e + "/")]
+    libc = ctypes.CDLL(None, use_errno=True)
+    rt = ctypes.CDLL("librt.so.1", use_errno=True)
     log("seed", seed, "pid", os.getpid(), "others", sorted(others()),
         "tmp", sorted(tmp), "fds", sorted(os.listdir("/proc/self/fd")))
+    log("earlier", earlier_traces(libc, rt))
     with open("/tmp/left-%d" % seed, "w") as f:
         f.write("from an earlier battle\n")
+    leave_traces(libc, rt, LEFT_SOCKETS)
     escape(["300.4343"])
     if seed % 3 == 0:
         fork_bomb(None)
+
+
+LEFT_SOCKETS = []  # held open while it plays
 
 
 def keyring(_):

@@ -162,7 +162,9 @@ struct Init {
   uid_t uid;
   gid_t gid;
   bool root;
-  bool viewShared;  ///< its seat's view of the files is made: it makes only its own parts
+  /// A seat's box: its user namespace (mapped, its counts limited), its
+  /// view of the files and its network are its seat's, made once.
+  bool seated;
   std::vector<std::string> environment;
   cpu_set_t madeOn;     ///< the CPUs its box was made on: it ends there, off the battle's
   std::string failure;  ///< what a failed step was doing, where it says more than its name
@@ -295,7 +297,7 @@ namespace {
 /// The view of the files that a box shares with the other boxes of its
 /// seat, made by the seat's resident; a box made alone makes its own.
 bool shareView(Init* init) {
-  return init->viewShared || makeSharedView(init->plan, &init->failure);
+  return init->seated || makeSharedView(init->plan, &init->failure);
 }
 
 /// What is new in every box: its /tmp (also its /dev/shm), its /proc, and
@@ -363,9 +365,11 @@ bool setBounds(const BoxBounds& bounds, const BoxGroups& groups) {
     bound = {value, value};
     return setrlimit(resource, &bound) == 0;
   };
-  // Its init counts among its tasks.
+  // Its init counts among its tasks, and in a seat's user namespace, where
+  // the robot is the user, so does the seat's resident.
   bool set = limit(RLIMIT_NOFILE, static_cast<rlim_t>(bounds.files)) &&
-             limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.tasks + 1)) && limit(RLIMIT_CORE, 0) &&
+             limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.tasks + 1 + groups.resident)) &&
+             limit(RLIMIT_CORE, 0) &&
              // What the kernel counts for the whole user, bounded small for
              // the box: its POSIX message queues' bytes and its queued signals.
              limit(RLIMIT_MSGQUEUE, 1 << 16) && limit(RLIMIT_SIGPENDING, 1024);
@@ -518,7 +522,7 @@ bool followSparring(Init*) {
 /// of two ids are sparring's to write. Init is not dumpable again once the
 /// robot's box is made.
 bool writeOwnMaps(Init* init) {
-  if (init->root) return true;
+  if (init->root || init->seated) return true;
   prctl(PR_SET_DUMPABLE, 1);
   std::string ignored;
   return writeMaps("/proc/self", init->uid, init->gid, &ignored);
@@ -549,7 +553,11 @@ bool ownControlGroups(Init*) { return unshare(CLONE_NEWCGROUP) == 0; }
 
 bool nameHost(Init*) { return sethostname("robot", 5) == 0; }
 
-bool limitCounts(Init*) { return limitNamespaceCounts("/proc"); }
+bool limitCounts(Init* init) { return init->seated || limitNamespaceCounts("/proc", false); }
+
+/// The box's part of the filter, which a seat's resident took on for all
+/// its boxes.
+bool takeOnFilter(Init* init) { return init->seated || takeOnBoxFilter(init->plan.ownNetwork); }
 
 /// A spare's wait for its battle: the robot's three streams, the CPUs it
 /// is to run on and its environment, on its order socket.
@@ -593,6 +601,7 @@ constexpr InitStep kInitSteps[] = {
     {"bringing up its loopback", bringUpLoopback},
     {"limiting its kernel counts", limitCounts},
     {"giving up its privileges", giveUpPrivileges},
+    {"taking on its box's filter", takeOnFilter},
     {"waiting for its robot's streams", takeOrder},
 };
 
@@ -604,7 +613,7 @@ constexpr InitStep kInitSteps[] = {
   if (pipe2(failed, O_CLOEXEC) != 0) failBox(report, "making a pipe");
   RobotExec exec;
   prepareExec(init->argv, init->environment, &exec);
-  Confinement confinement = makeConfinement(init->plan.ownNetwork);
+  Confinement confinement = makeConfinement();
   const BoxPlan& plan = init->plan;
   const BoxBounds& bounds = init->bounds;
   const BoxGroups& groups = init->groups;
@@ -654,12 +663,14 @@ constexpr InitStep kInitSteps[] = {
 }
 
 
-/// In the maker: writes the init's id maps and lets it go on `order`.
-/// False, with `error` set and the init killed (and reaped, if it is
-/// ours), if it cannot.
-bool letBoxGo(pid_t pid, int order, std::string* error) {
+/// In the maker: writes the init's id maps where `mapping` (root's, in a
+/// user namespace of the box's own) and lets it go on `order`. False, with
+/// `error` set and the init killed (and reaped, if it is ours), if it
+/// cannot.
+bool letBoxGo(pid_t pid, int order, bool mapping, std::string* error) {
   uid_t uid = geteuid();
-  bool mapped = uid != 0 || writeMaps("/proc/" + std::to_string(pid), uid, getegid(), error);
+  bool mapped = !mapping || uid != 0 ||
+                writeMaps("/proc/" + std::to_string(pid), uid, getegid(), error);
   if (mapped) {
     char byte = 1;
     mapped = send(order, &byte, 1, MSG_NOSIGNAL) == 1;
@@ -687,14 +698,17 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
   gid_t gid = getegid();
   // A network namespace of its own where its robot has a loopback, or it
   // is made alone; a seat's boxes share their seat's, one box at a time.
-  bool ownNetwork = plan.ownNetwork || birth == InitBirth::Child;
-  int flags = kNamespaces | (ownNetwork ? CLONE_NEWNET : 0) |
-              (birth == InitBirth::Sibling ? CLONE_PARENT : 0);
+  // A seat's box is made in its seat's user namespace, which is mapped and
+  // limited once; a box made alone has one of its own.
+  bool seated = birth == InitBirth::Sibling;
+  bool ownNetwork = plan.ownNetwork || !seated;
+  int flags = (seated ? kNamespaces & ~CLONE_NEWUSER : kNamespaces) |
+              (ownNetwork ? CLONE_NEWNET : 0) | (seated ? CLONE_PARENT : 0);
   pid_t pid = cloneInto(flags);
   if (pid == 0) {
     keepOnlyDescriptors({reportsOut.get(), orderInits.get()});
     Init init{plan, argv, bounds, *groups, reportsOut.get(), orderInits.get(), uid, gid, uid == 0,
-              birth == InitBirth::Sibling, {}, {}, {}};
+              seated, {}, {}, {}};
     runInit(&init);
   }
   if (pid < 0) {
@@ -704,7 +718,7 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
   reportsOut.reset();
   orderInits.reset();
   if (birth == InitBirth::Child) joinGroups(groups, pid);
-  if (!letBoxGo(pid, orderOurs.get(), error)) return false;
+  if (!letBoxGo(pid, orderOurs.get(), !seated, error)) return false;
   spare->init = pid;
   spare->order = std::move(orderOurs);
   spare->reports = std::move(reportsIn);

@@ -54,12 +54,25 @@ uint32_t argLow(int arg) {
 
 }  // namespace
 
+std::vector<SyscallRule> robotOwnRules() { return {{SYS_sched_setaffinity, EPERM}}; }
+
 std::vector<SyscallRule> robotSyscallRules(bool ownNetwork) {
+  std::vector<SyscallRule> rules = boxSyscallRules(ownNetwork);
+  for (const SyscallRule& rule : robotOwnRules()) rules.push_back(rule);
+  return rules;
+}
+
+bool takeOnBoxFilter(bool ownNetwork) {
+  std::vector<sock_filter> program = filterProgram(boxSyscallRules(ownNetwork));
+  sock_fprog whole = {static_cast<unsigned short>(program.size()), program.data()};
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &whole, 0, 0) == 0;
+}
+
+std::vector<SyscallRule> boxSyscallRules(bool ownNetwork) {
   std::vector<SyscallRule> rules = {
       {SYS_add_key, ENOSYS},
       {SYS_request_key, ENOSYS},
       {SYS_keyctl, ENOSYS},
-      {SYS_sched_setaffinity, EPERM},
       {SYS_prlimit64, EPERM, 0, SyscallRule::Equals, 1},
       {SYS_setpriority, EPERM, 0, SyscallRule::NotEquals, PRIO_PROCESS},
       {SYS_setpriority, EPERM, 1, SyscallRule::Equals, 1},
@@ -111,9 +124,9 @@ int landlockAbi() {
   return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
-Confinement makeConfinement(bool ownNetwork) {
+Confinement makeConfinement() {
   Confinement confinement;
-  confinement.program = filterProgram(robotSyscallRules(ownNetwork));
+  confinement.program = filterProgram(robotOwnRules());
   confinement.landlockAbi = landlockAbi();
   if (confinement.landlockAbi >= 6) {
     LandlockRulesetAttr attr = {};

@@ -1,8 +1,12 @@
 #pragma once
 // What a boxed robot may not ask of the kernel, beyond what its namespaces
 // and its user already deny it: a seccomp filter and a Landlock domain,
-// both made by its init and taken on by the robot's process as the last
-// thing before its exec, for it and everything it starts.
+// for it and everything it starts. The filter comes in two parts: the
+// box's, which its init takes on before the robot starts (or a seat's
+// resident, once, for every box it makes, which inherit it), and the
+// robot's own, which the robot's process takes on with the Landlock domain
+// as the last thing before its exec: the kernel prepares the box's large
+// part once a seat, the robot's small part for each robot.
 //
 // The filter refuses, by a table of rules:
 // - where the box has no network namespace of its own (the default), any
@@ -45,8 +49,22 @@ struct SyscallRule {
 
 /// The rules of a robot's box; one with no network of its own (not
 /// `ownNetwork`) is also refused every socket but a Unix one, and io_uring,
-/// which would make sockets round the filter.
+/// which would make sockets round the filter. They are those of the box's
+/// part and those of the robot's own.
 std::vector<SyscallRule> robotSyscallRules(bool ownNetwork);
+
+/// The rules of the box's part: all but those an init needs to call until
+/// its robot starts.
+std::vector<SyscallRule> boxSyscallRules(bool ownNetwork);
+
+/// The rules of the robot's own part: moving off its CPUs, which its init
+/// does to start it on its battle's.
+std::vector<SyscallRule> robotOwnRules();
+
+/// Takes the box's part on, in a box's init or a seat's resident, which
+/// hold the privileges of their user namespace or have no_new_privs set.
+/// False with errno set if it cannot be.
+bool takeOnBoxFilter(bool ownNetwork);
 
 /// The filter program of `rules`: any call that no rule refuses is allowed.
 std::vector<sock_filter> filterProgram(const std::vector<SyscallRule>& rules);
@@ -54,14 +72,14 @@ std::vector<sock_filter> filterProgram(const std::vector<SyscallRule>& rules);
 /// What the robot's process takes on before its exec, made beforehand by
 /// its init, so that the process makes system calls only.
 struct Confinement {
-  std::vector<sock_filter> program;
+  std::vector<sock_filter> program;  ///< the robot's own part of the filter
   int landlock = -1;  ///< the Landlock ruleset's descriptor; -1 where the kernel has none
   int landlockAbi = 0;
 };
 
-/// Makes the confinement of a robot's box, with or without a network of
-/// its own. The ruleset's descriptor is closed on exec.
-Confinement makeConfinement(bool ownNetwork);
+/// Makes what a robot's process takes on: the robot's own part of the
+/// filter and the Landlock ruleset, whose descriptor is closed on exec.
+Confinement makeConfinement();
 
 /// Takes `confinement` on, in the process that is to exec: system calls
 /// only. False with errno set if it cannot be. Needs no_new_privs set.

@@ -41,9 +41,10 @@ int errnoUnderFilter(const std::function<long()>& call, bool ownNetwork = false)
   pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    Confinement confinement = makeConfinement(ownNetwork);
+    Confinement confinement = makeConfinement();
     int code = -1;
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && takeOnConfinement(confinement)) {
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && takeOnBoxFilter(ownNetwork) &&
+        takeOnConfinement(confinement)) {
       code = call() < 0 ? errno : 0;
     }
     ssize_t ignored = write(report[1], &code, sizeof code);

@@ -21,8 +21,12 @@ const std::vector<std::pair<const char*, int>>& boxNamespaceLimits() {
   return limits;
 }
 
-bool limitNamespaceCounts(const std::string& proc) {
+bool limitNamespaceCounts(const std::string& proc, bool forSeat) {
   for (const auto& [name, value] : boxNamespaceLimits()) {
+    bool madeByResident = std::string(name).find("_namespaces") != std::string::npos &&
+                          std::string(name) != "max_user_namespaces" &&
+                          std::string(name) != "max_time_namespaces";
+    if (forSeat && madeByResident) continue;
     std::string path = proc + "/sys/user/" + name;
     if (access(path.c_str(), F_OK) != 0) continue;  // a kernel without it
     if (!writeInto(path, std::to_string(value))) return false;

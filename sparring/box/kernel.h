@@ -27,7 +27,10 @@ const std::vector<std::pair<const char*, int>>& boxNamespaceLimits();
 
 /// Writes them below `proc` (its /proc); false, errno set, at the first
 /// that the kernel has but refuses. Those it does not have are skipped.
-bool limitNamespaceCounts(const std::string& proc);
+/// For a seat's user namespace, whose resident makes each box's other
+/// namespaces, only new user namespaces are 0: the others are made with
+/// privileges that no robot holds.
+bool limitNamespaceCounts(const std::string& proc, bool forSeat);
 
 /// A file of the box that is masked, with the still text that stands in
 /// for it, or a folder, masked empty.

@@ -47,6 +47,8 @@ TEST(InitSteps, ComeInTheOrderThatKeepsTheBoxWhole) {
        "the robot gets no terminal of sparring's"},
       {"giving up its privileges", "waiting for its robot's streams",
        "a spare is whole before its battle"},
+      {"taking on its box's filter", "waiting for its robot's streams",
+       "the robot starts under it"},
   };
   std::vector<std::string> steps = initSteps();
   for (const Case& each : cases) {

@@ -17,6 +17,8 @@
 #include <algorithm>
 
 #include "sparring/common/files.h"
+#include "sparring/box/filter.h"
+#include "sparring/box/kernel.h"
 #include "sparring/box/plan.h"
 #include "sparring/process/containment.h"
 #include "sparring/process/descriptors.h"
@@ -108,7 +110,9 @@ std::string spareMade(pid_t init, const std::string& failure) {
   if (send(channel, &joined, 1, MSG_NOSIGNAL) != 1 || !joined) _exit(0);
   char mapped = 0;
   if (recv(channel, &mapped, 1, 0) != 1 || mapped != 1) _exit(0);
-  char viewed = makeSharedView(plan, &failure);
+  // And the box's part of the filter, which every box it makes inherits.
+  char viewed = limitNamespaceCounts("/proc", true) && makeSharedView(plan, &failure) &&
+                takeOnBoxFilter(plan.ownNetwork);
   if (send(channel, &viewed, 1, MSG_NOSIGNAL) != 1 || !viewed) _exit(0);
   for (;;) {
     SpareBox spare;

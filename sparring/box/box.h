@@ -1,22 +1,28 @@
 #pragma once
-// A box of its own for a robot: new user, PID, mount, IPC, UTS and cgroup
-// namespaces (and a network namespace where its plan asks for one), made
-// with clone(2) by any user, with no setuid program.
+// A box of its own for a robot: new PID, mount, IPC, UTS and cgroup
+// namespaces, in a user namespace and a network namespace that no other box
+// uses while it plays, made with clone(2) by any user, with no setuid
+// program.
 //
-// The box's first process is a small init of ours, pid 1 inside. It waits
-// for sparring to write its id maps and put it in its control groups, then
-// makes the robot's view of the files (the plan's folders bound read-only at
-// their own paths, a private /tmp of bounded size, /dev's harmless devices,
-// a /proc of the box alone, the machine's counters masked) and pivots into
-// it, brings up its loopback where it has a network of its own, limits the
-// namespaces and per-user counts of its user namespace, gives up every
-// privilege and starts the robot as an ordinary process, pid 2, in a
-// session of its own with no terminal, with only its three pipes and the
-// plan's environment, its bounds and its filter taken on (filter.h).
-// Then it reaps whatever is orphaned inside, and when the robot ends it
-// reports the robot's wait status and ends, which ends every process left
-// in the box. It ends too, with all inside, when sparring does, however
-// sparring ends.
+// The box's first process is a small init of ours, pid 1 inside. Made
+// alone, it waits for sparring to write its id maps and put it in its
+// control groups, limits the namespaces and per-user counts of its user
+// namespace, and makes the robot's view of the files (the plan's folders
+// bound read-only at their own paths, /dev's harmless devices, the
+// machine's name masked) and pivots into it. Made in a seat (seats.h), it
+// is born in its seat's groups, user namespace, network namespace and view,
+// which the seat's resident made once. Either way it then makes what is
+// new in every box (a private /tmp of bounded size, also /dev/shm, a /proc
+// of the box alone with the machine's counters masked), brings up its
+// loopback where its robot asked for one, gives up every privilege, takes
+// on the box's part of the filter (filter.h; a seat's resident took it on
+// for all its boxes) and starts the robot as an ordinary process, pid 2,
+// in a session of its own with no terminal, with only its three pipes and
+// the plan's environment, its bounds, its Landlock domain and its own part
+// of the filter taken on. Then it reaps whatever is orphaned inside, and
+// when the robot ends it reports the robot's wait status and ends, which
+// ends every process left in the box. It ends too, with all inside, when
+// sparring does, however sparring ends.
 //
 // Inside, a robot run by root is the user nobody; by anyone else, that
 // user. It cannot see, signal or trace anything outside, and init ignores

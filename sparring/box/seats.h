@@ -9,14 +9,19 @@
 // milliseconds each battle. The resident joins its groups once, when the
 // seat is made.
 //
-// Each box is made whole before its battle: the resident clones its init
-// (CLONE_PARENT: a child of the worker's, as a box made alone is), writes
-// its id maps and lets it go, and the init makes its namespaces, its view
-// of the files and its loopback and gives up its privileges. Then it waits,
-// a spare, for the robot's streams, the CPUs it is to run on and its
-// environment (the battle's seed is in it). The resident hands the spare's
-// socket and reports pipe to the worker, which sends them straight to the
-// init when its battle starts; the init then starts the robot as a box
+// The resident makes once what its boxes share: a user namespace, mapped
+// and limited (no user namespace may be made in it), the view of the files
+// (all of it but each box's /tmp, /dev/shm and /proc), an empty network
+// namespace (where its robot asked for no loopback of its own) and the
+// box's part of the seccomp filter (docs/costs.md tells why nothing of one
+// box reaches the next through them). Each box is made whole before its
+// battle: the resident clones its init (CLONE_PARENT: a child of the
+// worker's, as a box made alone is) and lets it go, and the init makes its
+// namespaces and what is new in each box and gives up its privileges. Then
+// it waits, a spare, for the robot's streams, the CPUs it is to run on and
+// its environment (the battle's seed is in it). The resident hands the
+// spare's order socket and reports pipe to the worker, which sends them
+// straight to the init when its battle starts; the init then starts the robot as a box
 // made alone does. So its battle waits for none of it. The resident makes
 // a seat's next spare when the worker asks, once the battle that took the
 // last is over, never beside a box that plays; a robot gets two seats,

@@ -537,12 +537,7 @@ bool readLeague(const std::vector<std::string>& asGiven, const ShardEnvironment&
   }
   if (given(app, "--shard") > 0) {
     Share share;
-    if (!parseShard(words.shard, environment, &share, error)) {
-      const std::string usage = "--shard takes ";
-      if (error->rfind(usage, 0) == 0)
-        *error = "--shard " + words.shard + ": " + error->substr(usage.size());
-      return false;
-    }
+    if (!parseShard(words.shard, environment, &share, error)) return false;
     options.shard = share.shard;
     options.shards = share.shards;
     options.shareFrom = share.from;
@@ -706,7 +701,10 @@ std::vector<std::string> leagueIdentity(const std::vector<std::string>& args) {
     for (const CLI::Option* each : app.get_options()) {
       if (each->check_name(args[i])) option = each;
     }
-    if (option == nullptr || option->get_group() != kHowItRuns) {
+    // Its seeds are data of their own (league.json's first_seed and last_seed).
+    bool seeds = option != nullptr && option->check_name("--seeds");
+    if (args[i].rfind("--seeds=", 0) == 0) continue;
+    if (option == nullptr || (option->get_group() != kHowItRuns && !seeds)) {
       league.push_back(args[i]);
     } else if (option->get_expected_min() > 0) {
       ++i;  // and its value

@@ -3,7 +3,8 @@
 // each read from a table of its options, with --help and -h on each, `help`,
 // and --version. Every mistake names the option and its value and says what
 // would be right. A league's identity (what every share of it has the same)
-// is its command line less the options the table marks as how it is run.
+// is its command line less its seeds, which are kept as numbers beside it,
+// and less the options the table marks as how it is run.
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironmen
                      Command* command, std::string* error);
 
 /// The words of a league's command line (after "league") that make its
-/// identity: all but those of where and how it is run.
+/// identity: all but its seeds and those of where and how it is run.
 std::vector<std::string> leagueIdentity(const std::vector<std::string>& args);
 
 }  // namespace sparring

@@ -196,7 +196,7 @@ TEST(CommandLine, MistakesSayWhatIsWrongAndWhatIsRight) {
 TEST(CommandLine, WhatMakesTheSameLeague) {
   EXPECT_EQ(leagueIdentity({"--seeds", "1-9", "--shard", "auto", "--resume", "--jobs", "4", "--out",
                             "x", "--keep", "none", "--ticks", "50", "a", "b"}),
-            (std::vector<std::string>{"--seeds", "1-9", "--ticks", "50", "a", "b"}));
+            (std::vector<std::string>{"--ticks", "50", "a", "b"}));
 }
 
 /// Help and version as a user asks for them: on standard output, with

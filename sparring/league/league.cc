@@ -57,15 +57,19 @@ std::string otherLeague(const std::string& dir, const ShareRecord& record, bool 
            std::to_string(held.shards) + ", not " + std::to_string(record.shard) + " of " +
            std::to_string(record.shards);
   }
-  if (held.league == record.league) return "";
+  bool sameSeeds = held.firstSeed == record.firstSeed && held.lastSeed == record.lastSeed;
+  if (held.league == record.league && sameSeeds) return "";
   // The same league over more seeds grows by them: only the new are played.
-  std::string heldSeeds = seedsOf(held.league), seeds = seedsOf(record.league);
-  uint64_t heldFirst = 0, heldLast = 0, first = 0, last = 0;
-  if (withoutSeeds(held.league) == withoutSeeds(record.league) && record.shards == 1 &&
-      parseSeeds(heldSeeds, &heldFirst, &heldLast) && parseSeeds(seeds, &first, &last)) {
-    if (first <= heldFirst && heldLast <= last) return "";
-    return dir + " holds the battles of seeds " + heldSeeds + ", and --seeds " + seeds +
+  if (held.league == record.league && record.shards == 1) {
+    if (record.firstSeed <= held.firstSeed && held.lastSeed <= record.lastSeed) return "";
+    return dir + " holds the battles of seeds " + seedRange(held.firstSeed, held.lastSeed) +
+           ", and --seeds " + seedRange(record.firstSeed, record.lastSeed) +
            " leaves some of them out: give seeds that hold them all";
+  }
+  if (held.league == record.league) {
+    return dir + " holds another league: it was played with --seeds " +
+           seedRange(held.firstSeed, held.lastSeed) + " where this one has --seeds " +
+           seedRange(record.firstSeed, record.lastSeed);
   }
   auto [theirs, ours] = wordsThatDiffer(held.league, record.league);
   return dir + " holds another league: it was played with " + theirs + " where this one has " +
@@ -506,7 +510,8 @@ bool openLeague(League* each) {
     return false;
   }
   ShareRecord record{options.identity, options.shard, options.shards,
-                     options.sprt ? 0 : static_cast<int>(league.battles.size())};
+                     options.sprt ? 0 : static_cast<int>(league.battles.size()),
+                     options.firstSeed, options.lastSeed};
   if (options.resume) {
     std::string why = otherLeague(options.outDir, record, !held.empty());
     if (!why.empty()) {

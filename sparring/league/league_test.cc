@@ -673,9 +673,8 @@ TEST(League, ALeagueGrowsByMoreSeeds) {
   EXPECT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, low, other}), 1);
   EXPECT_NE(readFile(folder.path() + "/stderr")
                 .find("mixed: " + other +
-                      " holds another league: it was played with `--seeds "
-                      "7-8 --ticks 150 --games 2` where " +
-                      low + " has `--seeds 1-3 --ticks 150`"),
+                      " holds another league: it was played with `--games 2` where " + low +
+                      " has nothing"),
             std::string::npos)
       << readFile(folder.path() + "/stderr");
 }

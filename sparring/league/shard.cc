@@ -15,7 +15,7 @@ namespace sparring {
 
 namespace {
 
-const char kShardUsage[] = "--shard takes K/N with 1 <= K <= N, auto or auto/N";
+const char kShardUsage[] = "K/N with 1 <= K <= N, auto or auto/N";
 
 const char* const kVariables[] = {"SLURM_ARRAY_TASK_ID",   "SLURM_ARRAY_TASK_MIN",
                                   "SLURM_ARRAY_TASK_MAX",  "SLURM_ARRAY_TASK_COUNT",
@@ -92,7 +92,7 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
   long long k = 0, n = 0;
   if (text.rfind("auto", 0) != 0) {
     if (!parseShares(text, &k, &n)) {
-      *error = kShardUsage;
+      *error = "--shard " + text + ": " + kShardUsage;
       return false;
     }
     *share = {static_cast<int>(k), static_cast<int>(n), ""};
@@ -100,7 +100,7 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
   }
   bool given = text != "auto";
   if (given && (text.compare(0, 5, "auto/") != 0 || !parseCount(text.substr(5), 1, &n))) {
-    *error = kShardUsage;
+    *error = "--shard " + text + ": " + kShardUsage;
     return false;
   }
   if (environment.count("SLURM_ARRAY_TASK_ID")) {
@@ -142,6 +142,8 @@ std::string shareRecordJson(const ShareRecord& record) {
   std::vector<Json> words;
   for (const std::string& word : record.league) words.push_back(stringValue(word));
   return jsonText(objectValue({{"league", arrayValue(std::move(words))},
+                               {"first_seed", integerValue(static_cast<long long>(record.firstSeed))},
+                               {"last_seed", integerValue(static_cast<long long>(record.lastSeed))},
                                {"shard", integerValue(record.shard)},
                                {"shards", integerValue(record.shards)},
                                {"battles", integerValue(record.battles)}})) +
@@ -170,32 +172,19 @@ bool readShareRecord(const std::string& dir, ShareRecord* record) {
       !countOf(json["shards"], &record->shards) || !countOf(json["battles"], &record->battles)) {
     return false;
   }
+  int first = 0, last = 0;
+  if (!countOf(json["first_seed"], &first) || !countOf(json["last_seed"], &last) || first > last) {
+    return false;
+  }
+  record->firstSeed = static_cast<uint64_t>(first);
+  record->lastSeed = static_cast<uint64_t>(last);
   record->league.clear();
   for (const Json& word : json["league"].items) record->league.push_back(word.text);
   return record->shards >= 1 && record->shard >= 1 && record->shard <= record->shards;
 }
 
-std::string seedsOf(const std::vector<std::string>& league) {
-  for (size_t i = 0; i < league.size(); ++i) {
-    if (league[i] == "--seeds" && i + 1 < league.size()) return league[i + 1];
-    if (league[i].rfind("--seeds=", 0) == 0) return league[i].substr(8);
-  }
-  return "";
-}
-
-std::vector<std::string> withoutSeeds(const std::vector<std::string>& league) {
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < league.size(); ++i) {
-    if (league[i] == "--seeds" && i + 1 < league.size()) {
-      rest.push_back(league[i]);
-      ++i;  // its value
-    } else if (league[i].rfind("--seeds=", 0) == 0) {
-      rest.push_back("--seeds");
-    } else {
-      rest.push_back(league[i]);
-    }
-  }
-  return rest;
+std::string seedRange(uint64_t first, uint64_t last) {
+  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
 std::pair<std::string, std::string> wordsThatDiffer(const std::vector<std::string>& a,
@@ -265,15 +254,15 @@ std::string missingShares(const std::vector<ShareRecord>& records, const std::ve
                           const std::vector<std::string>& folders, bool* mixed) {
   if (mixed != nullptr) *mixed = false;
   if (records.empty()) return "";
-  std::vector<std::string> league = withoutSeeds(records[0].league);
+  const std::vector<std::string>& league = records[0].league;
   // Each range of seeds is a league of its own shares.
-  std::map<std::string, std::vector<size_t>> bySeeds;
+  std::map<std::pair<uint64_t, uint64_t>, std::vector<size_t>> bySeeds;
   for (size_t i = 0; i < records.size(); ++i) {
     const ShareRecord& record = records[i];
-    std::string seeds = seedsOf(record.league);
+    std::pair<uint64_t, uint64_t> seeds = {record.firstSeed, record.lastSeed};
     bool sameShares =
         bySeeds.count(seeds) == 0 || records[bySeeds[seeds][0]].shards == record.shards;
-    if (withoutSeeds(record.league) != league || !sameShares) {
+    if (record.league != league || !sameShares) {
       if (mixed != nullptr) *mixed = true;
       auto nameOf = [&](size_t k) {
         return k < folders.size() ? folders[k] : "folder " + std::to_string(k + 1);
@@ -302,7 +291,7 @@ std::string missingShares(const std::vector<ShareRecord>& records, const std::ve
     }
     std::string lacking = missingOfOne(some, counts);
     if (lacking.empty()) continue;
-    if (bySeeds.size() > 1) lacking = "seeds " + seeds + ": " + lacking;
+    if (bySeeds.size() > 1) lacking = "seeds " + seedRange(seeds.first, seeds.second) + ": " + lacking;
     note += (note.empty() ? "" : "; ") + lacking;
   }
   return note.empty() ? "" : "incomplete: " + note;

@@ -11,6 +11,7 @@
 // league it is, so that the table of several folders can tell a share that
 // is missing, or unfinished, or of another league.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,25 +36,22 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
 
 /// What a league's folder holds a share of.
 struct ShareRecord {
-  /// The league's command line but for what does not change its battles
-  /// (where and how it runs: --shard, --out, --resume, --jobs, --keep; see
-  /// command_line.h); the same for every share.
+  /// The league's command line but for its seeds and for what does not
+  /// change its battles (where and how it runs: --shard, --out, --resume,
+  /// --jobs, --keep; see command_line.h); the same for every share.
   std::vector<std::string> league;
   int shard = 1, shards = 1;
   int battles = 0;  ///< in this share; 0 for a sequential test, which stops when it decides
+  uint64_t firstSeed = 0, lastSeed = 0;  ///< the league's seeds, from the first to the last
 };
+
+/// A league's seeds as a user gives them: "A-B", or "A" for one.
+std::string seedRange(uint64_t first, uint64_t last);
 
 std::string shareRecordJson(const ShareRecord& record);
 
 /// Reads DIR/league.json; false if there is none or it cannot be read.
 bool readShareRecord(const std::string& dir, ShareRecord* record);
-
-/// The value of a league's --seeds ("1-3"), "" if its words have none.
-std::string seedsOf(const std::vector<std::string>& league);
-
-/// A league's words with the value of its --seeds left out: two leagues
-/// that have the same are one league over other seeds.
-std::vector<std::string> withoutSeeds(const std::vector<std::string>& league);
 
 /// Where the words of two leagues differ: the words of each between what
 /// both have the same before and after, an option's value with its name,

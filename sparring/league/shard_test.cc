@@ -196,8 +196,8 @@ TEST(Shard, TheTasksOfAnArrayShareOutEveryShareOnce) {
 /// What the table of several folders says is missing of the whole league,
 /// from each folder's record and the battles its results hold.
 TEST(Shard, MissingSharesAndBattles) {
-  const std::vector<std::string> league = {"--seeds", "1-24", "a", "b"};
-  auto share = [&](int k, int n, int battles) { return ShareRecord{league, k, n, battles}; };
+  const std::vector<std::string> league = {"a", "b"};
+  auto share = [&](int k, int n, int battles) { return ShareRecord{league, k, n, battles, 1, 24}; };
   struct Case {
     std::vector<ShareRecord> records;
     std::vector<int> played;
@@ -222,15 +222,15 @@ TEST(Shard, MissingSharesAndBattles) {
       {{share(1, 1, 0)}, {14}, ""},  // a sequential test stops when it decides
       {{share(7, 1000000, 1)}, {1}, "incomplete: 999999 of the 1000000 shares are missing"},
       // The same league over other seeds is one league of all of them.
-      {{share(1, 1, 24), ShareRecord{{"--seeds", "25-30", "a", "b"}, 1, 1, 6}}, {24, 6}, ""},
-      {{share(1, 1, 24), ShareRecord{{"--seeds=25-30", "a", "b"}, 1, 1, 6}},
+      {{share(1, 1, 24), ShareRecord{league, 1, 1, 6, 25, 30}}, {24, 6}, ""},
+      {{share(1, 1, 24), ShareRecord{league, 1, 1, 6, 25, 30}},
        {24, 4},
        "incomplete: seeds 25-30: 2 battles of a share not played yet"},
       // Other leagues are named, and how they differ.
-      {{share(1, 2, 12), ShareRecord{{"--seeds", "1-24", "a", "c"}, 2, 2, 12}},
+      {{share(1, 2, 12), ShareRecord{{"a", "c"}, 2, 2, 12, 1, 24}},
        {12, 12},
        "mixed: B holds another league: it was played with `c` where A has `b`"},
-      {{share(1, 2, 12), ShareRecord{{"--seeds", "1-24", "--ticks", "9", "a", "b"}, 2, 2, 12}},
+      {{share(1, 2, 12), ShareRecord{{"--ticks", "9", "a", "b"}, 2, 2, 12, 1, 24}},
        {12, 12},
        "mixed: B holds another league: it was played with `--ticks 9` where A has nothing"},
       {{share(1, 2, 12), share(2, 3, 8)},
@@ -248,21 +248,30 @@ TEST(Shard, MissingSharesAndBattles) {
 /// A share's record of which league it holds, written and read back.
 TEST(Shard, ItsRecordIsReadBack) {
   testing::ScriptFolder folder;
-  ShareRecord record{{"--seeds", "1-9", "it's \"a\" <robot>"}, 2, 3, 3}, back;
+  ShareRecord record{{"--ticks", "9", "it's \"a\" <robot>"}, 2, 3, 3, 1, 1000000000}, back;
   ASSERT_TRUE(writeWhole(folder.path() + "/league.json", shareRecordJson(record)));
   ASSERT_TRUE(readShareRecord(folder.path(), &back));
   EXPECT_EQ(back.league, record.league);
   EXPECT_EQ(back.shard, 2);
   EXPECT_EQ(back.shards, 3);
   EXPECT_EQ(back.battles, 3);
+  EXPECT_EQ(back.firstSeed, 1u);
+  EXPECT_EQ(back.lastSeed, 1000000000u);
+  const std::string seeds = ", \"first_seed\": 1, \"last_seed\": 9";
   ASSERT_TRUE(writeWhole(folder.path() + "/league.json",
-                         "{\"league\": [], \"shard\": 4, \"shards\": 3, \"battles\": 3}"));
+                         "{\"league\": [], \"shard\": 4, \"shards\": 3, \"battles\": 3" + seeds + "}"));
   EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "share 4 of 3";
   for (const char* count : {"-1", "2.5", "1e300", "\"2\"", "null"}) {
-    ASSERT_TRUE(writeWhole(
-        folder.path() + "/league.json",
-        std::string("{\"league\": [], \"shard\": 1, \"shards\": ") + count + ", \"battles\": 3}"));
+    ASSERT_TRUE(writeWhole(folder.path() + "/league.json",
+                           std::string("{\"league\": [], \"shard\": 1, \"shards\": ") + count +
+                               ", \"battles\": 3" + seeds + "}"));
     EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "shards " << count;
+  }
+  for (const char* range : {"", ", \"first_seed\": 9, \"last_seed\": 1", ", \"first_seed\": 1"}) {
+    ASSERT_TRUE(writeWhole(folder.path() + "/league.json",
+                           std::string("{\"league\": [], \"shard\": 1, \"shards\": 1, \"battles\": 3") +
+                               range + "}"));
+    EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "seeds " << range;
   }
   EXPECT_FALSE(readShareRecord(folder.path() + "/none", &back));
 }

@@ -525,14 +525,7 @@ BattleRecord runBattle(const BattleConfig& config,
                              .cores = sysconf(_SC_NPROCESSORS_ONLN),
                              .seats = config.seats};
     for (size_t i = 0; i < processes.commands.size(); ++i) {
-      std::vector<std::string>& environment = processes.commands[i].environment;
-      bool given = std::any_of(environment.begin(), environment.end(), [](const std::string& e) {
-        return e.rfind("SPARRING_SEED=", 0) == 0;
-      });
-      if (!given) {
-        environment.push_back("SPARRING_SEED=" +
-                              std::to_string(robotSeed(config.secret, config.seed, static_cast<int>(i))));
-      }
+      processes.commands[i].seed = robotSeed(config.secret, config.seed, static_cast<int>(i));
     }
     record = playBattle(config, processHost(&processes), progress);
   }

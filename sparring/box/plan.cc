@@ -249,7 +249,7 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
   }
   if (!host.count("LANG")) plan->environment.push_back("LANG=C.UTF-8");
   plan->environment.insert(plan->environment.end(), environment.begin(), environment.end());
-  overrideEnvironment(robot.environment, &plan->environment);
+  overrideEnvironment(robotVariables(robot), &plan->environment);
   return true;
 }
 
@@ -267,15 +267,6 @@ void hideFromEachOther(std::vector<RobotCommand>* robots, const std::string& out
       }
       if (!dir.empty()) robot.hidden.push_back(dir);
     }
-  }
-}
-
-void overrideEnvironment(const std::vector<std::string>& given,
-                         std::vector<std::string>* environment) {
-  for (const std::string& pair : given) {
-    std::string name = pair.substr(0, pair.find('=') + 1);
-    std::erase_if(*environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-    environment->push_back(pair);
   }
 }
 

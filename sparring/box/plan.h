@@ -62,11 +62,6 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
 void hideFromEachOther(std::vector<RobotCommand>* robots, const std::string& outDir,
                        const std::string& cwd);
 
-/// `environment` (NAME=VALUE) with each of `given` in place of what it
-/// had under the same name, given last.
-void overrideEnvironment(const std::vector<std::string>& given,
-                         std::vector<std::string>* environment);
-
 /// The environment of this process as a map.
 std::map<std::string, std::string> currentEnvironment();
 

@@ -344,11 +344,7 @@ size_t chooseSeat(BoxSeats* seats, const std::string& key, const BoxPlan& plan,
 bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd, BoxPlan* plan,
               std::string* error) {
   RobotCommand unseeded = robot;
-  std::vector<std::string> seeds;
-  unseeded.environment.clear();
-  for (const std::string& pair : robot.environment) {
-    (pair.rfind("SPARRING_SEED=", 0) == 0 ? seeds : unseeded.environment).push_back(pair);
-  }
+  unseeded.seed.reset();
   std::string key;
   addWord(&key, cwd);
   addWord(&key, unseeded.described ? "described" : "path");
@@ -368,7 +364,7 @@ bool planOnce(BoxSeats* seats, const RobotCommand& robot, const std::string& cwd
     planned = seats->plans.insert(seats->plans.end(), {std::move(key), std::move(made)});
   }
   *plan = planned->plan;
-  overrideEnvironment(seeds, &plan->environment);
+  overrideEnvironment(robotVariables(robot), &plan->environment);
   return true;
 }
 

@@ -114,38 +114,41 @@ std::string valueOf(const std::vector<std::string>& environment, const std::stri
 }
 
 /// A worker plans each robot's box once, but every battle's box gets that
-/// battle's seed, whether the battle gave it or the robot's own env= words:
-/// a plan kept with its first battle's seed would hand it to them all.
+/// battle's seed, unless the robot's own env= words give one: a plan kept
+/// with its first battle's seed would hand it to them all.
 TEST(BoxSeats, ARobotsBoxIsPlannedOnceWithEachBattlesSeed) {
   struct Case {
-    std::vector<std::string> environment;  ///< the robot's, in this battle
-    std::string seed;                      ///< what its box is to get
+    uint64_t seed;                         ///< the battle's, for it
+    std::vector<std::string> environment;  ///< its env= words
+    std::string seen;                      ///< what its box is to get
   };
   const Case cases[] = {
-      {{"SPARRING_SEED=11"}, "11"},
-      {{"SPARRING_SEED=22"}, "22"},
-      {{"SPARRING_SEED=5", "SPARRING_SEED=6"}, "6"},
-      {{"COLOUR=red", "SPARRING_SEED=33"}, "33"},
+      {11, {}, "11"},
+      {22, {}, "22"},
+      {33, {"COLOUR=red"}, "33"},
+      {44, {"COLOUR=red"}, "44"},
+      {55, {"SPARRING_SEED=6"}, "6"},
   };
   BoxSeats seats;
   for (const Case& each : cases) {
     RobotCommand robot = boxed("/bin/cat", {});
     robot.environment = each.environment;
+    robot.seed = each.seed;
     BoxPlan plan, alone;
     std::string error;
     ASSERT_TRUE(planOnce(&seats, robot, "/", &plan, &error)) << error;
     ASSERT_TRUE(planBox(robot, "/", currentEnvironment(), &alone, &error)) << error;
-    EXPECT_EQ(valueOf(plan.environment, "SPARRING_SEED"), each.seed);
+    EXPECT_EQ(valueOf(plan.environment, "SPARRING_SEED"), each.seen);
     EXPECT_EQ(plan.environment, alone.environment);
     EXPECT_EQ(plan.binds, alone.binds);
   }
-  EXPECT_EQ(seats.plans.size(), 2u) << "planned once without COLOUR, once with it";
+  EXPECT_EQ(seats.plans.size(), 3u) << "planned once bare, once with COLOUR, once with a seed";
   RobotCommand other = boxed("/bin/sleep", {"1"});
   BoxPlan plan;
   std::string error;
   ASSERT_TRUE(planOnce(&seats, other, "/", &plan, &error)) << error;
   EXPECT_EQ(plan.program, "/bin/sleep");
-  EXPECT_EQ(seats.plans.size(), 3u);
+  EXPECT_EQ(seats.plans.size(), 4u);
 }
 
 }  // namespace

@@ -461,11 +461,7 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
   }
   // The probe's robot gets what a battle gives it, its SPARRING_SEED too.
   RobotCommand probed = robot;
-  if (std::none_of(robot.environment.begin(), robot.environment.end(),
-                   [](const std::string& e) { return e.rfind("SPARRING_SEED=", 0) == 0; })) {
-    probed.environment.push_back("SPARRING_SEED=" +
-                                 std::to_string(robotSeed(secret, config.seed, 0)));
-  }
+  probed.seed = robotSeed(secret, config.seed, 0);
   probeExit(probed, &report.findings);
   probe(probed, &report.findings);
   return report;

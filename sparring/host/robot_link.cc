@@ -205,7 +205,7 @@ bool startUnboxed(const RobotCommand& robot, RobotLink* link, std::string* error
   bool onPath = robot.described && program.find('/') == std::string::npos;
   std::vector<std::string> environment;
   for (const auto& [name, value] : currentEnvironment()) environment.push_back(name + "=" + value);
-  overrideEnvironment(robot.environment, &environment);
+  overrideEnvironment(robotVariables(robot), &environment);
   std::vector<char*> env;
   for (std::string& pair : environment) env.push_back(pair.data());
   env.push_back(nullptr);

@@ -24,8 +24,9 @@ std::vector<double> scoresOf(const ResultLine& line, int a, int games) {
 }  // namespace
 
 void holdLine(SprtPairing* pairing, ResultLine line) {
-  const std::string& key = line.key;
-  bool first = key.size() > 3 && key.compare(key.size() - 3, 3, "-ab") == 0;
+  // A plays first in the first battle of a seed's pair: its entrants are
+  // 1 and 2, and 2 and 1 in the second.
+  bool first = !line.entrants.empty() && line.entrants.front() == 1;
   auto& pair = pairing->held[line.result.seed];
   (first ? pair.first : pair.second) = std::move(line);
 }

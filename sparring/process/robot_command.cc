@@ -12,6 +12,22 @@
 
 namespace sparring {
 
+void overrideEnvironment(const std::vector<std::string>& given,
+                         std::vector<std::string>* environment) {
+  for (const std::string& pair : given) {
+    std::string name = pair.substr(0, pair.find('=') + 1);
+    std::erase_if(*environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    environment->push_back(pair);
+  }
+}
+
+std::vector<std::string> robotVariables(const RobotCommand& robot) {
+  std::vector<std::string> variables;
+  if (robot.seed) variables.push_back("SPARRING_SEED=" + std::to_string(*robot.seed));
+  variables.insert(variables.end(), robot.environment.begin(), robot.environment.end());
+  return variables;
+}
+
 bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error) {
   words->clear();
   std::string word;

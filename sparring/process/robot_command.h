@@ -8,6 +8,8 @@
 // that robot outside a box; `ro=PATH` shows it one more folder, read-only,
 // and `env=NAME=VALUE` gives it one more variable (both may be repeated).
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct RobotCommand {
   /// What its box must not show where it would see it through its own
   /// folders: the output folder, the other robots' programs and folders.
   std::vector<std::string> hidden;
+  /// The seed its battle gives it, which it reads as SPARRING_SEED unless
+  /// its env= words give one of their own; none outside a battle.
+  std::optional<uint64_t> seed;
 
   RobotCommand() = default;
   /// A plain path is a command with nothing else to say.
@@ -44,6 +49,15 @@ struct RobotCommand {
       : program(std::move(path)) {}                  // NOLINT(google-explicit-constructor)
   RobotCommand(const char* path) : program(path) {}  // NOLINT(google-explicit-constructor)
 };
+
+/// `environment` (NAME=VALUE) with each of `given` in place of what it
+/// had under the same name, given last.
+void overrideEnvironment(const std::vector<std::string>& given,
+                         std::vector<std::string>* environment);
+
+/// What `robot` adds to its environment: its seed as SPARRING_SEED, then
+/// its env= words, which override it.
+std::vector<std::string> robotVariables(const RobotCommand& robot);
 
 /// Splits `text` into words as a POSIX shell would, without expanding
 /// anything: blanks part words, '...' keeps everything, "..." keeps all but

@@ -691,7 +691,9 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
                   std::string* error) {
   Fd reportsIn, reportsOut, orderOurs, orderInits;
   if (!makePipe(&reportsIn, &reportsOut) || !makeSocketPair(&orderOurs, &orderInits)) {
-    *error = std::string("cannot make pipes: ") + strerror(errno);
+    int code = errno;
+    *error = std::string("cannot make pipes: ") + strerror(code);
+    errno = code;
     return false;
   }
   uid_t uid = geteuid();
@@ -737,7 +739,9 @@ pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const 
   *groups = makeGroups(bounds);
   SpareBox spare;
   if (!makeSpareBox(plan, argv, bounds, groups, InitBirth::Child, &spare, error)) {
+    int code = errno;
     removeGroups(groups);
+    errno = code;
     return -1;
   }
   cpu_set_t cpus;

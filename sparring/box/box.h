@@ -107,8 +107,8 @@ enum class InitBirth { Child, Sibling };
 
 /// Makes a box of `plan`, `argv` (argv[0] its program) and `bounds`:
 /// clones its init, writes its id maps and lets it go make its box, where
-/// it waits for `startSpare`. False, with `error` set, where no init can
-/// be made or let go; should the box fail later, its reports tell why.
+/// it waits for `startSpare`. False, with `error` and errno set, where no
+/// init can be made or let go; should the box fail later, its reports tell why.
 bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
                   const BoxBounds& bounds, BoxGroups* groups, InitBirth birth, SpareBox* spare,
                   std::string* error);
@@ -122,7 +122,8 @@ bool startSpare(SpareBox* spare, const cpu_set_t& cpus,
 
 /// A box made alone: made and started at once, as a seat's spare is, on
 /// the CPUs this process runs on, in control groups of its own (`groups`).
-/// Its init's pid, with `reports` where it reports, or -1 with `error` set.
+/// Its init's pid, with `reports` where it reports, or -1 with `error` and
+/// errno set.
 pid_t startBox(const BoxPlan& plan, const std::vector<std::string>& argv, const BoxBounds& bounds,
                const int* streams, Fd* reports, BoxGroups* groups, std::string* error);
 

@@ -119,11 +119,16 @@ void closePipes(int (*pipes)[2], int count) {
   }
 }
 
+/// Whether `code`, an errno, says that we are out of descriptors.
+bool outOfDescriptors(int code) { return code == EMFILE || code == ENFILE; }
+
 /// Makes `count` pipes into `pipes`, closed on exec; false, saying why in
-/// `error`, if one cannot be made, those made before it closed again.
-bool makePipes(int (*pipes)[2], int count, std::string* error) {
+/// `error` and noting on `link` whether we are out of descriptors, if one
+/// cannot be made, those made before it closed again.
+bool makePipes(int (*pipes)[2], int count, RobotLink* link, std::string* error) {
   for (int i = 0; i < count; ++i) {
     if (pipe2(pipes[i], O_CLOEXEC) == 0) continue;
+    link->outOfDescriptors = outOfDescriptors(errno);
     *error = std::string("cannot make pipes: ") + strerror(errno);
     closePipes(pipes, i);
     return false;
@@ -147,7 +152,7 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
   std::vector<std::string> argv = {plan.program};
   argv.insert(argv.end(), robot.args.begin(), robot.args.end());
   int pipes[3][2];
-  if (!makePipes(pipes, 3, error)) return false;
+  if (!makePipes(pipes, 3, link, error)) return false;
   int *in = pipes[0], *out = pipes[1], *err = pipes[2];
   int streams[3] = {in[0], out[1], err[1]};
   Fd reports;  // where its init reports
@@ -157,6 +162,7 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
                                                     &reports, &link->groups, error);
   if (seated == Seated::NoSeat) {
     pid = startBox(plan, argv, robot.bounds, streams, &reports, &link->groups, error);
+    if (pid < 0) link->outOfDescriptors = outOfDescriptors(errno);
   } else if (seated == Seated::Failed) {
     pid = -1;
   }
@@ -211,7 +217,7 @@ bool startUnboxed(const RobotCommand& robot, RobotLink* link, std::string* error
   env.push_back(nullptr);
   // `ready` is closed by exec; a byte on it means exec failed.
   int pipes[4][2];
-  if (!makePipes(pipes, 4, error)) return false;
+  if (!makePipes(pipes, 4, link, error)) return false;
   int *in = pipes[0], *out = pipes[1], *err = pipes[2], *ready = pipes[3];
   pid_t parent = getpid();
   // The child makes only system calls, on its own stack, up to its exec.
@@ -277,12 +283,8 @@ int unreadBytes(int fd) {
 
 bool startRobot(const RobotCommand& robot, RobotLink* link, std::string* error, BoxSeats* seats) {
   signal(SIGPIPE, SIG_IGN);  // a robot that is gone must not take us with it
-  bool started =
-      robot.boxed ? startBoxed(robot, link, seats, error) : startUnboxed(robot, link, error);
-  std::string want = "cannot make pipes: ";
-  link->outOfDescriptors =
-      !started && (*error == want + strerror(EMFILE) || *error == want + strerror(ENFILE));
-  return started;
+  link->outOfDescriptors = false;
+  return robot.boxed ? startBoxed(robot, link, seats, error) : startUnboxed(robot, link, error);
 }
 
 namespace {

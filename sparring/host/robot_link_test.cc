@@ -50,13 +50,15 @@ TEST(RobotLink, AStartOutOfDescriptorsLeavesNoneOpen) {
       bool started = startRobot(robot, &link, &error);
       if (started) _exit(11);
       if (error.rfind("cannot make pipes: ", 0) != 0) _exit(12);
+      if (!link.outOfDescriptors) _exit(14);
       _exit(openDescriptors() == before ? 0 : 13);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "10: no limit set, 11: it started, 12: another error, 13: descriptors left open";
+        << "10: no limit set, 11: it started, 12: another error, 13: descriptors left open, "
+           "14: not told as ours";
   }
 }
 

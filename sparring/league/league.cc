@@ -593,8 +593,19 @@ int finishLeague(League* each) {
 
 }  // namespace
 
+LeagueShape shapeOf(const LeagueOptions& options) {
+  return {static_cast<int>(options.robots.size()),
+          options.firstSeed,
+          options.lastSeed,
+          options.sprt,
+          options.pairs,
+          options.gauntlet,
+          options.shard,
+          options.shards};
+}
+
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
-  League league{options, stop, planLeague(options), options.outDir + "/results.jsonl"};
+  League league{options, stop, planLeague(shapeOf(options)), options.outDir + "/results.jsonl"};
   if (!openLeague(&league)) return 1;
   int status = league.play();
   close(league.reasonsFd);

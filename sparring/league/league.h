@@ -52,6 +52,9 @@ struct LeagueOptions {
 /// stop, else 0.
 int endOfPlay(const sigset_t& before, bool failed, const volatile sig_atomic_t* stop);
 
+/// The shape of the league's plan (plan.h).
+LeagueShape shapeOf(const LeagueOptions& options);
+
 /// Plays the league; the exit status for sparring. `stop`, once set by a
 /// signal, stops it and every battle in play.
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop);

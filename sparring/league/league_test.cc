@@ -56,7 +56,7 @@ TEST(League, PlanShardsAndPairs) {
   options.lastSeed = 5;
   options.pairs = true;
   options.robots = {"a", "b", "c"};
-  std::vector<PlannedBattle> all = planLeague(options);
+  std::vector<PlannedBattle> all = planLeague(shapeOf(options));
   ASSERT_EQ(all.size(), 9u) << "three pairs on each of three seeds";
   EXPECT_EQ(all[0].key, "seed-0000000003-01-02");
   EXPECT_EQ(all[2].entrants, (std::vector<int>{2, 3}));
@@ -65,7 +65,7 @@ TEST(League, PlanShardsAndPairs) {
   for (int shard = 1; shard <= 4; ++shard) {
     options.shard = shard;
     options.shards = 4;
-    for (const PlannedBattle& battle : planLeague(options)) keys.push_back(battle.key);
+    for (const PlannedBattle& battle : planLeague(shapeOf(options))) keys.push_back(battle.key);
   }
   std::sort(keys.begin(), keys.end());
   ASSERT_EQ(keys.size(), all.size()) << "the shares make the whole, once";

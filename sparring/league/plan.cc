@@ -3,13 +3,11 @@
 
 #include <cstdio>
 
-#include "sparring/league/league.h"
-
 namespace sparring {
 
-std::vector<PlannedBattle> planLeague(const LeagueOptions& options) {
+std::vector<PlannedBattle> planLeague(const LeagueShape& options) {
   std::vector<PlannedBattle> battles;
-  int n = static_cast<int>(options.robots.size());
+  int n = options.robots;
   size_t index = 0;
   for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed) {
     char name[48];

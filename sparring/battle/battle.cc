@@ -97,7 +97,7 @@ struct Battle {
       result.problemKind = ProblemKind::Bound;
     }
     connected[i] = false;
-    result.exitStatus = host.end(i);
+    result.waitStatus = host.end(i);
     if (game != nullptr) result.outGame = static_cast<int>(record.games.size());
     if (game != nullptr && arena.robots[i].alive) {
       arena.robots[i].alive = false;
@@ -171,7 +171,7 @@ struct Battle {
       if (problem.kind == ProblemKind::None) continue;
       takeOut(i, problem.kind, problem.problem);
       if (problem.backstop) record.robots[i].backstop = true;
-      if (outcomes[k] == WaitOutcome::Exited) record.robots[i].exitStatus = facts.exitStatus;
+      if (outcomes[k] == WaitOutcome::Exited) record.robots[i].waitStatus = facts.waitStatus;
     }
     if ((config.stop != nullptr && *config.stop) || !record.hostFailure.empty()) {
       interrupted = true;
@@ -407,7 +407,7 @@ struct Battle {
       noteLongLines(i, answer.longLines, &round.exchanges.back());
       keepWithinBudget(&round.exchanges.back());
       RobotResult& result = record.robots[i];
-      result.exitStatus = status;
+      result.waitStatus = status;
       connected[i] = false;
       if (outcome == ExitOutcome::Interrupted || outcome == ExitOutcome::Unwatched) {
         // A stop, or our want of descriptors, is ours, not the robot's fault.

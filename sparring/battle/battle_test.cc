@@ -60,8 +60,8 @@ TEST(Battle, HandshakeAsTheServerSpeaksIt) {
   EXPECT_EQ(record.robots[0].name, "VORMAK");
   EXPECT_EQ(record.ticksPlayed, 3);
   EXPECT_EQ(record.robots[0].problem, "");
-  EXPECT_TRUE(WIFEXITED(record.robots[0].exitStatus) &&
-              WEXITSTATUS(record.robots[0].exitStatus) == 0);
+  EXPECT_TRUE(WIFEXITED(record.robots[0].waitStatus) &&
+              WEXITSTATUS(record.robots[0].waitStatus) == 0);
 }
 
 /// A whole battle against the target: only the robot's command lines come
@@ -120,7 +120,7 @@ TEST(Battle, VormakAgainstVormak) {
     ASSERT_EQ(record.games.size(), 2u);
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(record.robots[i].problem, "");
-      EXPECT_TRUE(WIFEXITED(record.robots[i].exitStatus));
+      EXPECT_TRUE(WIFEXITED(record.robots[i].waitStatus));
     }
     int robotInfos = 0, robotsLeft = 0, deaths = 0;
     for (const Round& round : record.rounds) {
@@ -315,8 +315,8 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
     EXPECT_EQ(record.robots[0].problem.substr(0, c.problem.size()), c.problem);
     EXPECT_EQ(record.robots[0].backstop, c.backstopMs == kNear);
     EXPECT_EQ(record.robots[1].problem, "");
-    EXPECT_TRUE(WIFEXITED(record.robots[1].exitStatus) &&
-                WEXITSTATUS(record.robots[1].exitStatus) == 0);
+    EXPECT_TRUE(WIFEXITED(record.robots[1].waitStatus) &&
+                WEXITSTATUS(record.robots[1].waitStatus) == 0);
     EXPECT_EQ(record.games.size(), 2u) << "the battle is played to its end";
     if (c.name != "lingerer" &&
         c.name != "sleeping beauty") {  // the others are out before the first tick
@@ -392,7 +392,7 @@ TEST(Battle, ACrashAmongHealthyRobots) {
       battle({VORMAK_BINARY, crasher, std::string(kTestRobots) + "/plain.py"}, 2, 400, 2, 3000);
   EXPECT_EQ(record.robots[1].problem,
             "it ended early, in tick 5 of game 1: it was killed by signal 11 (Segmentation fault)");
-  EXPECT_TRUE(WIFSIGNALED(record.robots[1].exitStatus));
+  EXPECT_TRUE(WIFSIGNALED(record.robots[1].waitStatus));
   EXPECT_EQ(record.games[0].deathTick[1], 5);
   EXPECT_EQ(record.games[1].deathTick[1], 0) << "out from the start of the next game";
   EXPECT_EQ(record.robots[0].problem, "");

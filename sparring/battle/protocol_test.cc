@@ -18,7 +18,7 @@ namespace sparring {
 namespace {
 
 using testing::contains;
-using testing::exitStatus;
+using testing::exitedWith;
 using testing::killedStatus;
 using testing::politeRobot;
 using testing::ScriptedAnswer;
@@ -103,7 +103,7 @@ TEST(Protocol, ARobotIsSentWhatTheServerSends) {
   EXPECT_EQ(record.robots[0].name, "POLITE");
   EXPECT_EQ(record.robots[0].colour, "123456");
   EXPECT_EQ(record.robots[0].problem, "");
-  EXPECT_EQ(record.robots[0].exitStatus, exitStatus(0));
+  EXPECT_EQ(record.robots[0].waitStatus, exitedWith(0));
   EXPECT_EQ(record.ticksPlayed, 3);
   EXPECT_EQ(record.robots[0].thinkUs.size(), 5u) << "a game's start, its ticks and its end";
   EXPECT_TRUE(robots[0].ended);
@@ -119,7 +119,7 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
     ScriptedAnswer fault;
     ProblemKind kind;
     std::string problem;
-    int exitStatus = -1;  ///< what the result says, if it says one
+    int waitStatus = -1;  ///< what the result says, if it says one
   } cases[] = {
       {"mute",
        "",
@@ -139,16 +139,16 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
        "it gave no name on Initialize 1"},
       {"quitter",
        "",
-       {.outcome = WaitOutcome::Exited, .status = exitStatus(3)},
+       {.outcome = WaitOutcome::Exited, .status = exitedWith(3)},
        ProblemKind::Crash,
        "it ended early, before the battle: it exited with status 3",
-       exitStatus(3)},
+       exitedWith(3)},
       {"deserter",
        "Radar",
-       {.outcome = WaitOutcome::Exited, .status = exitStatus(0)},
+       {.outcome = WaitOutcome::Exited, .status = exitedWith(0)},
        ProblemKind::Crash,
        "it ended early, in tick 1 of game 1: it exited with status 0",
-       exitStatus(0)},
+       exitedWith(0)},
       {"crash at the start",
        "GameStarts",
        {.outcome = WaitOutcome::Exited, .status = killedStatus(SIGSEGV)},
@@ -210,10 +210,10 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
        "it did not exit after ExitRobot and was killed: it used more than 300 ms of CPU time"},
       {"sore loser",
        "ExitRobot",
-       {.status = exitStatus(1)},
+       {.status = exitedWith(1)},
        ProblemKind::Exit,
        "after ExitRobot it exited with status 1",
-       exitStatus(1)},
+       exitedWith(1)},
       {"crash on the way out",
        "ExitRobot",
        {.status = killedStatus(SIGABRT)},
@@ -240,12 +240,12 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
     EXPECT_EQ(faulty.problemKind, c.kind);
     EXPECT_EQ(faulty.problem.substr(0, c.problem.size()), c.problem);
     EXPECT_EQ(faulty.backstop, startsWith(c.name, "sleeper") || startsWith(c.name, "lingerer"));
-    if (c.exitStatus != -1) {
-      EXPECT_EQ(faulty.exitStatus, c.exitStatus);
+    if (c.waitStatus != -1) {
+      EXPECT_EQ(faulty.waitStatus, c.waitStatus);
     }
     EXPECT_TRUE(robots[0].ended);
     EXPECT_EQ(record.robots[1].problem, "");
-    EXPECT_EQ(record.robots[1].exitStatus, exitStatus(0));
+    EXPECT_EQ(record.robots[1].waitStatus, exitedWith(0));
     ASSERT_EQ(record.games.size(), 2u) << "the battle is played to its end";
     if (c.when != "ExitRobot") {
       EXPECT_EQ(record.games[1].deathTick[0], 0) << "out from the start of the next game";
@@ -385,7 +385,7 @@ TEST(Protocol, ABattleThatKeepsNoTicksPlaysAsOneThatDoes) {
     testing::Script polite = politeRobot("LEAVER");
     testing::Script leaver = [=](const std::vector<std::string>& lines) mutable {
       if (!lines.empty() && startsWith(lines[0], "Radar") && ++radars == 4) {
-        return ScriptedAnswer{.outcome = WaitOutcome::Exited, .status = exitStatus(1)};
+        return ScriptedAnswer{.outcome = WaitOutcome::Exited, .status = exitedWith(1)};
       }
       return polite(lines);
     };
@@ -438,7 +438,7 @@ TEST(Protocol, ABattleThatKeepsNoTicksPlaysAsOneThatDoes) {
 /// who is left, and it is told nothing more.
 TEST(Protocol, ARobotTakenOutLeavesTheWorld) {
   std::vector<ScriptedRobot> robots = {
-      {faultyIn("Radar", {.outcome = WaitOutcome::Exited, .status = exitStatus(0)})},
+      {faultyIn("Radar", {.outcome = WaitOutcome::Exited, .status = exitedWith(0)})},
       {politeRobot("B")},
       {politeRobot("C")}};
   BattleRecord record = play(configOf(3, 3), &robots);

@@ -119,7 +119,7 @@ struct RobotResult {
   int warnings = 0;       ///< sent for lines it wrote that were not understood, or not right
   int notUnderstood = 0;  ///< of its lines, those that were no command
   std::string firstNotUnderstood;               ///< the first of them
-  int exitStatus = -1;                          ///< the raw wait status; -1 if it had to be killed
+  int waitStatus = -1;                          ///< the raw wait status; -1 if it had to be killed
   std::string problem;                          ///< what it did wrong, if anything
   ProblemKind problemKind = ProblemKind::None;  ///< which kind of problem that is
   bool backstop = false;  ///< the wall-clock backstop, not the robot, decided that problem

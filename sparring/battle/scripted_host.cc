@@ -47,7 +47,7 @@ BattleHost scriptedHost(std::vector<ScriptedRobot>* robots) {
   host.waitExit = [&r](int robot) {
     ScriptedRobot& it = r[robot];
     if (it.pending.empty()) {  // its input ended before it was told ExitRobot
-      it.last = {.lines = it.atEndOfInput, .status = exitStatus(0)};
+      it.last = {.lines = it.atEndOfInput, .status = exitedWith(0)};
       return ExitOutcome::Exited;
     }
     play(&it);
@@ -72,13 +72,13 @@ Script politeRobot(const std::string& name,
   return [name, onTick](const std::vector<std::string>& lines) -> ScriptedAnswer {
     if (lines.empty()) return {{"RobotOption 3 0", "RobotOption 1 2"}};
     if (lines[0] == "Initialize 1") return {{"Name " + name, "Colour 123456 654321"}};
-    if (lines[0] == "ExitRobot") return {.status = exitStatus(0)};
+    if (lines[0] == "ExitRobot") return {.status = exitedWith(0)};
     if (onTick && lines[0].rfind("Radar ", 0) == 0) return onTick(lines);
     return {};
   };
 }
 
-int exitStatus(int code) { return (code & 0xff) << 8; }
+int exitedWith(int code) { return (code & 0xff) << 8; }
 int killedStatus(int signal) { return signal & 0x7f; }
 
 }  // namespace sparring::testing

@@ -50,7 +50,7 @@ Script politeRobot(const std::string& name,
 
 /// The wait status of a process that exited with `code`, and of one killed
 /// by `signal`.
-int exitStatus(int code);
+int exitedWith(int code);
 int killedStatus(int signal);
 
 }  // namespace sparring::testing

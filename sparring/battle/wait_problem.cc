@@ -43,7 +43,7 @@ WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts) {
               "it closed its standard output " + when + " and lives on: it can never answer"};
     case WaitOutcome::Exited:
       return {ProblemKind::Crash,
-              "it ended early, " + when + ": it " + describeStatus(facts.exitStatus)};
+              "it ended early, " + when + ": it " + describeStatus(facts.waitStatus)};
   }
   return {};
 }

@@ -15,7 +15,7 @@ namespace sparring {
 struct WaitFacts {
   std::string when;      ///< "before the battle", "in tick 5 of game 1"
   size_t linesRead = 0;  ///< the lines it wrote in the round
-  int exitStatus = -1;   ///< its wait status, once it has exited
+  int waitStatus = -1;   ///< its wait status, once it has exited
   int budgetMs = 0;      ///< the CPU time it had for the wait
   int backstopMs = 0;
 };

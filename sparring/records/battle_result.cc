@@ -358,7 +358,7 @@ BattleResult resultOf(const BattleConfig& config, const BattleRecord& record) {
     outcome.shots = robot.tally.shotsFired;
     outcome.hits = robot.tally.hits;
     outcome.energy = robot.energy;
-    outcome.exitStatus = shellStatus(robot.exitStatus);
+    outcome.exitStatus = shellStatus(robot.waitStatus);
     outcome.problem = robot.problem;
     outcome.problemKind = robot.problemKind;
     outcome.backstop = robot.backstop;

@@ -23,8 +23,8 @@ constexpr double kPanelGap = 60;  ///< room above each game's panel for its titl
 
 /// "0", "signal 11", "killed", or "-" for a robot that never ran.
 std::string exitText(const RobotResult& robot) {
-  if (robot.exitStatus == -1) return robot.problemKind == ProblemKind::Start ? "-" : "killed";
-  return shortStatus(robot.exitStatus);
+  if (robot.waitStatus == -1) return robot.problemKind == ProblemKind::Start ? "-" : "killed";
+  return shortStatus(robot.waitStatus);
 }
 
 }  // namespace

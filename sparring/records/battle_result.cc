@@ -375,8 +375,10 @@ BattleResult resultOf(const BattleConfig& config, const BattleRecord& record) {
 }
 
 std::string resultFileText(const BattleResult& result) {
-  // On one line but for the robots and the games, each on a line of its own.
+  // On one line but for the robots and the games, each on a line of its own;
+  // first its format, as a results line says it.
   Json value = writeObject(result, kBattleFields);
+  value.fields.insert(value.fields.begin(), {"format", integerValue(kResultFormat)});
   std::string text = "{";
   for (size_t i = 0; i < value.fields.size(); ++i) {
     const auto& [key, member] = value.fields[i];

@@ -5,7 +5,8 @@
 // played), as one line of a league's results.jsonl. This module is the one
 // writer and the one reader of both, and each key is spelled in it once.
 //
-// A line says its format ("format": 2). The lines of older leagues, which
+// A line says its format ("format": 2), and so does result.json, first.
+// The lines of older leagues, which
 // said none, are format 1 and are read here too: a problem written without
 // its kind gets the kind its sentence tells, a robot of a line from before
 // boxes is not known to have run unboxed, and a line with an "error" in

@@ -143,8 +143,8 @@ TEST(BattleResult, TheFileAsProgramsReadIt) {
   result.games = {{9, 0, {0}, "stopped"}};
   EXPECT_EQ(
       resultFileText(result),
-      "{\"seed\": 4, \"games\": 1, \"ticks\": 9, \"target\": false, \"stopped\": "
-      "\"interrupted\",\n \"robots\": [\n  {\"number\": 1, \"program\": "
+      "{\"format\": 2, \"seed\": 4, \"games\": 1, \"ticks\": 9, \"target\": false, "
+      "\"stopped\": \"interrupted\",\n \"robots\": [\n  {\"number\": 1, \"program\": "
       "\"bots/\\u003cx\\u003e\", \"name\": \"R\", \"colour\": \"\", \"points\": 0, \"wins\": "
       "0, \"damage_dealt\": 0.3333, \"damage_taken\": 0.0000, \"shots\": 0, \"hits\": 0, "
       "\"energy\": 95.0000, \"exit_status\": null, \"problem\": null, \"problem_kind\": null, "
@@ -154,7 +154,8 @@ TEST(BattleResult, TheFileAsProgramsReadIt) {
       "\"stopped\"}]}\n");
   BattleResult none;
   EXPECT_EQ(resultFileText(none),
-            "{\"seed\": 0, \"games\": 0, \"ticks\": 0, \"target\": false, \"stopped\": null,\n "
+            "{\"format\": 2, \"seed\": 0, \"games\": 0, \"ticks\": 0, \"target\": false, "
+            "\"stopped\": null,\n "
             "\"robots\": [],\n \"game_results\": []}\n");
 }
 

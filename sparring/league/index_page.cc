@@ -15,7 +15,7 @@ bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines,
   std::string rows;
   for (const ResultLine& line : lines) {
     const std::string& key = line.key;
-    std::string folder = "battles/" + key;
+    std::string folder = std::string(kBattlesFolder) + "/" + key;
     std::string robots, outcomes, problems;
     for (const RobotOutcome& robot : line.result.robots) {
       robots += (robots.empty() ? "" : ", ") + escapeMarkup(shownName(robot.name, robot.label));
@@ -58,7 +58,7 @@ bool writeIndex(const std::string& dir, const std::vector<ResultLine>& lines,
       "<table><tr><th>battle</th><th>seed</th><th>robots</th><th>outcome</th><th>problems</th>"
       "<th></th><th>played alone</th></tr>\n" +
       rows + "</table>\n</body></html>\n";
-  return writeWhole(dir + "/index.html", page);
+  return writeWhole(fileIn(dir, kIndexPage), page);
 }
 
 }  // namespace sparring

@@ -157,7 +157,7 @@ struct League {
                    {}};
 
   std::string folderOf(const PlannedBattle& battle) const {
-    return options.outDir + "/battles/" + battle.key;
+    return fileIn(fileIn(options.outDir, kBattlesFolder), battle.key);
   }
 
   /// The options of the battle of `seed` between league robots `entrants`.
@@ -196,7 +196,7 @@ struct League {
       return report;
     }
     if (options.resume) {  // what a stopped run of it kept is not this run's
-      unlink((each.outDir + "/transcript.txt").c_str());
+      unlink(fileIn(each.outDir, kTranscriptFile).c_str());
       unlink(fileIn(each.outDir, kReplayFile).c_str());
       for (int i = 0; i < kMostRobots; ++i) unlink(fileIn(each.outDir, logFileName(i)).c_str());
     }
@@ -521,7 +521,7 @@ bool openLeague(League* each) {
     if (!mendResults(league.resultsPath, held, league.resultsFd)) return false;
   }
   std::string error;
-  if (!writeWhole(options.outDir + "/league.json", shareRecordJson(record), &error)) {
+  if (!writeWhole(fileIn(options.outDir, kShareRecordFile), shareRecordJson(record), &error)) {
     std::cerr << "sparring: cannot write " << options.outDir << "/league.json: " << error << "\n";
     return false;
   }
@@ -570,15 +570,15 @@ int finishLeague(League* each) {
     return 1;
   }
   if (options.sprt) {
-    if (!writeWhole(options.outDir + "/sprt.json", sprtJson(league.sprt.state), &error)) {
+    if (!writeWhole(fileIn(options.outDir, kSprtFile), sprtJson(league.sprt.state), &error)) {
       std::cerr << "sparring: cannot write the test into " << options.outDir << ": " << error
                 << "\n";
       return 1;
     }
   }
-  std::cout << table << "\nwritten: " << options.outDir
-            << "/results.jsonl, league.txt, league.svg, index.html"
-            << (options.sprt ? ", sprt.json" : "") << "\n";
+  std::cout << table << "\nwritten: " << fileIn(options.outDir, kResultsFile) << ", "
+            << kLeagueTableFile << ", " << kLeaguePictureFile << ", " << kIndexPage
+            << (options.sprt ? std::string(", ") + kSprtFile : "") << "\n";
   std::vector<std::string> unstarted = neverStarted(lines, static_cast<int>(options.robots.size()));
   for (const std::string& told : unstarted) std::cerr << "sparring: " << told << "\n";
   if (league.lostBattles > 0) {
@@ -605,7 +605,7 @@ LeagueShape shapeOf(const LeagueOptions& options) {
 }
 
 int runLeague(const LeagueOptions& options, const volatile sig_atomic_t* stop) {
-  League league{options, stop, planLeague(shapeOf(options)), options.outDir + "/results.jsonl"};
+  League league{options, stop, planLeague(shapeOf(options)), fileIn(options.outDir, kResultsFile)};
   if (!openLeague(&league)) return 1;
   int status = league.play();
   close(league.reasonsFd);

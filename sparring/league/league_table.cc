@@ -1,4 +1,5 @@
 // A league's table, tallied from the lines of its results files.
+#include "sparring/records/file_names.h"
 #include "sparring/league/league_table.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ Interval wilson(double wins, double trials) {
 
 FolderResults readFolderResults(const std::string& folder) {
   FolderResults results{folder, {}, {}};
-  results.lines = readResults(folder + "/results.jsonl", &results.bad);
+  results.lines = readResults(fileIn(folder, kResultsFile), &results.bad);
   return results;
 }
 
@@ -97,7 +98,7 @@ LeagueTable makeLeagueTable(const std::vector<FolderResults>& folders) {
     }
     table.skippedLines += static_cast<int>(folder.bad.size());
     for (size_t k = 0; k < folder.bad.size() && table.badLines.size() < 5; ++k) {
-      table.badLines.push_back(describeBadLine(folder.folder + "/results.jsonl", folder.bad[k]));
+      table.badLines.push_back(describeBadLine(fileIn(folder.folder, kResultsFile), folder.bad[k]));
     }
     table.battlesIn.push_back(static_cast<int>(inFile.size()));
   }

@@ -1,4 +1,5 @@
 // The files of a league's table written, and the league-table command.
+#include "sparring/records/file_names.h"
 #include "sparring/league/league_table_files.h"
 
 #include <errno.h>
@@ -26,16 +27,16 @@ std::string writeLeagueTable(const std::string& into, const std::vector<FolderRe
   for (const FolderResults& folder : folders) names.push_back(folder.folder);
   if (recorded) table.incomplete = missingShares(records, table.battlesIn, names, &table.mixed);
   std::string text = formatLeagueTable(table) + after;
-  bool written = writeWhole(into + "/league.txt", text, error) &&
-                 writeWhole(into + "/league.svg", drawLeagueTable(table), error) &&
-                 writeWhole(into + "/ratings.json", ratingsJson(table), error);
+  bool written = writeWhole(fileIn(into, kLeagueTableFile), text, error) &&
+                 writeWhole(fileIn(into, kLeaguePictureFile), drawLeagueTable(table), error) &&
+                 writeWhole(fileIn(into, kRatingsFile), ratingsJson(table), error);
   if (made != nullptr) *made = std::move(table);
   return written ? text : "";
 }
 
 int leagueTableCommand(const std::vector<std::string>& folders, const std::string& out) {
   for (const std::string& dir : folders) {
-    if (access((dir + "/results.jsonl").c_str(), R_OK) != 0) {
+    if (access(fileIn(dir, kResultsFile).c_str(), R_OK) != 0) {
       std::cerr << "sparring: no results in " << dir << " (" << dir << "/results.jsonl)\n";
       return 1;
     }

@@ -1,5 +1,6 @@
 // A league's shares: which one a run plays, and the record each folder keeps
 // of it.
+#include "sparring/records/file_names.h"
 #include "sparring/league/shard.h"
 
 #include <algorithm>
@@ -167,7 +168,7 @@ bool countOf(const Json& value, int* count) {
 
 bool readShareRecord(const std::string& dir, ShareRecord* record) {
   Json json;
-  if (!parseJson(readWhole(dir + "/league.json"), &json) ||
+  if (!parseJson(readWhole(fileIn(dir, kShareRecordFile)), &json) ||
       json["league"].kind != Json::Kind::Array || !countOf(json["shard"], &record->shard) ||
       !countOf(json["shards"], &record->shards) || !countOf(json["battles"], &record->battles)) {
     return false;

@@ -1,7 +1,7 @@
 #pragma once
-// The names of the files a battle leaves in its folder, each spelled here
-// and nowhere else: whoever writes, reads, links or removes one names it
-// through this module.
+// The names of the files a battle leaves in its folder, and a league in
+// its own, each spelled here and nowhere else: whoever writes, reads,
+// links or removes one names it through this module.
 
 #include <string>
 
@@ -12,6 +12,16 @@ constexpr const char* kTranscriptFile = "transcript.txt";
 constexpr const char* kPictureFile = "battle.svg";
 constexpr const char* kResultFile = "result.json";
 constexpr const char* kReplayFile = "replay.html";
+
+// A league's folder.
+constexpr const char* kResultsFile = "results.jsonl";
+constexpr const char* kShareRecordFile = "league.json";
+constexpr const char* kLeagueTableFile = "league.txt";
+constexpr const char* kLeaguePictureFile = "league.svg";
+constexpr const char* kRatingsFile = "ratings.json";
+constexpr const char* kIndexPage = "index.html";
+constexpr const char* kSprtFile = "sprt.json";
+constexpr const char* kBattlesFolder = "battles";  ///< a folder of each battle's, by its key
 
 /// "robot-3.stderr.txt" for robot 3 (counted from 0: 2): its log.
 std::string logFileName(int robot);

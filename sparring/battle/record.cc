@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace sparring {
 
@@ -36,31 +37,30 @@ void appendRoundHeading(std::string* out, const RoundId& id) {
   out->append(text, static_cast<size_t>(end - text));
 }
 
-const char* problemKindName(ProblemKind kind) {
-  switch (kind) {
-    case ProblemKind::None:
-      return "";
-    case ProblemKind::Start:
-      return "start";
-    case ProblemKind::Crash:
-      return "crash";
-    case ProblemKind::Hang:
-      return "hang";
-    case ProblemKind::Flood:
-      return "flood";
-    case ProblemKind::Options:
-      return "options";
-    case ProblemKind::Protocol:
-      return "protocol";
-    case ProblemKind::Limit:
-      return "limit";
-    case ProblemKind::Exit:
-      return "exit";
-    case ProblemKind::Bound:
-      return "bound";
-  }
-  return "";
+const std::vector<ProblemKindRow>& problemKindRows() {
+  static const std::vector<ProblemKindRow> rows = {
+      {ProblemKind::Crash, "crash", "crashes", true},
+      {ProblemKind::Hang, "hang", "hangs", true},
+      {ProblemKind::Flood, "flood", "floods", true},
+      {ProblemKind::Start, "start", "start", false},
+      {ProblemKind::Options, "options", "options", false},
+      {ProblemKind::Protocol, "protocol", "protocol", true},
+      {ProblemKind::Limit, "limit", "limit", true},
+      {ProblemKind::Exit, "exit", "exit", false},
+      {ProblemKind::Bound, "bound", "bound", true},
+  };
+  return rows;
 }
+
+const ProblemKindRow& problemKindRow(ProblemKind kind) {
+  static const ProblemKindRow none = {ProblemKind::None, "", "", false};
+  for (const ProblemKindRow& row : problemKindRows()) {
+    if (row.kind == kind) return row;
+  }
+  return none;
+}
+
+const char* problemKindName(ProblemKind kind) { return problemKindRow(kind).word; }
 
 size_t recordBytes(const BattleRecord& record, size_t eachLine, size_t eachExchange) {
   size_t bytes = 0;

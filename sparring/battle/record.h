@@ -107,6 +107,24 @@ enum class ProblemKind {
 /// How many kinds there are, None among them.
 inline constexpr int kProblemKinds = static_cast<int>(ProblemKind::Bound) + 1;
 
+/// What the arena says of a kind of problem: the one table of them, which
+/// every list of kinds is made from.
+struct ProblemKindRow {
+  ProblemKind kind;
+  const char* word;    ///< in result.json, results.jsonl and the tables
+  const char* plural;  ///< as a league's table counts more than one
+  /// Met while its battle played, after a start that went well: the check
+  /// fails a robot for it at once, with its log.
+  bool inPlay;
+};
+
+/// Every kind but None, in the order a league's table tells them: the
+/// kinds a robot's author meets most first.
+const std::vector<ProblemKindRow>& problemKindRows();
+
+/// The row of `kind`; None has the word "".
+const ProblemKindRow& problemKindRow(ProblemKind kind);
+
 /// The word for `kind`; "" for None.
 const char* problemKindName(ProblemKind kind);
 

@@ -3,52 +3,63 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace sparring {
 namespace {
 
-TEST(WaitProblem, EachOutcomeItsKindAndItsWords) {
+/// Each outcome's kind, and whether the backstop decided it; its words,
+/// which name the round they were given, are asserted whole where a battle
+/// gives them (protocol_test.cc).
+TEST(WaitProblem, EachOutcomeItsKind) {
   const struct {
     WaitOutcome outcome;
     size_t lines;
     ProblemKind kind;
-    const char* problem;
     bool backstop;
   } cases[] = {
-      {WaitOutcome::Waiting, 3, ProblemKind::None, "", false},
-      {WaitOutcome::Interrupted, 0, ProblemKind::None, "", false},
-      {WaitOutcome::Unwatched, 0, ProblemKind::None, "", false},  // ours, not the robot's
-      {WaitOutcome::Flooded, 100001, ProblemKind::Flood,
-       "it wrote more than 100000 lines in tick 5 of game 1: it floods", false},
-      {WaitOutcome::Flooded, 12, ProblemKind::Flood,
-       "it wrote more than 1048576 bytes in tick 5 of game 1: it floods", false},
-      {WaitOutcome::OverBudget, 0, ProblemKind::Hang,
-       "it did not answer in tick 5 of game 1 within 5000 ms of CPU time: it hangs", false},
-      {WaitOutcome::Backstop, 0, ProblemKind::Hang,
-       "it did not answer in tick 5 of game 1, and neither ran nor waited for input for 60000 ms "
-       "of wall-clock time: it hangs, by the backstop's clock",
-       true},
-      {WaitOutcome::OutputClosed, 0, ProblemKind::Protocol,
-       "it closed its standard output in tick 5 of game 1 and lives on: it can never answer",
-       false},
-      {WaitOutcome::Crowded, 0, ProblemKind::Bound,
-       "it ran more than 64 processes or 1024 threads in tick 5 of game 1, more than sparring "
-       "watches: it is taken out",
-       false},
-      {WaitOutcome::Starving, 0, ProblemKind::Bound,
-       "it ran more threads in tick 5 of game 1 than sparring can watch with the descriptors it "
-       "may open (ulimit -n): it is taken out",
-       false},
-      {WaitOutcome::Exited, 0, ProblemKind::Crash,
-       "it ended early, in tick 5 of game 1: it exited with status 3", false},
+      {WaitOutcome::Waiting, 3, ProblemKind::None, false},
+      {WaitOutcome::Interrupted, 0, ProblemKind::None, false},
+      {WaitOutcome::Unwatched, 0, ProblemKind::None, false},  // ours, not the robot's
+      {WaitOutcome::Flooded, 100001, ProblemKind::Flood, false},
+      {WaitOutcome::Flooded, 12, ProblemKind::Flood, false},
+      {WaitOutcome::OverBudget, 0, ProblemKind::Hang, false},
+      {WaitOutcome::Backstop, 0, ProblemKind::Hang, true},
+      {WaitOutcome::OutputClosed, 0, ProblemKind::Protocol, false},
+      {WaitOutcome::Crowded, 0, ProblemKind::Bound, false},
+      {WaitOutcome::Starving, 0, ProblemKind::Bound, false},
+      {WaitOutcome::Exited, 0, ProblemKind::Crash, false},
   };
   for (const auto& c : cases) {
     WaitProblem problem =
         problemOfWait(c.outcome, {"in tick 5 of game 1", c.lines, 3 << 8, 5000, 60000});
-    SCOPED_TRACE(c.problem);
+    SCOPED_TRACE(static_cast<int>(c.outcome));
     EXPECT_EQ(problem.kind, c.kind);
-    EXPECT_EQ(problem.problem, c.problem);
     EXPECT_EQ(problem.backstop, c.backstop);
+    bool told = problem.problem.find("in tick 5 of game 1") != std::string::npos;
+    EXPECT_EQ(told, c.kind != ProblemKind::None) << problem.problem;
   }
+}
+
+/// The one table of problem kinds holds every kind once, each with a word
+/// of its own, which reads back as that kind.
+TEST(WaitProblem, EveryKindOfProblemHasOneRow) {
+  std::vector<std::string> words;
+  for (int k = 1; k < kProblemKinds; ++k) {
+    auto kind = static_cast<ProblemKind>(k);
+    int rows = 0;
+    for (const ProblemKindRow& row : problemKindRows()) rows += row.kind == kind;
+    EXPECT_EQ(rows, 1) << k;
+    EXPECT_EQ(problemKindRow(kind).kind, kind) << k;
+    words.push_back(problemKindName(kind));
+    EXPECT_FALSE(words.back().empty()) << k;
+  }
+  std::sort(words.begin(), words.end());
+  EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end()) << "a word twice";
+  EXPECT_EQ(problemKindRows().size(), static_cast<size_t>(kProblemKinds - 1));
+  EXPECT_STREQ(problemKindName(ProblemKind::None), "");
 }
 
 }  // namespace

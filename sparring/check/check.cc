@@ -173,9 +173,7 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   } else {
     add(Finding::Kind::Ok, "its option lines: " + quotedList(options));
   }
-  if (robot.problemKind == ProblemKind::Crash || robot.problemKind == ProblemKind::Hang ||
-      robot.problemKind == ProblemKind::Flood || robot.problemKind == ProblemKind::Protocol ||
-      robot.problemKind == ProblemKind::Bound || robot.problemKind == ProblemKind::Limit) {
+  if (problemKindRow(robot.problemKind).inPlay) {
     add(Finding::Kind::Failure, robot.problem + kFirstRobot + logTail(robot));
     return;
   }

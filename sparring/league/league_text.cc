@@ -16,11 +16,8 @@ namespace {
 
 /// "1 crash", "3 crashes", "2 protocol": the count of a kind of problem,
 /// by the kind's word.
-std::string countedKind(ProblemKind kind, int count) {
-  std::string word = problemKindName(kind);
-  if (count != 1 && kind == ProblemKind::Crash) word += "es";
-  if (count != 1 && (kind == ProblemKind::Hang || kind == ProblemKind::Flood)) word += "s";
-  return std::to_string(count) + " " + word;
+std::string countedKind(const ProblemKindRow& row, int count) {
+  return std::to_string(count) + " " + (count == 1 ? row.word : row.plural);
 }
 
 /// The start of a robot's row: its number.
@@ -122,12 +119,9 @@ std::string formatLeagueTable(const LeagueTable& table) {
     std::string rateText =
         printed("%.1f%% [%.1f, %.1f]", rate, 100 * interval.low, 100 * interval.high);
     std::vector<std::string> told;
-    // The kinds a robot's author meets most first, then the rest.
-    for (ProblemKind kind : {ProblemKind::Crash, ProblemKind::Hang, ProblemKind::Flood,
-                             ProblemKind::Start, ProblemKind::Options, ProblemKind::Protocol,
-                             ProblemKind::Limit, ProblemKind::Exit, ProblemKind::Bound}) {
-      int count = robot.problems[static_cast<int>(kind)];
-      if (count > 0) told.push_back(countedKind(kind, count));
+    for (const ProblemKindRow& row : problemKindRows()) {
+      int count = robot.problems[static_cast<int>(row.kind)];
+      if (count > 0) told.push_back(countedKind(row, count));
     }
     if (robot.unrecordedProblems > 0) {
       told.push_back(std::to_string(robot.unrecordedProblems) + " with no result");

@@ -61,8 +61,8 @@ void readObject(const Json& object, const Field<T> (&fields)[N], T* value) {
 }
 
 ProblemKind kindNamed(const std::string& name) {
-  for (int k = 1; k < kProblemKinds; ++k) {
-    if (name == problemKindName(static_cast<ProblemKind>(k))) return static_cast<ProblemKind>(k);
+  for (const ProblemKindRow& row : problemKindRows()) {
+    if (name == row.word) return row.kind;
   }
   return ProblemKind::None;
 }

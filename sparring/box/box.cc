@@ -1,5 +1,7 @@
 // A robot's box: the namespaces, the view of the files, the bounds, the
 // privileges given up, and the init that runs the robot inside.
+#include "sparring/common/interrupted.h"
+#include "sparring/process/containment.h"
 #include "sparring/box/box.h"
 
 #include <errno.h>
@@ -477,8 +479,8 @@ void hideCommandLine() {
 /// is empty once init has no child. Those that have ended are reaped.
 bool anyLeft() {
   for (;;) {
-    pid_t ended = waitpid(-1, nullptr, WNOHANG);
-    if (ended > 0 || (ended < 0 && errno == EINTR)) continue;
+    pid_t ended = retryInterrupted([] { return waitpid(-1, nullptr, WNOHANG); });
+    if (ended > 0) continue;
     return ended == 0;
   }
 }
@@ -532,10 +534,7 @@ bool writeOwnMaps(Init* init) {
 /// the first message on its order socket.
 bool awaitGo(Init* init) {
   char byte = 0;
-  ssize_t got;
-  do {
-    got = recv(init->order, &byte, 1, 0);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = retryInterrupted([&] { return recv(init->order, &byte, 1, 0); });
   return got == 1;
 }
 
@@ -628,10 +627,7 @@ constexpr InitStep kInitSteps[] = {
   if (confinement.landlock >= 0) close(confinement.landlock);
   for (int fd : {0, 1, 2}) close(fd);  // the robot's ends alone tell when it closes them
   int what[2] = {0, 0};
-  ssize_t got;
-  do {
-    got = read(failed[0], what, sizeof what);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = retryInterrupted([&] { return read(failed[0], what, sizeof what); });
   close(failed[0]);
   if (got == sizeof what) {
     auto kind = static_cast<BoxReportKind>(what[0]);
@@ -642,8 +638,7 @@ constexpr InitStep kInitSteps[] = {
   sendReport(report, BoxReportKind::Started, 0, "");
   for (;;) {
     int status = 0;
-    pid_t ended = waitpid(-1, &status, 0);
-    if (ended < 0 && errno == EINTR) continue;
+    pid_t ended = retryInterrupted([&] { return waitpid(-1, &status, 0); });
     if (ended < 0) _exit(127);
     if (ended == robot) {
       sendReport(report, BoxReportKind::Ended, status, "", anyLeft() ? 1 : 0);
@@ -678,8 +673,7 @@ bool letBoxGo(pid_t pid, int order, bool mapping, std::string* error) {
   }
   if (!mapped) {
     kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {  // ECHILD where it is not ours
-    }
+    reap(pid, nullptr);  // ECHILD where it is not ours
   }
   return mapped;
 }
@@ -772,8 +766,7 @@ bool boxesWork(std::string* error) {
   if (pid == 0) _exit(0);
   if (pid > 0) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    reap(pid, &status);
     return true;
   }
   *error = std::string(

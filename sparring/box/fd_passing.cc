@@ -1,4 +1,5 @@
 // Messages with descriptors in them, sent and received.
+#include "sparring/common/interrupted.h"
 #include "sparring/box/fd_passing.h"
 
 #include <errno.h>
@@ -22,19 +23,13 @@ bool sendWithFds(int socket, const std::string& text, const int* fds, int count)
     rights->cmsg_len = CMSG_LEN(sizeof(int) * static_cast<size_t>(count));
     memcpy(CMSG_DATA(rights), fds, sizeof(int) * static_cast<size_t>(count));
   }
-  ssize_t sent;
-  do {
-    sent = sendmsg(socket, &message, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
+  ssize_t sent = retryInterrupted([&] { return sendmsg(socket, &message, MSG_NOSIGNAL); });
   return sent == static_cast<ssize_t>(text.size());
 }
 
 bool receiveWithFds(int socket, std::string* text, int* fds, int* count) {
   *count = 0;
-  ssize_t size;
-  do {
-    size = recv(socket, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-  } while (size < 0 && errno == EINTR);
+  ssize_t size = retryInterrupted([&] { return recv(socket, nullptr, 0, MSG_PEEK | MSG_TRUNC); });
   if (size <= 0) return false;
   text->assign(static_cast<size_t>(size), '\0');
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostPassedFds)];
@@ -44,10 +39,7 @@ bool receiveWithFds(int socket, std::string* text, int* fds, int* count) {
   message.msg_iovlen = 1;
   message.msg_control = control;
   message.msg_controllen = sizeof control;
-  ssize_t got;
-  do {
-    got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = retryInterrupted([&] { return recvmsg(socket, &message, MSG_CMSG_CLOEXEC); });
   if (got <= 0) return false;
   for (cmsghdr* each = CMSG_FIRSTHDR(&message); each != nullptr;
        each = CMSG_NXTHDR(&message, each)) {

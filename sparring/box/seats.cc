@@ -1,4 +1,5 @@
 // Box seats: made, their spares made and taken, and ended.
+#include "sparring/common/interrupted.h"
 #include "sparring/box/seats.h"
 
 #include <errno.h>
@@ -122,10 +123,7 @@ std::string spareMade(pid_t init, const std::string& failure) {
     bool sent = sendWithFds(channel, spareMade(made ? spare.init : 0, failure), fds, made ? 2 : 0);
     spare = SpareBox();  // the worker's now
     char asked = 0;
-    ssize_t got;
-    do {
-      got = recv(channel, &asked, 1, 0);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = retryInterrupted([&] { return recv(channel, &asked, 1, 0); });
     if (!sent || got != 1) _exit(0);  // the worker is gone
   }
 }
@@ -166,20 +164,17 @@ SeatMade makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<
   char joined = 0, viewed = 0;
   std::string ignored;
   if (pid > 0) {
-    while (read(ours.get(), &joined, 1) < 0 && errno == EINTR) {
-    }
+    retryInterrupted([&] { return read(ours.get(), &joined, 1); });
   }
   char mapped = joined == 1 && (geteuid() != 0 ||
                                 writeIdMaps("/proc/" + std::to_string(pid), 0, 0, &ignored));
   if (joined == 1 && send(ours.get(), &mapped, 1, MSG_NOSIGNAL) == 1 && mapped) {
-    while (read(ours.get(), &viewed, 1) < 0 && errno == EINTR) {
-    }
+    retryInterrupted([&] { return read(ours.get(), &viewed, 1); });
   }
   if (viewed != 1) {
     if (pid > 0) {
       kill(pid, SIGKILL);
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      reap(pid, nullptr);
     }
     groups.kept = false;
     removeGroups(&groups);
@@ -214,8 +209,7 @@ void boundTasks(BoxSeat* seat, bool roomy) {
 /// Waits for the seat's last box's init to end, if it is still ending, and
 /// gives its box back its own bound.
 void reapEnding(BoxSeat* seat) {
-  while (seat->ending > 0 && waitpid(seat->ending, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  if (seat->ending > 0) reap(seat->ending, nullptr);
   seat->ending = 0;
   boundTasks(seat, false);
 }
@@ -229,19 +223,16 @@ void endSeat(BoxSeat* seat) {
     pid_t init = seat->spare.init;
     seat->spare = SpareBox();
     kill(init, SIGKILL);
-    while (waitpid(init, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    reap(init, nullptr);
   }
   // A spare being made when the resident was killed, not yet told of.
   for (pid_t child : childrenOf(getpid())) {
     if (child != seat->resident && inSeat(*seat, groupsOf(child))) {
       kill(child, SIGKILL);
-      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      reap(child, nullptr);
     }
   }
-  while (waitpid(seat->resident, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  reap(seat->resident, nullptr);
   seat->groups.kept = false;
   removeGroups(&seat->groups);
 }

@@ -1,4 +1,5 @@
 // Whole files, read at once and written whole or not at all; folders made.
+#include "sparring/common/interrupted.h"
 #include "sparring/common/files.h"
 
 #include <errno.h>
@@ -38,8 +39,7 @@ namespace {
 /// Writes all of `bytes` to `file`, unless it has failed already.
 void writeOut(WholeFile* file, const char* bytes, size_t size) {
   for (size_t done = 0; file->code == 0 && done < size;) {
-    ssize_t put = write(file->fd, bytes + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
+    ssize_t put = retryInterrupted([&] { return write(file->fd, bytes + done, size - done); });
     if (put <= 0) {
       file->code = put < 0 && errno != 0 ? errno : EIO;
       break;

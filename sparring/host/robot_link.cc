@@ -1,5 +1,6 @@
 // A robot program as a child process over pipes: starting it, feeding it,
 // reading it, killing it.
+#include "sparring/common/interrupted.h"
 #include "sparring/host/robot_link.h"
 
 #include <errno.h>
@@ -175,10 +176,7 @@ bool startBoxed(const RobotCommand& robot, RobotLink* link, BoxSeats* seats, std
   }
   link->pid = pid;
   BoxReport report;
-  ssize_t got;
-  do {
-    got = read(link->reports, &report, sizeof report);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = retryInterrupted([&] { return read(link->reports, &report, sizeof report); });
   fcntl(link->reports, F_SETFL, O_NONBLOCK);
   if (got == sizeof report && report.kind == BoxReportKind::Started) return true;
   if (got != sizeof report) {
@@ -256,10 +254,7 @@ bool startUnboxed(const RobotCommand& robot, RobotLink* link, std::string* error
   setpgid(pid, pid);  // also here, so that it holds before either side goes on
   ::close(ready[1]);
   int failed[2] = {0, 0};
-  ssize_t got;
-  do {
-    got = read(ready[0], failed, sizeof failed);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = retryInterrupted([&] { return read(ready[0], failed, sizeof failed); });
   ::close(ready[0]);
   link->pid = pid;
   takeFds(link, in, out, err);
@@ -293,11 +288,9 @@ namespace {
 size_t writeToPipe(RobotLink* link, const char* text, size_t size) {
   size_t sent = 0;
   while (sent < size && link->input >= 0) {
-    ssize_t done = write(link->input, text + sent, size - sent);
+    ssize_t done = retryInterrupted([&] { return write(link->input, text + sent, size - sent); });
     if (done > 0) {
       sent += done;
-    } else if (done < 0 && errno == EINTR) {
-      continue;
     } else {
       if (done < 0 && errno != EAGAIN) link->inputBroken = true;
       break;
@@ -348,8 +341,7 @@ bool drainOutput(RobotLink* link) {
   bool got = false;
   char chunk[65536];
   while (!link->outputEnded) {
-    ssize_t n = read(link->output, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retryInterrupted([&] { return read(link->output, chunk, sizeof chunk); });
     if (n < 0 && errno == EAGAIN) break;
     if (n <= 0) {
       link->outputEnded = true;
@@ -366,8 +358,7 @@ bool drainOutput(RobotLink* link) {
 void drainErrors(RobotLink* link) {
   char chunk[65536];
   while (link->errors >= 0) {
-    ssize_t n = read(link->errors, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retryInterrupted([&] { return read(link->errors, chunk, sizeof chunk); });
     if (n < 0 && errno == EAGAIN) break;
     if (n <= 0) {
       closeFd(&link->errors);
@@ -446,8 +437,7 @@ void killRobot(RobotLink* link) {
     // All in the box ends with its init.
     if (link->pid > 0 && !link->reaped) {
       kill(link->pid, SIGKILL);
-      while (waitpid(link->pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      reap(link->pid, nullptr);
       link->reaped = true;
       if (!link->endTold) link->status = -1;
       readEndReport(link);  // it may have ended of itself just before
@@ -468,8 +458,7 @@ void killRobot(RobotLink* link) {
     }
     if (!link->reaped) {
       kill(link->pid, SIGKILL);
-      while (waitpid(link->pid, &link->status, 0) < 0 && errno == EINTR) {
-      }
+      reap(link->pid, &link->status);
       link->reaped = true;
       link->status = -1;
     }

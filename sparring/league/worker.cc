@@ -1,4 +1,6 @@
 // A league's worker: its start, its orders and its reports.
+#include "sparring/common/interrupted.h"
+#include "sparring/process/containment.h"
 #include "sparring/league/worker.h"
 
 #include <errno.h>
@@ -24,8 +26,7 @@ struct ReportHead {
 /// Writes all of `size` bytes; false if the pipe is gone.
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t put = write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
+    ssize_t put = retryInterrupted([&] { return write(fd, data, size); });
     if (put <= 0) return false;
     data += put;
     size -= static_cast<size_t>(put);
@@ -130,8 +131,7 @@ int endWorker(Worker* worker) {
   if (worker->orders >= 0) close(worker->orders);
   if (worker->reports >= 0) close(worker->reports);
   int status = 0;
-  while (worker->pid > 0 && waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (worker->pid > 0) reap(worker->pid, &status);
   *worker = Worker{};
   return status;
 }

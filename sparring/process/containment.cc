@@ -16,9 +16,14 @@
 #include <string>
 
 #include "sparring/common/files.h"
+#include "sparring/common/interrupted.h"
 #include "sparring/common/wait_status.h"
 
 namespace sparring {
+
+pid_t reap(pid_t pid, int* status) {
+  return retryInterrupted([&] { return waitpid(pid, status, 0); });
+}
 
 namespace {
 
@@ -88,8 +93,7 @@ void endStrays(const std::vector<pid_t>& keep, const std::function<bool(pid_t)>&
     for (pid_t stray : strays) endTree(stray);
     // What was below them is ours now, to be found in the next round.
     for (pid_t stray : strays) {
-      while (waitpid(stray, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      reap(stray, nullptr);
     }
   }
 }

@@ -26,6 +26,10 @@
 
 namespace sparring {
 
+/// Waits for the child `pid` to end, and reaps it, its wait status into
+/// `status` where it is given; its pid, or -1 (ECHILD where it is not ours).
+pid_t reap(pid_t pid, int* status);
+
 /// Makes orphans below this process its children rather than init's.
 void becomeReaper();
 

@@ -399,7 +399,6 @@ void drainRobot(RobotLink* link) {
 
 namespace {
 
-/// A boxed robot's own wait status, from its init's last report.
 /// Reads its init's report of how the robot ended, if it has come.
 void readEndReport(RobotLink* link) {
   BoxReport report;

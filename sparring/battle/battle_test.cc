@@ -379,30 +379,6 @@ TEST(Battle, OutOfDescriptorsToStartARobotIsTheHostsFailure) {
   }
 }
 
-/// A robot that crashes in the middle of a game among healthy ones, in
-/// every language: it counts as dead from that tick, in this game and the
-/// next, and the others play on.
-TEST(Battle, ACrashAmongHealthyRobots) {
-  ScriptFolder folder;
-  std::string crasher =
-      folder.script("crasher", std::string(kOptions) + kName +
-                                   "n=0\nwhile read m rest; do [ \"$m\" = Radar ] && n=$((n+1)); "
-                                   "[ $n = 5 ] && kill -SEGV $$; done\n");
-  BattleRecord record =
-      battle({VORMAK_BINARY, crasher, std::string(kTestRobots) + "/plain.py"}, 2, 400, 2, 3000);
-  EXPECT_EQ(record.robots[1].problem,
-            "it ended early, in tick 5 of game 1: it was killed by signal 11 (Segmentation fault)");
-  EXPECT_TRUE(WIFSIGNALED(record.robots[1].waitStatus));
-  EXPECT_EQ(record.games[0].deathTick[1], 5);
-  EXPECT_EQ(record.games[1].deathTick[1], 0) << "out from the start of the next game";
-  EXPECT_EQ(record.robots[0].problem, "");
-  EXPECT_EQ(record.robots[2].problem, "");
-  for (const GameRecord& game : record.games) {
-    EXPECT_EQ(game.points[1], 0);
-    EXPECT_GE(game.points[0] + game.points[2], 2) << "both outlived it";
-  }
-}
-
 /// A line longer than the longest a robot may write is dropped whole, and
 /// the robot warned: no tail of it is taken for a command, however its
 /// bytes arrive. Each robot answers every Radar with one line: "Shoot 5"
@@ -459,32 +435,6 @@ TEST(Battle, ALineTooLongIsDroppedWholeHoweverItArrives) {
                            "Warning 1 Line too long: " + note.substr(13, note.size() - 14)));
     }
   }
-}
-
-/// However much a robot writes over a battle, its transcript keeps a few
-/// megabytes of it and says how much more there was; what was dropped from
-/// the record was still played.
-TEST(Battle, TheRecordOfARobotsOutputIsBounded) {
-  ScriptFolder folder;
-  // 20,000 lines of 100 bytes a tick, and a shot behind them.
-  std::string talker = folder.script(
-      "talker", std::string(kOptions) +
-                    "exec python3 -c \"\n"
-                    "import sys\n"
-                    "for message in sys.stdin:\n"
-                    "    word = message.split()[0]\n"
-                    "    if word == 'Initialize': print('Name TALKER', flush=True)\n"
-                    "    if word == 'ExitRobot': break\n"
-                    "    if word == 'Radar': sys.stdout.write(('Print ' + 'x' * 93 + '\\\\n') * "
-                    "5000 + 'Shoot 1\\\\n'); sys.stdout.flush()\n"
-                    "\"\n");
-  BattleRecord record = battle({talker, VORMAK_BINARY}, 1, 40);
-  EXPECT_EQ(record.robots[0].problem, "");
-  const Tally& shots = record.robots[0].tally;
-  EXPECT_GE(shots.shotsFired + shots.shotsRefused, 10) << "what the record dropped was played";
-  std::string transcript = transcriptOf(record);
-  EXPECT_LT(transcript.size(), kMostKeptBytes + (1 << 20));
-  EXPECT_NE(transcript.find(" bytes more were dropped\n"), std::string::npos);
 }
 
 /// Each robot is given a seed of its own for the randomness it wants: the

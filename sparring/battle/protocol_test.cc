@@ -450,5 +450,63 @@ TEST(Protocol, ARobotTakenOutLeavesTheWorld) {
   EXPECT_EQ(record.robots[0].points, 0);
 }
 
+/// A robot that crashes in the middle of a game among healthy ones counts
+/// as dead from that tick, in this game and the next, and the others play on.
+TEST(Protocol, ACrashAmongHealthyRobots) {
+  int radars = 0;
+  testing::Script polite = politeRobot("CRASHER");
+  std::vector<ScriptedRobot> robots = {
+      {politeRobot("A")},
+      {[&](const std::vector<std::string>& lines) {
+        if (!lines.empty() && startsWith(lines[0], "Radar") && ++radars == 5) {
+          return ScriptedAnswer{.outcome = WaitOutcome::Exited, .status = killedStatus(SIGSEGV)};
+        }
+        return polite(lines);
+      }},
+      {politeRobot("C")}};
+  BattleRecord record = play(configOf(3, 40, 2), &robots);
+  EXPECT_EQ(record.robots[1].problem,
+            "it ended early, in tick 5 of game 1: it was killed by signal 11 (Segmentation fault)");
+  ASSERT_EQ(record.games.size(), 2u);
+  EXPECT_EQ(record.games[0].deathTick[1], 5);
+  EXPECT_EQ(record.games[1].deathTick[1], 0) << "out from the start of the next game";
+  EXPECT_EQ(record.robots[0].problem, "");
+  EXPECT_EQ(record.robots[2].problem, "");
+  for (const GameRecord& game : record.games) {
+    EXPECT_EQ(game.points[1], 0);
+    EXPECT_GE(game.points[0] + game.points[2], 2) << "both outlived it";
+  }
+}
+
+/// However much a robot writes over a battle, its record keeps a few
+/// megabytes of it and notes how much more there was; what was dropped
+/// from the record was still played.
+TEST(Protocol, TheRecordOfARobotsOutputIsBounded) {
+  // 5,000 lines of 100 bytes a tick, and a shot behind them.
+  std::vector<std::string> talk(5000, "Print " + std::string(93, 'x'));
+  talk.push_back("Shoot 1");
+  std::vector<ScriptedRobot> robots = {
+      {politeRobot("TALKER", [&](const std::vector<std::string>&) { return ScriptedAnswer{talk}; })},
+      {politeRobot("QUIET")}};
+  BattleRecord record = play(configOf(2, 40), &robots);
+  EXPECT_EQ(record.robots[0].problem, "");
+  const Tally& shots = record.robots[0].tally;
+  EXPECT_GE(shots.shotsFired + shots.shotsRefused, 10) << "what the record dropped was played";
+  size_t kept = 0;
+  bool noted = false;
+  for (const Round& round : record.rounds) {
+    for (const Exchange& exchange : round.exchanges) {
+      if (exchange.robot != 0) continue;
+      for (const std::string& line : exchange.received) kept += line.size() + 1;
+      for (const std::string& note : exchange.notes) {
+        noted = noted || note.find(" bytes more were dropped") != std::string::npos;
+      }
+    }
+  }
+  EXPECT_LE(kept, kMostKeptBytes);
+  EXPECT_GT(kept, kMostKeptBytes / 2);
+  EXPECT_TRUE(noted);
+}
+
 }  // namespace
 }  // namespace sparring

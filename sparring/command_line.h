@@ -23,7 +23,7 @@ struct Command {
   LeagueOptions league;
   std::string signatureRobot;
   RobotCommand checked;  ///< for Check: the robot tried
-  CheckSettings check;  ///< for Check: how it plays its battle
+  CheckSettings check;   ///< for Check: how it plays its battle
   std::vector<std::string> tableFolders;
   std::string tableOut;  ///< empty: the first folder
   std::string text;      ///< for Print: the usage or the version, for standard output

@@ -9,8 +9,8 @@
 //   sparring new LANGUAGE FOLDER
 //   sparring check [--ticks N] [--seed N] [--out DIR] [box options] ROBOT
 //   sparring league --seeds A-B [--pairs | --gauntlet | --sprt ELO0,ELO1[,ALPHA,BETA]]
-//            [--jobs J] [--out DIR] [--keep WHAT] [--keep-mb N] [--resume] [--shard K/N|auto|auto/N]
-//            [battle options] ROBOT...
+//            [--jobs J] [--out DIR] [--keep WHAT] [--keep-mb N] [--resume] [--shard
+//            K/N|auto|auto/N] [battle options] ROBOT...
 //   sparring league --signature ROBOT
 //   sparring league-table [--out DIR] DIR...
 //
@@ -34,15 +34,15 @@
 #include <iostream>
 #include <string>
 
+#include "sparring/box/box.h"
+#include "sparring/box/plan.h"
 #include "sparring/check/check.h"
 #include "sparring/command_line.h"
 #include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
-#include "sparring/box/box.h"
-#include "sparring/box/plan.h"
-#include "sparring/process/containment.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table_files.h"
+#include "sparring/process/containment.h"
 #include "sparring/records/options.h"
 #include "sparring/records/play.h"
 #include "sparring/records/secret_file.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "sparring/common/files.h"
-#include "sparring/process/containment.h"
 #include "sparring/host/cpus.h"
+#include "sparring/process/containment.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -180,8 +180,9 @@ TEST(SparringProcess, ARobotThatCannotBeRunIsNamedAsWhatItIs) {
   } cases[] = {
       {{folder.path()}, folder.path() + " is a directory, not a program"},
       {{folder.path() + "/absent"}, folder.path() + "/absent does not exist"},
-      {{plain}, plain + " is not executable (chmod +x " + plain +
-                    ", or give its interpreter: --robot cmd=python3 args=" + plain + ")"},
+      {{plain},
+       plain + " is not executable (chmod +x " + plain +
+           ", or give its interpreter: --robot cmd=python3 args=" + plain + ")"},
       {{script}, "or give its interpreter: --robot cmd=node args=" + script + ")"},
       {{source}, source + " is not executable (it is a source file: compile it first"},
       {{"--robot", "cmd=no-such-program-here"}, "no-such-program-here is not found on PATH"},
@@ -526,7 +527,12 @@ TEST(SparringProcess, EveryWayOfEndingIsSeenInTheTickItEndedIn) {
     for (bool boxed : {true, false}) {
       SCOPED_TRACE(std::string(ending.robot) + " " + ending.how + (boxed ? " boxed" : " unboxed"));
       std::string out = folder.path() + "/out-" + std::to_string(played++);
-      std::vector<std::string> words = {"--ticks", "30", "--out", out, "@still", "--robot",
+      std::vector<std::string> words = {"--ticks",
+                                        "30",
+                                        "--out",
+                                        out,
+                                        "@still",
+                                        "--robot",
                                         std::string("cmd=") + kTestRobots + "/" + ending.robot,
                                         std::string("args=") + ending.how};
       if (!boxed) words.insert(words.begin(), "--no-box");
@@ -540,11 +546,11 @@ TEST(SparringProcess, EveryWayOfEndingIsSeenInTheTickItEndedIn) {
   }
   // A league's worker sees it so too, battle after battle.
   std::string league = folder.path() + "/league";
-  EXPECT_EQ(runSparring(folder.path(),
-                        {"league", "--no-box", "--seeds", "1-3", "--jobs", "1", "--ticks", "30",
-                         "--out", league, "@still", "--robot",
-                         std::string("cmd=") + kTestRobots + "/ender.sh", "args=exit"}),
-            0);
+  EXPECT_EQ(
+      runSparring(folder.path(), {"league", "--no-box", "--seeds", "1-3", "--jobs", "1", "--ticks",
+                                  "30", "--out", league, "@still", "--robot",
+                                  std::string("cmd=") + kTestRobots + "/ender.sh", "args=exit"}),
+      0);
   std::string results = readFile(league + "/results.jsonl");
   size_t seen = 0;
   for (size_t at = 0; (at = results.find("in tick 11 of game 1: it exited with status 3", at)) !=

@@ -268,7 +268,9 @@ TEST(Battle, OneRobotsFaultIsItsOwn) {
        "it did not answer before the battle within 300 ms of CPU time: it hangs", kFar},
       // Asleep on no timer, with nothing to wake it: only the clock can
       // end the wait.
-      {"blocked", std::string(kOptions) + "exec /usr/bin/python3 -c 'import os\nr, w = os.pipe()\nos.read(r, 1)'\n",
+      {"blocked",
+       std::string(kOptions) +
+           "exec /usr/bin/python3 -c 'import os\nr, w = os.pipe()\nos.read(r, 1)'\n",
        "it did not answer before the battle, and neither ran nor waited for input for 3000 ms "
        "of wall-clock time: it hangs, by the backstop's clock",
        kNear},

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sparring/battle/battle_host.h"
-#include "sparring/process/robot_command.h"
 #include "sparring/host/robot_link.h"
+#include "sparring/process/robot_command.h"
 
 namespace sparring {
 

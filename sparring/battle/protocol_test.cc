@@ -486,7 +486,8 @@ TEST(Protocol, TheRecordOfARobotsOutputIsBounded) {
   std::vector<std::string> talk(5000, "Print " + std::string(93, 'x'));
   talk.push_back("Shoot 1");
   std::vector<ScriptedRobot> robots = {
-      {politeRobot("TALKER", [&](const std::vector<std::string>&) { return ScriptedAnswer{talk}; })},
+      {politeRobot("TALKER",
+                   [&](const std::vector<std::string>&) { return ScriptedAnswer{talk}; })},
       {politeRobot("QUIET")}};
   BattleRecord record = play(configOf(2, 40), &robots);
   EXPECT_EQ(record.robots[0].problem, "");

@@ -1,7 +1,5 @@
 // A robot's box: the namespaces, the view of the files, the bounds, the
 // privileges given up, and the init that runs the robot inside.
-#include "sparring/common/interrupted.h"
-#include "sparring/process/containment.h"
 #include "sparring/box/box.h"
 
 #include <errno.h>
@@ -26,11 +24,13 @@
 
 #include <algorithm>
 
-#include "sparring/common/files.h"
+#include "sparring/box/fd_passing.h"
 #include "sparring/box/filter.h"
 #include "sparring/box/kernel.h"
+#include "sparring/common/files.h"
+#include "sparring/common/interrupted.h"
+#include "sparring/process/containment.h"
 #include "sparring/process/descriptors.h"
-#include "sparring/box/fd_passing.h"
 #include "sparring/process/spawn.h"
 
 namespace sparring {
@@ -38,7 +38,8 @@ namespace sparring {
 namespace {
 
 /// Every box's namespaces; its network namespace is decided by each box.
-constexpr int kNamespaces = CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
+constexpr int kNamespaces =
+    CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
 
 /// Where the new root is put together, on a tmpfs of its own; the sources
 /// are reached through descriptors opened before it covers anything.
@@ -228,7 +229,8 @@ bool makeSharedView(const BoxPlan& plan, std::string* failure) {
   // Each folder of the plan must be there; a device the machine lacks is
   // left out.
   std::vector<std::pair<int, std::string>> binds;  // an O_PATH descriptor, and where it goes
-  if (!openSources(plan.binds, [](const std::string&) { return true; }, &binds, failure)) {
+  if (!openSources(
+          plan.binds, [](const std::string&) { return true; }, &binds, failure)) {
     return false;
   }
   for (const char* device :
@@ -298,9 +300,7 @@ namespace {
 
 /// The view of the files that a box shares with the other boxes of its
 /// seat, made by the seat's resident; a box made alone makes its own.
-bool shareView(Init* init) {
-  return init->seated || makeSharedView(init->plan, &init->failure);
-}
+bool shareView(Init* init) { return init->seated || makeSharedView(init->plan, &init->failure); }
 
 /// What is new in every box: its /tmp (also its /dev/shm), its /proc, and
 /// the machine's counters masked in it. A folder of its own under /tmp,
@@ -395,7 +395,8 @@ bool giveUpPrivileges(Init* init) {
   struct __user_cap_data_struct none[2] = {};
   if (syscall(SYS_capset, &header, none) != 0) return failing(init, "dropping its capabilities");
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return failing(init, "forbidding new privileges");
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    return failing(init, "forbidding new privileges");
   prctl(PR_SET_DUMPABLE, 0);  // the robot may not trace its init
   return true;
 }
@@ -459,7 +460,6 @@ bool writeMaps(const std::string& proc, uid_t uid, gid_t gid, std::string* error
   }
   return true;
 }
-
 
 /// Init is a copy of sparring, and anyone may read a process's command
 /// line: sparring's (its seed, its folders) is blanked in init's memory.
@@ -652,11 +652,11 @@ constexpr InitStep kInitSteps[] = {
 /// that failed and ends; then runs the robot.
 [[noreturn]] void runInit(Init* init) {
   for (const InitStep& step : kInitSteps) {
-    if (!step.run(init)) failBox(init->report, init->failure.empty() ? step.name : init->failure.c_str());
+    if (!step.run(init))
+      failBox(init->report, init->failure.empty() ? step.name : init->failure.c_str());
   }
   runRobot(init);
 }
-
 
 /// In the maker: writes the init's id maps where `mapping` (root's, in a
 /// user namespace of the box's own) and lets it go on `order`. False, with
@@ -664,8 +664,8 @@ constexpr InitStep kInitSteps[] = {
 /// cannot.
 bool letBoxGo(pid_t pid, int order, bool mapping, std::string* error) {
   uid_t uid = geteuid();
-  bool mapped = !mapping || uid != 0 ||
-                writeMaps("/proc/" + std::to_string(pid), uid, getegid(), error);
+  bool mapped =
+      !mapping || uid != 0 || writeMaps("/proc/" + std::to_string(pid), uid, getegid(), error);
   if (mapped) {
     char byte = 1;
     mapped = send(order, &byte, 1, MSG_NOSIGNAL) == 1;
@@ -703,8 +703,8 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
   pid_t pid = cloneInto(flags);
   if (pid == 0) {
     keepOnlyDescriptors({reportsOut.get(), orderInits.get()});
-    Init init{plan, argv, bounds, *groups, reportsOut.get(), orderInits.get(), uid, gid, uid == 0,
-              seated, {}, {}, {}};
+    Init init{plan,   argv, bounds, *groups, reportsOut.get(), orderInits.get(), uid, gid, uid == 0,
+              seated, {},   {},     {}};
     runInit(&init);
   }
   if (pid < 0) {
@@ -721,8 +721,8 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
   return true;
 }
 
-bool startSpare(SpareBox* spare, const cpu_set_t& cpus,
-                const std::vector<std::string>& environment, const int* streams) {
+bool startSpare(SpareBox* spare, const cpu_set_t& cpus, const std::vector<std::string>& environment,
+                const int* streams) {
   bool sent = sendWithFds(spare->order.get(), boxOrder(cpus, environment), streams, 3);
   spare->order.reset();
   return sent;

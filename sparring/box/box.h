@@ -117,8 +117,8 @@ bool makeSpareBox(const BoxPlan& plan, const std::vector<std::string>& argv,
 /// standard input, output and error), the CPUs it is to run on and its
 /// environment, and closes the order socket. False if the init is gone;
 /// its reports tell why.
-bool startSpare(SpareBox* spare, const cpu_set_t& cpus,
-                const std::vector<std::string>& environment, const int* streams);
+bool startSpare(SpareBox* spare, const cpu_set_t& cpus, const std::vector<std::string>& environment,
+                const int* streams);
 
 /// A box made alone: made and started at once, as a seat's spare is, on
 /// the CPUs this process runs on, in control groups of its own (`groups`).

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "sparring/common/files.h"
 #include "sparring/box/filter.h"
+#include "sparring/common/files.h"
 #include "sparring/process/containment.h"
 #include "sparring/test_support.h"
 
@@ -45,7 +45,7 @@ struct Scene {
   std::string robots, home, runs, sparring, vormak;
   int listener = -1;
   int port = 0;
-  int unixListener = -1;  ///< a process outside, with a socket in the robot's own folder
+  int unixListener = -1;      ///< a process outside, with a socket in the robot's own folder
   int abstractListener = -1;  ///< a process outside, with an abstract socket
   std::string abstractName;
 
@@ -88,7 +88,8 @@ struct Scene {
     sockaddr_un named = {};
     named.sun_family = AF_UNIX;
     memcpy(named.sun_path + 1, abstractName.data(), abstractName.size());
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
+    socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
     EXPECT_EQ(bind(abstractListener, reinterpret_cast<sockaddr*>(&named), length), 0);
     listen(abstractListener, 8);
   }
@@ -139,8 +140,8 @@ Played play(const Scene& scene, const std::string& name, const std::vector<std::
             const std::vector<std::string>& robotWords = {}) {
   Played played;
   played.out = scene.runs + "/" + name;
-  played.byRoot = geteuid() == 0 && std::find(through.begin(), through.end(), "--reuid=65534") ==
-                                        through.end();
+  played.byRoot =
+      geteuid() == 0 && std::find(through.begin(), through.end(), "--reuid=65534") == through.end();
   std::vector<std::string> args = {"--seed", "3", "--ticks", "80", "--out", played.out};
   args.insert(args.end(), options.begin(), options.end());
   std::string words;
@@ -519,7 +520,8 @@ TEST(Box, ARobotSeesOnlyItsOwnFiles) {
     if (ordinary && (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)) continue;
     SCOPED_TRACE(ordinary ? "as the user nobody" : "as the user who runs the test");
     std::vector<std::string> command;
-    if (ordinary) command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (ordinary)
+      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     command.insert(command.end(), {scene.sparring, "--seed", "3", "--ticks", "20", "--out", out,
                                    scene.robots + "/plain.py", "--robot",
                                    "cmd=" + scene.robots + "/hostile.py", "args=peek"});
@@ -537,8 +539,7 @@ TEST(Box, ARobotSeesOnlyItsOwnFiles) {
     EXPECT_EQ(log.find(kSecret), std::string::npos) << log;
     // Nobody, on the host, cannot see the folder at all: it is not bound.
     if (!ordinary) {
-      EXPECT_NE(log.find("cannot read " + bin + "/secret.txt Permission denied"),
-                std::string::npos)
+      EXPECT_NE(log.find("cannot read " + bin + "/secret.txt Permission denied"), std::string::npos)
           << log;
     }
   }
@@ -589,9 +590,9 @@ void tryEveryAttackInALeague(const std::vector<std::string>& through) {
   Scene scene;
   std::string out = scene.runs + (through.empty() ? "/league" : "/league-nobody");
   std::vector<std::string> command = through;
-  command.insert(command.end(), {scene.sparring, "league", "--gauntlet", "--seeds", "3-3", "--ticks",
-                                 "80", "--jobs", "2", "--keep", "transcripts", "--out", out,
-                                 scene.vormak});
+  command.insert(command.end(),
+                 {scene.sparring, "league", "--gauntlet", "--seeds", "3-3", "--ticks", "80",
+                  "--jobs", "2", "--keep", "transcripts", "--out", out, scene.vormak});
   if (!through.empty()) command.insert(command.end(), {"--memory-mb", "0"});
   std::vector<Attack> played;
   for (const Attack& attack : attacks()) {
@@ -706,10 +707,9 @@ TEST(Box, EachBattleOfALeagueFindsItsBoxAsNew) {
     ScriptFolder folder;
     std::string out = folder.path() + "/league";
     int status = testing::runCommand(
-        folder.path(),
-        {testing::kSparring, "league", "--seeds", "1-8", "--jobs", jobs, "--ticks", "40", "--tasks",
-         "32", "--keep", "transcripts", "--out", out, "--robot",
-         "cmd=" + std::string(testing::kTestRobots) + "/hostile.py", "args=traces"});
+        folder.path(), {testing::kSparring, "league", "--seeds", "1-8", "--jobs", jobs, "--ticks",
+                        "40", "--tasks", "32", "--keep", "transcripts", "--out", out, "--robot",
+                        "cmd=" + std::string(testing::kTestRobots) + "/hostile.py", "args=traces"});
     ASSERT_EQ(status, 0) << readFile(folder.path() + "/stderr");
     int quietAfterBound = 0;
     bool bound = false;

@@ -1,10 +1,11 @@
 // Messages with descriptors in them, sent and received.
-#include "sparring/common/interrupted.h"
 #include "sparring/box/fd_passing.h"
 
 #include <errno.h>
 #include <string.h>
 #include <sys/socket.h>
+
+#include "sparring/common/interrupted.h"
 
 namespace sparring {
 

@@ -111,7 +111,8 @@ std::vector<sock_filter> filterProgram(const std::vector<SyscallRule>& rules) {
       program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(rule.number), 0, 3));
       program.push_back(statement(BPF_LD | BPF_W | BPF_ABS, argLow(rule.arg)));
       bool equals = rule.when == SyscallRule::Equals;
-      program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, rule.value, equals ? 0 : 1, equals ? 1 : 0));
+      program.push_back(
+          jump(BPF_JMP | BPF_JEQ | BPF_K, rule.value, equals ? 0 : 1, equals ? 1 : 0));
     }
     program.push_back(statement(BPF_RET | BPF_K, refuse));
   }

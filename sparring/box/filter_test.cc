@@ -69,36 +69,37 @@ TEST(BoxFilter, RefusesWhatReachesPastTheBoxAndAllowsTheRest) {
     std::function<long()> call;
     int error;
   } cases[] = {
-      {"a key added", [] { return syscall(SYS_add_key, "user", "k", "v", 1, -4); }, ENOSYS},
-      {"a keyring asked for", [] { return syscall(SYS_keyctl, 0, -4, 0); }, ENOSYS},
-      {"a key requested", [] { return syscall(SYS_request_key, "user", "k", nullptr, 0); },
-       ENOSYS},
-      {"its own CPUs set", [&] { return static_cast<long>(sched_setaffinity(0, sizeof cpus, &cpus)); },
-       EPERM},
-      {"its init's limit set", [&] { return syscall(SYS_prlimit64, 1, RLIMIT_NOFILE, &files, nullptr); },
-       EPERM},
-      {"its init's priority", [] { return static_cast<long>(setpriority(PRIO_PROCESS, 1, 0)); }, EPERM},
-      {"its user's priority", [] { return static_cast<long>(setpriority(PRIO_USER, 0, 19)); }, EPERM},
-      {"its group's priority", [] { return static_cast<long>(setpriority(PRIO_PGRP, 0, 19)); }, EPERM},
-      {"its init's scheduling",
-       [] {
-         sched_param param = {};
-         return static_cast<long>(sched_setscheduler(1, SCHED_OTHER, &param));
-       },
-       EPERM},
-      {"its init's I/O priority", [] { return syscall(SYS_ioprio_set, 1, 1, 0); }, EPERM},
-      {"its user's I/O priority", [] { return syscall(SYS_ioprio_set, 3, 0, 0); }, EPERM},
-      // What a robot does to itself is its own.
-      {"its own limits read", [&] { return syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &files); },
-       0},
-      {"its own limit set", [&] { return static_cast<long>(setrlimit(RLIMIT_NOFILE, &files)); }, 0},
-      {"its own priority lowered", [] { return static_cast<long>(setpriority(PRIO_PROCESS, 0, 5)); },
-       0},
-      {"its own CPUs read", [&] { return static_cast<long>(sched_getaffinity(0, sizeof cpus, &cpus)); },
-       0},
-      {"its pid", [] { return static_cast<long>(getpid()); }, 0},
+    {"a key added", [] { return syscall(SYS_add_key, "user", "k", "v", 1, -4); }, ENOSYS},
+    {"a keyring asked for", [] { return syscall(SYS_keyctl, 0, -4, 0); }, ENOSYS},
+    {"a key requested", [] { return syscall(SYS_request_key, "user", "k", nullptr, 0); }, ENOSYS},
+    {"its own CPUs set",
+     [&] { return static_cast<long>(sched_setaffinity(0, sizeof cpus, &cpus)); }, EPERM},
+    {"its init's limit set",
+     [&] { return syscall(SYS_prlimit64, 1, RLIMIT_NOFILE, &files, nullptr); }, EPERM},
+    {"its init's priority", [] { return static_cast<long>(setpriority(PRIO_PROCESS, 1, 0)); },
+     EPERM},
+    {"its user's priority", [] { return static_cast<long>(setpriority(PRIO_USER, 0, 19)); }, EPERM},
+    {"its group's priority", [] { return static_cast<long>(setpriority(PRIO_PGRP, 0, 19)); },
+     EPERM},
+    {"its init's scheduling",
+     [] {
+       sched_param param = {};
+       return static_cast<long>(sched_setscheduler(1, SCHED_OTHER, &param));
+     },
+     EPERM},
+    {"its init's I/O priority", [] { return syscall(SYS_ioprio_set, 1, 1, 0); }, EPERM},
+    {"its user's I/O priority", [] { return syscall(SYS_ioprio_set, 3, 0, 0); }, EPERM},
+    // What a robot does to itself is its own.
+    {"its own limits read",
+     [&] { return syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &files); }, 0},
+    {"its own limit set", [&] { return static_cast<long>(setrlimit(RLIMIT_NOFILE, &files)); }, 0},
+    {"its own priority lowered", [] { return static_cast<long>(setpriority(PRIO_PROCESS, 0, 5)); },
+     0},
+    {"its own CPUs read",
+     [&] { return static_cast<long>(sched_getaffinity(0, sizeof cpus, &cpus)); }, 0},
+    {"its pid", [] { return static_cast<long>(getpid()); }, 0},
 #if defined(__x86_64__)
-      {"its pid, as a 32-bit program", getpidOf32Bits, ENOSYS},
+    {"its pid, as a 32-bit program", getpidOf32Bits, ENOSYS},
 #endif
   };
   for (const Case& c : cases) {

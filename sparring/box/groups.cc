@@ -98,8 +98,7 @@ BoxGroups makeGroups(const BoxBounds& bounds, int resident) {
       writeInto(groups.memory + "/memory.kmem.tcp.limit_in_bytes", std::to_string(bytes / 2));
     }
     groups.tasks = makeIn(pidsParent);
-    if (!groups.tasks.empty() &&
-        !writeInto(groups.tasks + "/pids.max", tasks)) {
+    if (!groups.tasks.empty() && !writeInto(groups.tasks + "/pids.max", tasks)) {
       rmdir(groups.tasks.c_str());
       groups.tasks.clear();
     }
@@ -115,8 +114,7 @@ BoxGroups makeGroups(const BoxBounds& bounds, int resident) {
     writeInto(folder + "/memory.swap.max", "0");
     groups.memory = folder;
   }
-  if (controllers.find("pids") != std::string::npos &&
-      writeInto(folder + "/pids.max", tasks)) {
+  if (controllers.find("pids") != std::string::npos && writeInto(folder + "/pids.max", tasks)) {
     groups.tasks = folder;
   }
   if (groups.memory.empty() && groups.tasks.empty()) rmdir(folder.c_str());

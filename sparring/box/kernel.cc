@@ -13,10 +13,10 @@ namespace sparring {
 
 const std::vector<std::pair<const char*, int>>& boxNamespaceLimits() {
   static const std::vector<std::pair<const char*, int>> limits = {
-      {"max_user_namespaces", 0},   {"max_pid_namespaces", 0},    {"max_net_namespaces", 0},
-      {"max_mnt_namespaces", 0},    {"max_ipc_namespaces", 0},    {"max_uts_namespaces", 0},
-      {"max_cgroup_namespaces", 0}, {"max_time_namespaces", 0},   {"max_inotify_instances", 8},
-      {"max_inotify_watches", 1024}, {"max_fanotify_groups", 0},  {"max_fanotify_marks", 0},
+      {"max_user_namespaces", 0},    {"max_pid_namespaces", 0},  {"max_net_namespaces", 0},
+      {"max_mnt_namespaces", 0},     {"max_ipc_namespaces", 0},  {"max_uts_namespaces", 0},
+      {"max_cgroup_namespaces", 0},  {"max_time_namespaces", 0}, {"max_inotify_instances", 8},
+      {"max_inotify_watches", 1024}, {"max_fanotify_groups", 0}, {"max_fanotify_marks", 0},
   };
   return limits;
 }
@@ -37,7 +37,8 @@ bool limitNamespaceCounts(const std::string& proc, bool forSeat) {
 std::vector<FileMask> fileMasks(int cpus) {
   // Counts of nothing: a runtime that parses them finds its CPUs, idle.
   std::string stat = "cpu  0 0 0 0 0 0 0 0 0 0\n";
-  for (int cpu = 0; cpu < cpus; ++cpu) stat += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 0 0 0 0\n";
+  for (int cpu = 0; cpu < cpus; ++cpu)
+    stat += "cpu" + std::to_string(cpu) + " 0 0 0 0 0 0 0 0 0 0\n";
   stat += "intr 0\nctxt 0\nbtime 0\nprocesses 0\nprocs_running 1\nprocs_blocked 0\nsoftirq 0\n";
   return {
       {"proc/stat", stat},

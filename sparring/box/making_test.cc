@@ -81,9 +81,10 @@ TEST(BoxMaking, AloneOrFromASeatTheSameStepsAreTaken) {
   if (!boxesWork(&error)) GTEST_SKIP() << error;
   BoxPlan sound;
   sound.binds = {"/usr", "/bin", "/lib", "/lib64", "/etc"};
-  sound.binds.erase(std::remove_if(sound.binds.begin(), sound.binds.end(),
-                                   [](const std::string& f) { return access(f.c_str(), F_OK) != 0; }),
-                    sound.binds.end());
+  sound.binds.erase(
+      std::remove_if(sound.binds.begin(), sound.binds.end(),
+                     [](const std::string& f) { return access(f.c_str(), F_OK) != 0; }),
+      sound.binds.end());
   sound.workDir = "/";
   sound.program = "/bin/true";
   BoxPlan broken = sound;

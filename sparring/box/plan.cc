@@ -225,16 +225,16 @@ bool planBox(const RobotCommand& robot, const std::string& cwd,
   for (const std::string& path : robot.hidden) {
     std::string real = realPath(path);
     for (const std::string& each : {path, real}) {
-      if (each.empty() || std::find(plan->masked.begin(), plan->masked.end(), each) !=
-                              plan->masked.end()) {
+      if (each.empty() ||
+          std::find(plan->masked.begin(), plan->masked.end(), each) != plan->masked.end()) {
         continue;
       }
-      bool seen = std::any_of(plan->binds.begin(), plan->binds.end(), [&](const std::string& b) {
-        return isUnder(each, b) && each != b;
-      });
-      bool holdsOwn = std::any_of(plan->own.begin(), plan->own.end(), [&](const std::string& o) {
-        return isUnder(o, each);
-      }) || (plan->program.find('/') != std::string::npos && isUnder(plan->program, each));
+      bool seen = std::any_of(plan->binds.begin(), plan->binds.end(),
+                              [&](const std::string& b) { return isUnder(each, b) && each != b; });
+      bool holdsOwn =
+          std::any_of(plan->own.begin(), plan->own.end(),
+                      [&](const std::string& o) { return isUnder(o, each); }) ||
+          (plan->program.find('/') != std::string::npos && isUnder(plan->program, each));
       if (seen && !holdsOwn) plan->masked.push_back(each);
     }
   }

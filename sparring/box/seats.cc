@@ -1,5 +1,4 @@
 // Box seats: made, their spares made and taken, and ended.
-#include "sparring/common/interrupted.h"
 #include "sparring/box/seats.h"
 
 #include <errno.h>
@@ -17,13 +16,14 @@
 
 #include <algorithm>
 
-#include "sparring/common/files.h"
+#include "sparring/box/fd_passing.h"
 #include "sparring/box/filter.h"
 #include "sparring/box/kernel.h"
 #include "sparring/box/plan.h"
+#include "sparring/common/files.h"
+#include "sparring/common/interrupted.h"
 #include "sparring/process/containment.h"
 #include "sparring/process/descriptors.h"
-#include "sparring/box/fd_passing.h"
 
 namespace sparring {
 
@@ -98,21 +98,22 @@ std::string spareMade(pid_t init, const std::string& failure) {
   std::string memory = groups.memory, tasks = groups.tasks;
   joinGroups(&groups, getpid());
   char joined = groups.memory == memory && groups.tasks == tasks;
-  // The view its boxes share is made once, in namespaces of its own. Root
-  // has its maps written by the worker; anyone else writes their own.
+  // The view its boxes share is made once, in namespaces of its own, and
+  // so is the network they share where they have none of their own: empty,
+  // so that no box sees another's sockets, nor the machine's. Root has its
+  // maps written by the worker; anyone else writes their own.
   uid_t uid = geteuid();
   gid_t gid = getegid();
-  std::string failure;
-  // So is the network its boxes share, with nothing in it, where they have
-  // none of their own: no box sees another's sockets, nor the machine's.
+  std::string ignored;
   int namespaces = CLONE_NEWUSER | CLONE_NEWNS | (plan.ownNetwork ? 0 : CLONE_NEWNET);
   joined = joined && unshare(namespaces) == 0 &&
-           (uid == 0 || writeIdMaps("/proc/self", uid, gid, &failure));
+           (uid == 0 || writeIdMaps("/proc/self", uid, gid, &ignored));
   if (send(channel, &joined, 1, MSG_NOSIGNAL) != 1 || !joined) _exit(0);
   char mapped = 0;
   if (recv(channel, &mapped, 1, 0) != 1 || mapped != 1) _exit(0);
-  // And the box's part of the filter, which every box it makes inherits.
-  char viewed = limitNamespaceCounts("/proc", true) && makeSharedView(plan, &failure) &&
+  // Its counts limited, its view made, and the box's part of the filter
+  // taken on, which every box it makes inherits.
+  char viewed = limitNamespaceCounts("/proc", true) && makeSharedView(plan, &ignored) &&
                 takeOnBoxFilter(plan.ownNetwork);
   if (send(channel, &viewed, 1, MSG_NOSIGNAL) != 1 || !viewed) _exit(0);
   for (;;) {
@@ -137,7 +138,7 @@ enum class SeatMade {
 
 /// Makes a seat for the box of `plan`, `argv` and `bounds`.
 SeatMade makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<std::string>& argv,
-              const BoxBounds& bounds, BoxSeat* seat) {
+                  const BoxBounds& bounds, BoxSeat* seat) {
   BoxGroups groups = makeGroups(bounds, 1);
   groups.kept = true;
   Fd ours, residents;
@@ -166,8 +167,8 @@ SeatMade makeSeat(const BoxSeats& seats, const BoxPlan& plan, const std::vector<
   if (pid > 0) {
     retryInterrupted([&] { return read(ours.get(), &joined, 1); });
   }
-  char mapped = joined == 1 && (geteuid() != 0 ||
-                                writeIdMaps("/proc/" + std::to_string(pid), 0, 0, &ignored));
+  char mapped = joined == 1 &&
+                (geteuid() != 0 || writeIdMaps("/proc/" + std::to_string(pid), 0, 0, &ignored));
   if (joined == 1 && send(ours.get(), &mapped, 1, MSG_NOSIGNAL) == 1 && mapped) {
     retryInterrupted([&] { return read(ours.get(), &viewed, 1); });
   }

@@ -60,7 +60,7 @@ struct BoxSeat {
   SeatState state = SeatState::Making;  ///< the first spare is made unasked
   SpareBox spare;                       ///< while Ready
   std::string failure;                  ///< while Failed
-  uint64_t battle = 0;  ///< the battle it was last taken in
+  uint64_t battle = 0;                  ///< the battle it was last taken in
   pid_t ending = 0;     ///< the init of its last box, over and ending off the battle's CPU
   long long tasks = 0;  ///< its boxes' bound of tasks
   bool roomy = false;   ///< its pids group's bound has room for an ending init beside its spare
@@ -77,9 +77,9 @@ struct PlannedBox {
 struct BoxSeats {
   std::vector<BoxSeat> seats;
   std::vector<PlannedBox> plans;  ///< each robot's box, planned once (`planOnce`)
-  std::vector<int> cpus;     ///< where residents make spares; empty: where the worker ran then
-  uint64_t battle = 1;       ///< the battle playing now, counted by `freeSeats`
-  bool unavailable = false;  ///< no seat could be made here: every box is made alone
+  std::vector<int> cpus;          ///< where residents make spares; empty: where the worker ran then
+  uint64_t battle = 1;            ///< the battle playing now, counted by `freeSeats`
+  bool unavailable = false;       ///< no seat could be made here: every box is made alone
 };
 constexpr size_t kMostSeats = 32;
 

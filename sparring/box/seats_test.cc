@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "sparring/box/plan.h"
-#include "sparring/process/containment.h"
 #include "sparring/host/robot_link.h"
+#include "sparring/process/containment.h"
 
 namespace sparring {
 namespace {

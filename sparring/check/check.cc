@@ -14,14 +14,14 @@
 #include "sparring/battle/battle.h"
 #include "sparring/battle/robot_lines.h"
 #include "sparring/common/clock.h"
+#include "sparring/common/files.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/common/wait_status.h"
-#include "sparring/process/containment.h"
 #include "sparring/host/lockstep.h"
 #include "sparring/host/robot_link.h"
 #include "sparring/partners/partner_names.h"
+#include "sparring/process/containment.h"
 #include "sparring/records/play.h"
-#include "sparring/common/files.h"
 
 namespace sparring {
 
@@ -213,22 +213,23 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
             kFirstRobot + logTail(robot));
   }
   if (robot.notUnderstood > 0) {
-    add(Finding::Kind::Warning, std::to_string(robot.notUnderstood) +
-                                    " of its lines are no command, "
-                                    "the first " +
-                                    quoted(robot.firstNotUnderstood) +
-                                    "; the arena answers each with a Warning" +
-                                    [&] {
-                                      std::string hint = caseHint(robot.firstNotUnderstood);
-                                      std::string crlf = carriageReturns({robot.firstNotUnderstood});
-                                      if (!crlf.empty()) return crlf;
-                                      if (!hint.empty()) return hint;
-                                      return std::string(
-                                          ". Everything on standard output is taken as a "
-                                          "command: write remarks to standard error, or as "
-                                          "Print lines");
-                                    }() +
-                                    kFirstRobot);
+    add(
+        Finding::Kind::Warning,
+        std::to_string(robot.notUnderstood) +
+            " of its lines are no command, "
+            "the first " +
+            quoted(robot.firstNotUnderstood) + "; the arena answers each with a Warning" +
+            [&] {
+              std::string hint = caseHint(robot.firstNotUnderstood);
+              std::string crlf = carriageReturns({robot.firstNotUnderstood});
+              if (!crlf.empty()) return crlf;
+              if (!hint.empty()) return hint;
+              return std::string(
+                  ". Everything on standard output is taken as a "
+                  "command: write remarks to standard error, or as "
+                  "Print lines");
+            }() +
+            kFirstRobot);
   }
   if (robot.errorBytes > 0) {
     std::string first = robot.errorOutput.substr(0, robot.errorOutput.find('\n'));
@@ -292,12 +293,13 @@ void probeExit(const RobotCommand& command, std::vector<Finding>* findings) {
       closeInput(&link);
       findings->push_back(
           {Finding::Kind::Failure,
-           exitsWithin(&link, 2) ? "it did not exit on ExitRobot, only when its input ended; a robot "
-                            "exits on ExitRobot, at once" +
-                                std::string(kFirstRobot)
-                          : "it did not exit within 10 s of ExitRobot; a robot exits there, at "
-                            "once" +
-                                std::string(kFirstRobot)});
+           exitsWithin(&link, 2)
+               ? "it did not exit on ExitRobot, only when its input ended; a robot "
+                 "exits on ExitRobot, at once" +
+                     std::string(kFirstRobot)
+               : "it did not exit within 10 s of ExitRobot; a robot exits there, at "
+                 "once" +
+                     std::string(kFirstRobot)});
     }
   }
   killRobot(&link);

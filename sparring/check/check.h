@@ -35,10 +35,10 @@ struct CheckReport {
 
 /// How the check plays its battle.
 struct CheckSettings {
-  int ticks = 300;       ///< of each of its two games at most
-  uint64_t seed = 1;     ///< the battle's
-  std::string outDir;    ///< where its battles' folders are kept; "" for nowhere
-  SipKey secret;         ///< the key of the robots' seeds
+  int ticks = 300;     ///< of each of its two games at most
+  uint64_t seed = 1;   ///< the battle's
+  std::string outDir;  ///< where its battles' folders are kept; "" for nowhere
+  SipKey secret;       ///< the key of the robots' seeds
 };
 
 /// Tries `robot` in a battle of two games against `partner` (none if its

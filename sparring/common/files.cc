@@ -1,5 +1,4 @@
 // Whole files, read at once and written whole or not at all; folders made.
-#include "sparring/common/interrupted.h"
 #include "sparring/common/files.h"
 
 #include <errno.h>
@@ -9,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "sparring/common/interrupted.h"
 
 namespace sparring {
 

@@ -39,7 +39,8 @@ void relistCharged(RobotLink* link) {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
   listThreads(link);
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-  long long spent = (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
+  long long spent =
+      (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
   link->watch.cpuNs += spent;
   link->watch.watchingNs += spent;
 }
@@ -76,7 +77,8 @@ bool needsMoreThanItsShare(const std::vector<RobotLink*>& links, size_t most) {
   if (listedTasks(links[most]->watch) <= kFewThreads) return false;
   struct rlimit files;
   if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
-  long long share = static_cast<long long>(files.rlim_cur) / (2 * static_cast<long long>(links.size()));
+  long long share =
+      static_cast<long long>(files.rlim_cur) / (2 * static_cast<long long>(links.size()));
   return listedTasks(links[most]->watch) * kFilesPerThread > share;
 }
 
@@ -428,7 +430,6 @@ bool pastBackstop(Backstop* backstop, RobotLink* link, long long now, const Wait
   return backstop->idleUs > limits.backstopMs * 1000LL;
 }
 
-
 }  // namespace
 
 void sampleCpu(RobotLink* link) {
@@ -515,8 +516,7 @@ std::vector<WaitOutcome> awaitRobots(const std::vector<RobotLink*>& links, const
 }
 
 void awaitRobots(const std::vector<RobotLink*>& links, const WaitLimits& limits,
-                 const volatile sig_atomic_t* stop, bool maySpin,
-                 std::vector<WaitOutcome>* into) {
+                 const volatile sig_atomic_t* stop, bool maySpin, std::vector<WaitOutcome>* into) {
   constexpr int kFirstBackoffUs = 10, kLongestBackoffUs = 2000, kSpinUs = 300;
   constexpr long long kSampleEveryUs = 2000;  // the CPU budgets are looked at this often
   std::vector<WaitOutcome>& outcomes = *into;

@@ -1,6 +1,5 @@
 // A robot program as a child process over pipes: starting it, feeding it,
 // reading it, killing it.
-#include "sparring/common/interrupted.h"
 #include "sparring/host/robot_link.h"
 
 #include <errno.h>
@@ -16,10 +15,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "sparring/common/text_safety.h"
-#include "sparring/common/wait_status.h"
 #include "sparring/box/box.h"
 #include "sparring/box/seats.h"
+#include "sparring/common/interrupted.h"
+#include "sparring/common/text_safety.h"
+#include "sparring/common/wait_status.h"
 #include "sparring/process/containment.h"
 #include "sparring/process/spawn.h"
 

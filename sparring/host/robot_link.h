@@ -34,7 +34,7 @@ constexpr size_t kMostErrorBytes = 1 << 20;
 struct RobotLink {
   pid_t pid = -1;  ///< the robot's process; boxed, its box's init
   bool boxed = false;
-  bool ownNetwork = false;  ///< boxed with a network namespace of its own
+  bool ownNetwork = false;            ///< boxed with a network namespace of its own
   int reports = -1;                   ///< boxed: the pipe init reports on
   BoxGroups groups;                   ///< boxed: its control groups
   int leftInBox = 0;                  ///< boxed: 1 if processes were still in its box when it ended

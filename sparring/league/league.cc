@@ -21,13 +21,12 @@
 #include <map>
 #include <memory>
 
-#include "sparring/common/exit_codes.h"
+#include "sparring/box/seats.h"
 #include "sparring/common/clock.h"
+#include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
 #include "sparring/common/numbers.h"
 #include "sparring/common/wait_status.h"
-#include "sparring/box/seats.h"
-#include "sparring/process/containment.h"
 #include "sparring/host/cpus.h"
 #include "sparring/host/robot_link.h"
 #include "sparring/league/index_page.h"
@@ -35,6 +34,7 @@
 #include "sparring/league/results_file.h"
 #include "sparring/league/sprt_pairing.h"
 #include "sparring/league/worker.h"
+#include "sparring/process/containment.h"
 #include "sparring/records/file_names.h"
 #include "sparring/records/report.h"
 
@@ -213,7 +213,8 @@ struct League {
     freeSeats(&worker->seats);
     endStrays({}, [worker](pid_t child) { return isSeated(worker->seats, child); });
     if (stopped(report.status)) return report;
-    if (written) report.line = makeResultLine(battle.key, battle.entrants, std::move(*written)).text;
+    if (written)
+      report.line = makeResultLine(battle.key, battle.entrants, std::move(*written)).text;
     return report;
   }
 
@@ -509,8 +510,8 @@ bool openLeague(League* each) {
               << " holds results already: --resume plays what is missing, or give another --out\n";
     return false;
   }
-  ShareRecord record{options.identity, options.shard, options.shards,
-                     options.sprt ? 0 : static_cast<int>(league.battles.size()),
+  ShareRecord record{options.identity,  options.shard,
+                     options.shards,    options.sprt ? 0 : static_cast<int>(league.battles.size()),
                      options.firstSeed, options.lastSeed};
   if (options.resume) {
     std::string why = otherLeague(options.outDir, record, !held.empty());

@@ -1,11 +1,11 @@
 #pragma once
 // A league: many battles, one per seed (or one per seed for every pair of
 // robots), each in a folder of its own, J at a time, played back to back by
-// J worker processes forked from the league's (see worker.h). Every result goes to DIR/results.jsonl as one line, written
-// with one write(2) as soon as the battle ends, so that a league that is
-// stopped never leaves half a line; at the end the file is put in the order
-// of the battles, so the same league gives the same file whatever J is, and
-// the table of results is printed and written beside it.
+// J worker processes forked from the league's (see worker.h). Every result goes to
+// DIR/results.jsonl as one line, written with one write(2) as soon as the battle ends, so that a
+// league that is stopped never leaves half a line; at the end the file is put in the order of the
+// battles, so the same league gives the same file whatever J is, and the table of results is
+// printed and written beside it.
 //
 // A league can be played in shares (`--shard K/N`) on several machines and
 // their folders' tables merged afterwards (see league_table.h).

@@ -18,8 +18,8 @@
 
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
-#include "sparring/process/containment.h"
 #include "sparring/league/league.h"
+#include "sparring/process/containment.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -308,8 +308,8 @@ TEST(LeagueFaults, ABattleThatKillsItsWorkerCostsOnlyThatBattle) {
   ScriptFolder folder;
   // Made by the first battle to get there alone, as two play at once.
   std::string flag = folder.path() + "/killed";
-  std::string killer = robotThat(&folder, "killer",
-                                 "mkdir " + flag + " 2>/dev/null && { kill -KILL $PPID; sleep 5; }");
+  std::string killer = robotThat(
+      &folder, "killer", "mkdir " + flag + " 2>/dev/null && { kill -KILL $PPID; sleep 5; }");
   auto league = [&](const std::string& out, bool resume) {
     std::vector<std::string> args = {"league", "--seeds", "1-6",      "--ticks", "30",
                                      "--jobs", "2",       "--no-box", "--out",   out};

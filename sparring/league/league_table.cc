@@ -1,5 +1,4 @@
 // A league's table, tallied from the lines of its results files.
-#include "sparring/records/file_names.h"
 #include "sparring/league/league_table.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "sparring/common/numbers.h"
 #include "sparring/partners/partner_names.h"
+#include "sparring/records/file_names.h"
 
 namespace sparring {
 

@@ -1,5 +1,4 @@
 // The files of a league's table written, and the league-table command.
-#include "sparring/records/file_names.h"
 #include "sparring/league/league_table_files.h"
 
 #include <errno.h>
@@ -13,6 +12,7 @@
 #include "sparring/league/league_picture.h"
 #include "sparring/league/league_text.h"
 #include "sparring/league/shard.h"
+#include "sparring/records/file_names.h"
 
 namespace sparring {
 

@@ -18,9 +18,9 @@
 
 #include "sparring/common/files.h"
 #include "sparring/common/text_safety.h"
-#include "sparring/process/robot_command.h"
 #include "sparring/league/league_table.h"
 #include "sparring/league/league_text.h"
+#include "sparring/process/robot_command.h"
 #include "sparring/records/signature.h"
 #include "sparring/test_support.h"
 
@@ -232,11 +232,10 @@ TEST(League, ItsBattlesKeepNoMoreThanItsCap) {
   // next battles keep no files, and their results are written all the same.
   ScriptFolder folder;
   std::string out = folder.path() + "/league";
-  ASSERT_EQ(runSparring(folder.path(), {"league", "--seeds", "1-4", "--jobs", "1", "--ticks", "20",
-                                        "--keep", "transcripts", "--keep-mb", "1", "--out", out,
-                                        "@still", "--robot",
-                                        "cmd=" + std::string(kTestRobots) + "/hostile.py",
-                                        "args=control-bytes"}),
+  ASSERT_EQ(runSparring(folder.path(),
+                        {"league", "--seeds", "1-4", "--jobs", "1", "--ticks", "20", "--keep",
+                         "transcripts", "--keep-mb", "1", "--out", out, "@still", "--robot",
+                         "cmd=" + std::string(kTestRobots) + "/hostile.py", "args=control-bytes"}),
             0)
       << readFile(folder.path() + "/stderr");
   std::string results = readFile(out + "/results.jsonl");
@@ -377,29 +376,14 @@ void playTheSameEveryWay(const ScriptFolder& folder, const std::vector<std::stri
 TEST(League, HandOffRobotsPlayTheSameLeagueEveryTime) {
   ScriptFolder folder;
   std::string robots = kTestRobots;
-  std::vector<std::string> args = {"league",
-                                   "--seeds",
-                                   "1-8",
-                                   "--games",
-                                   "2",
-                                   "--ticks",
-                                   "300",
-                                   "--jobs",
-                                   "3",
-                                   "--keep",
-                                   "none",
-                                   VORMAK_BINARY,
-                                   robots + "/threaded.py",
-                                   robots + "/worker.py",
-                                   robots + "/coprocess.sh",
-                                   robots + "/worker_threads.js",
-                                   testing::kGoRobot,
-                                   // It runs threaded.py, another robot's
-                                   // program, which its box shows it only
-                                   // when it is given.
-                                   "--robot",
-                                   "cmd=" + robots + "/chain.sh",
-                                   "ro=" + robots + "/threaded.py"};
+  std::vector<std::string> args = {
+      "league", "--seeds", "1-8", "--games", "2", "--ticks", "300", "--jobs", "3", "--keep", "none",
+      VORMAK_BINARY, robots + "/threaded.py", robots + "/worker.py", robots + "/coprocess.sh",
+      robots + "/worker_threads.js", testing::kGoRobot,
+      // It runs threaded.py, another robot's
+      // program, which its box shows it only
+      // when it is given.
+      "--robot", "cmd=" + robots + "/chain.sh", "ro=" + robots + "/threaded.py"};
   playTheSameEveryWay(folder, args, 8, {{false, 0}, {false, 1}, {true, 0}});
 }
 
@@ -671,11 +655,11 @@ TEST(League, ALeagueGrowsByMoreSeeds) {
   std::string other = folder.path() + "/other";
   ASSERT_EQ(league(other, "7-8", {"--games", "2"}), 0);
   EXPECT_EQ(runSparring(folder.path(), {"league-table", "--out", merged, low, other}), 1);
-  EXPECT_NE(readFile(folder.path() + "/stderr")
-                .find("mixed: " + other +
-                      " holds another league: it was played with `--games 2` where " + low +
-                      " has nothing"),
-            std::string::npos)
+  EXPECT_NE(
+      readFile(folder.path() + "/stderr")
+          .find("mixed: " + other + " holds another league: it was played with `--games 2` where " +
+                low + " has nothing"),
+      std::string::npos)
       << readFile(folder.path() + "/stderr");
 }
 

@@ -1,6 +1,5 @@
 // A league's shares: which one a run plays, and the record each folder keeps
 // of it.
-#include "sparring/records/file_names.h"
 #include "sparring/league/shard.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "sparring/common/files.h"
 #include "sparring/common/json.h"
 #include "sparring/common/numbers.h"
+#include "sparring/records/file_names.h"
 
 namespace sparring {
 
@@ -142,12 +142,13 @@ bool parseShard(const std::string& text, const ShardEnvironment& environment, Sh
 std::string shareRecordJson(const ShareRecord& record) {
   std::vector<Json> words;
   for (const std::string& word : record.league) words.push_back(stringValue(word));
-  return jsonText(objectValue({{"league", arrayValue(std::move(words))},
-                               {"first_seed", integerValue(static_cast<long long>(record.firstSeed))},
-                               {"last_seed", integerValue(static_cast<long long>(record.lastSeed))},
-                               {"shard", integerValue(record.shard)},
-                               {"shards", integerValue(record.shards)},
-                               {"battles", integerValue(record.battles)}})) +
+  return jsonText(
+             objectValue({{"league", arrayValue(std::move(words))},
+                          {"first_seed", integerValue(static_cast<long long>(record.firstSeed))},
+                          {"last_seed", integerValue(static_cast<long long>(record.lastSeed))},
+                          {"shard", integerValue(record.shard)},
+                          {"shards", integerValue(record.shards)},
+                          {"battles", integerValue(record.battles)}})) +
          "\n";
 }
 
@@ -292,7 +293,8 @@ std::string missingShares(const std::vector<ShareRecord>& records, const std::ve
     }
     std::string lacking = missingOfOne(some, counts);
     if (lacking.empty()) continue;
-    if (bySeeds.size() > 1) lacking = "seeds " + seedRange(seeds.first, seeds.second) + ": " + lacking;
+    if (bySeeds.size() > 1)
+      lacking = "seeds " + seedRange(seeds.first, seeds.second) + ": " + lacking;
     note += (note.empty() ? "" : "; ") + lacking;
   }
   return note.empty() ? "" : "incomplete: " + note;

@@ -258,8 +258,9 @@ TEST(Shard, ItsRecordIsReadBack) {
   EXPECT_EQ(back.firstSeed, 1u);
   EXPECT_EQ(back.lastSeed, 1000000000u);
   const std::string seeds = ", \"first_seed\": 1, \"last_seed\": 9";
-  ASSERT_TRUE(writeWhole(folder.path() + "/league.json",
-                         "{\"league\": [], \"shard\": 4, \"shards\": 3, \"battles\": 3" + seeds + "}"));
+  ASSERT_TRUE(
+      writeWhole(folder.path() + "/league.json",
+                 "{\"league\": [], \"shard\": 4, \"shards\": 3, \"battles\": 3" + seeds + "}"));
   EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "share 4 of 3";
   for (const char* count : {"-1", "2.5", "1e300", "\"2\"", "null"}) {
     ASSERT_TRUE(writeWhole(folder.path() + "/league.json",
@@ -268,9 +269,9 @@ TEST(Shard, ItsRecordIsReadBack) {
     EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "shards " << count;
   }
   for (const char* range : {"", ", \"first_seed\": 9, \"last_seed\": 1", ", \"first_seed\": 1"}) {
-    ASSERT_TRUE(writeWhole(folder.path() + "/league.json",
-                           std::string("{\"league\": [], \"shard\": 1, \"shards\": 1, \"battles\": 3") +
-                               range + "}"));
+    ASSERT_TRUE(writeWhole(
+        folder.path() + "/league.json",
+        std::string("{\"league\": [], \"shard\": 1, \"shards\": 1, \"battles\": 3") + range + "}"));
     EXPECT_FALSE(readShareRecord(folder.path(), &back)) << "seeds " << range;
   }
   EXPECT_FALSE(readShareRecord(folder.path() + "/none", &back));

@@ -1,6 +1,4 @@
 // A league's worker: its start, its orders and its reports.
-#include "sparring/common/interrupted.h"
-#include "sparring/process/containment.h"
 #include "sparring/league/worker.h"
 
 #include <errno.h>
@@ -10,6 +8,8 @@
 #include <unistd.h>
 
 #include "sparring/common/exit_codes.h"
+#include "sparring/common/interrupted.h"
+#include "sparring/process/containment.h"
 #include "sparring/process/descriptors.h"
 
 namespace sparring {

@@ -51,8 +51,7 @@ void endTree(pid_t root);
 
 /// Ends every child of this process but those in `keep` and those that
 /// `keeps` holds to, and everything below them, and reaps them.
-void endStrays(const std::vector<pid_t>& keep,
-               const std::function<bool(pid_t)>& keeps = nullptr);
+void endStrays(const std::vector<pid_t>& keep, const std::function<bool(pid_t)>& keeps = nullptr);
 
 /// Runs `play` in a child process, this one staying behind as its guard,
 /// and returns its exit status as a shell gives it (128 and the signal for

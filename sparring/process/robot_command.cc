@@ -196,9 +196,8 @@ bool robotExists(const RobotCommand& robot, std::string* error) {
 
 std::string notExecutableHint(const std::string& path) {
   size_t dot = path.rfind('.');
-  std::string ending = dot == std::string::npos || path.find('/', dot) != std::string::npos
-                           ? ""
-                           : path.substr(dot);
+  std::string ending =
+      dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot);
   // A source a compiler makes the program of, and the interpreters of scripts.
   for (const char* compiled : {".c", ".cc", ".cpp", ".cxx", ".rs", ".go", ".java", ".hs", ".ml"}) {
     if (ending == compiled) {

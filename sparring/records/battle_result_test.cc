@@ -33,9 +33,9 @@ BattleResult twoRobots() {
   first.hits = 2;
   first.energy = 95;
   first.exitStatus = 0;
-  first.box =
-      BoxRecord{{1024, 256, 1024, 256},
-                {"cgroup v2, all its processes", "cgroup v2", "", "", "none: Unix sockets alone, kept in the box by Landlock"}};
+  first.box = BoxRecord{{1024, 256, 1024, 256},
+                        {"cgroup v2, all its processes", "cgroup v2", "", "",
+                         "none: Unix sockets alone, kept in the box by Landlock"}};
   first.think = ThinkTime{41.5, 90, 120};
   RobotOutcome second;
   second.number = 2;

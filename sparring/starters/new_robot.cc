@@ -68,11 +68,13 @@ std::string starterReadme(const std::string& language, const StarterUse& use,
   if (!use.build.empty()) text += "Build it:\n\n    " + use.build + "\n\n";
   text += "Try it as a league will play it:\n\n    " + program + " check " + robot + "\n\n";
   if (!partner.empty()) {
-    text += "Play it against " + shellWord(partner) + ", and watch `sparring-out/replay.html`:\n\n    " +
-            program + " " + robot + " " + shellWord(partner) + "\n\n";
+    text += "Play it against " + shellWord(partner) +
+            ", and watch `sparring-out/replay.html`:\n\n    " + program + " " + robot + " " +
+            shellWord(partner) + "\n\n";
   }
   text += "Rate it against the sparring partners:\n\n    " + program +
-          " league --gauntlet --seeds 1-50 " + robot + " @still @patrol @hunter\n\n"
+          " league --gauntlet --seeds 1-50 " + robot +
+          " @still @patrol @hunter\n\n"
           "The messages, the commands and what they do are in sparring's README (\"Your first "
           "robot\"); the game's geometry, for aiming and moving, in its docs/game.md.\n";
   return text;

@@ -71,8 +71,8 @@ TEST(Starters, EachLanguageIsWrittenBuiltAndPassesTheCheck) {
     std::string results = readFile(league + "/results.jsonl");
     auto won = [&](const std::string& winner) {
       size_t count = 0;
-      for (size_t at = 0; (at = results.find("\"winner\": " + winner + ",", at)) != std::string::npos;
-           ++at) {
+      for (size_t at = 0;
+           (at = results.find("\"winner\": " + winner + ",", at)) != std::string::npos; ++at) {
         ++count;
       }
       return count;

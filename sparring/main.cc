@@ -164,7 +164,8 @@ int battleMain(sparring::BattleOptions options) {
     return 1;
   }
 
-  return sparring::playBattle(options, sparring::Keep::Transcripts, &stopSignal, true);
+  return sparring::exitStatusOf(
+      sparring::playBattle(options, sparring::Keep::Transcripts, &stopSignal, true));
 }
 
 int main(int argc, char** argv) {
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
         partner.bounds = command.checked.bounds;
         sparring::CheckSettings settings = command.check;
         settings.secret = userSecret();
-        sparring::CheckReport report = sparring::checkRobot(command.checked, partner, settings);
+        sparring::CheckReport report = sparring::checkRobot(command.checked, partner, settings, sparring::processCheckHost());
         std::cout << sparring::formatCheck(command.checked, report);
         return report.passed() ? 0 : 1;
       });

@@ -57,6 +57,13 @@ struct BattleHost {
   std::function<BoxBound(int robot)> bound;
   /// Ends it and everything it started; its wait status.
   std::function<int(int robot)> end;
+  /// For the check's probes, which keep the one wall-clock time the check
+  /// has: waits at most `seconds` for it to end, its input left open, or
+  /// with `closing` closed first, what it writes meanwhile kept for
+  /// `collect` (and its status there); whether it ended.
+  std::function<bool(int robot, long long seconds, bool closing)> exitWithin;
+  /// Whether it left processes of its running as it ended.
+  std::function<bool(int robot)> leftRunning;
   std::function<RobotLog(int robot)> log;
 };
 

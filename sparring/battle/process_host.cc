@@ -1,10 +1,15 @@
 // The battle host's calls made on child processes.
 #include "sparring/battle/process_host.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "sparring/box/filter.h"
 #include "sparring/box/seats.h"
+#include "sparring/common/clock.h"
+#include "sparring/process/containment.h"
 
 namespace sparring {
 
@@ -53,6 +58,25 @@ BattleHost processHost(RobotProcesses* processes) {
   host.end = [&p](int robot) {
     killRobot(&p.links[robot]);
     return p.links[robot].status;
+  };
+  host.exitWithin = [&p](int robot, long long seconds, bool closing) {
+    RobotLink& link = p.links[robot];
+    if (closing) closeInput(&link);
+    long long until = monotonicUs() + seconds * 1000000LL;
+    while (!checkExited(&link) && monotonicUs() < until) {
+      drainRobot(&link);
+      pumpInput(&link);
+      usleep(2000);
+    }
+    drainRobot(&link);
+    return checkExited(&link);
+  };
+  host.leftRunning = [&p](int robot) {
+    const RobotLink& link = p.links[robot];
+    // Orphans come to us; the rest of its group; in a box, what its init
+    // counted as the robot ended.
+    return !childrenOf(getpid()).empty() || link.leftInBox > 0 ||
+           (!link.boxed && link.pid > 0 && kill(-link.pid, 0) == 0);
   };
   host.log = [&p](int robot) {
     return RobotLog{p.links[robot].errorOutput, p.links[robot].errorBytes};

@@ -18,7 +18,7 @@ namespace sparring {
 namespace {
 
 using testing::contains;
-using testing::exitedWith;
+using testing::exitedStatus;
 using testing::killedStatus;
 using testing::politeRobot;
 using testing::ScriptedAnswer;
@@ -103,7 +103,7 @@ TEST(Protocol, ARobotIsSentWhatTheServerSends) {
   EXPECT_EQ(record.robots[0].name, "POLITE");
   EXPECT_EQ(record.robots[0].colour, "123456");
   EXPECT_EQ(record.robots[0].problem, "");
-  EXPECT_EQ(record.robots[0].waitStatus, exitedWith(0));
+  EXPECT_EQ(record.robots[0].waitStatus, exitedStatus(0));
   EXPECT_EQ(record.ticksPlayed, 3);
   EXPECT_EQ(record.robots[0].thinkUs.size(), 5u) << "a game's start, its ticks and its end";
   EXPECT_TRUE(robots[0].ended);
@@ -139,16 +139,16 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
        "it gave no name on Initialize 1"},
       {"quitter",
        "",
-       {.outcome = WaitOutcome::Exited, .status = exitedWith(3)},
+       {.outcome = WaitOutcome::Exited, .status = exitedStatus(3)},
        ProblemKind::Crash,
        "it ended early, before the battle: it exited with status 3",
-       exitedWith(3)},
+       exitedStatus(3)},
       {"deserter",
        "Radar",
-       {.outcome = WaitOutcome::Exited, .status = exitedWith(0)},
+       {.outcome = WaitOutcome::Exited, .status = exitedStatus(0)},
        ProblemKind::Crash,
        "it ended early, in tick 1 of game 1: it exited with status 0",
-       exitedWith(0)},
+       exitedStatus(0)},
       {"crash at the start",
        "GameStarts",
        {.outcome = WaitOutcome::Exited, .status = killedStatus(SIGSEGV)},
@@ -210,10 +210,10 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
        "it did not exit after ExitRobot and was killed: it used more than 300 ms of CPU time"},
       {"sore loser",
        "ExitRobot",
-       {.status = exitedWith(1)},
+       {.status = exitedStatus(1)},
        ProblemKind::Exit,
        "after ExitRobot it exited with status 1",
-       exitedWith(1)},
+       exitedStatus(1)},
       {"crash on the way out",
        "ExitRobot",
        {.status = killedStatus(SIGABRT)},
@@ -245,7 +245,7 @@ TEST(Protocol, EachFaultIsTheFaultyRobotsAlone) {
     }
     EXPECT_TRUE(robots[0].ended);
     EXPECT_EQ(record.robots[1].problem, "");
-    EXPECT_EQ(record.robots[1].waitStatus, exitedWith(0));
+    EXPECT_EQ(record.robots[1].waitStatus, exitedStatus(0));
     ASSERT_EQ(record.games.size(), 2u) << "the battle is played to its end";
     if (c.when != "ExitRobot") {
       EXPECT_EQ(record.games[1].deathTick[0], 0) << "out from the start of the next game";
@@ -385,7 +385,7 @@ TEST(Protocol, ABattleThatKeepsNoTicksPlaysAsOneThatDoes) {
     testing::Script polite = politeRobot("LEAVER");
     testing::Script leaver = [=](const std::vector<std::string>& lines) mutable {
       if (!lines.empty() && startsWith(lines[0], "Radar") && ++radars == 4) {
-        return ScriptedAnswer{.outcome = WaitOutcome::Exited, .status = exitedWith(1)};
+        return ScriptedAnswer{.outcome = WaitOutcome::Exited, .status = exitedStatus(1)};
       }
       return polite(lines);
     };
@@ -438,7 +438,7 @@ TEST(Protocol, ABattleThatKeepsNoTicksPlaysAsOneThatDoes) {
 /// who is left, and it is told nothing more.
 TEST(Protocol, ARobotTakenOutLeavesTheWorld) {
   std::vector<ScriptedRobot> robots = {
-      {faultyIn("Radar", {.outcome = WaitOutcome::Exited, .status = exitedWith(0)})},
+      {faultyIn("Radar", {.outcome = WaitOutcome::Exited, .status = exitedStatus(0)})},
       {politeRobot("B")},
       {politeRobot("C")}};
   BattleRecord record = play(configOf(3, 3), &robots);

@@ -47,7 +47,7 @@ BattleHost scriptedHost(std::vector<ScriptedRobot>* robots) {
   host.waitExit = [&r](int robot) {
     ScriptedRobot& it = r[robot];
     if (it.pending.empty()) {  // its input ended before it was told ExitRobot
-      it.last = {.lines = it.atEndOfInput, .status = exitedWith(0)};
+      it.last = {.lines = it.atEndOfInput, .status = exitedStatus(0)};
       return ExitOutcome::Exited;
     }
     play(&it);
@@ -63,6 +63,16 @@ BattleHost scriptedHost(std::vector<ScriptedRobot>* robots) {
     r[robot].ended = true;
     return r[robot].last.status;
   };
+  host.exitWithin = [&r](int robot, long long, bool closing) {
+    ScriptedRobot& it = r[robot];
+    if (closing) {
+      it.last = {.lines = it.atEndOfInput, .status = exitedStatus(0)};
+      return !it.livesOnAfterInput;
+    }
+    play(&it);  // what it was sent, ExitRobot, with its input open
+    return it.last.exit == ExitOutcome::Exited;
+  };
+  host.leftRunning = [&r](int robot) { return r[robot].leavesProcesses; };
   host.log = [](int) { return RobotLog{}; };
   return host;
 }
@@ -72,13 +82,13 @@ Script politeRobot(const std::string& name,
   return [name, onTick](const std::vector<std::string>& lines) -> ScriptedAnswer {
     if (lines.empty()) return {{"RobotOption 3 0", "RobotOption 1 2"}};
     if (lines[0] == "Initialize 1") return {{"Name " + name, "Colour 123456 654321"}};
-    if (lines[0] == "ExitRobot") return {.status = exitedWith(0)};
+    if (lines[0] == "ExitRobot") return {.status = exitedStatus(0)};
     if (onTick && lines[0].rfind("Radar ", 0) == 0) return onTick(lines);
     return {};
   };
 }
 
-int exitedWith(int code) { return (code & 0xff) << 8; }
+int exitedStatus(int code) { return (code & 0xff) << 8; }
 int killedStatus(int signal) { return signal & 0x7f; }
 
 }  // namespace sparring::testing

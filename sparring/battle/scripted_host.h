@@ -31,6 +31,8 @@ struct ScriptedRobot {
   /// What it writes when its input ends before ExitRobot: a buffered
   /// robot's held-back lines.
   std::vector<std::string> atEndOfInput{};
+  bool livesOnAfterInput = false;  ///< it does not end when its input ends
+  bool leavesProcesses = false;    ///< what it started runs on after it ends
   /// What the host saw: the lines of each round it was sent; whether it
   /// was ended.
   std::vector<std::vector<std::string>> heard{};
@@ -50,7 +52,7 @@ Script politeRobot(const std::string& name,
 
 /// The wait status of a process that exited with `code`, and of one killed
 /// by `signal`.
-int exitedWith(int code);
+int exitedStatus(int code);
 int killedStatus(int signal);
 
 }  // namespace sparring::testing

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "sparring/battle/battle.h"
+#include "sparring/battle/process_host.h"
 #include "sparring/battle/robot_lines.h"
 #include "sparring/common/clock.h"
 #include "sparring/common/files.h"
@@ -242,94 +243,77 @@ void judgeBattle(const BattleRecord& record, std::vector<Finding>* findings) {
   if (!robot.problem.empty()) add(Finding::Kind::Failure, robot.problem + kFirstRobot);
 }
 
-/// A probe's start with the robot in `link`: its option lines, then
-/// Initialize 1 and its answer, what it wrote meanwhile added to `early`.
-/// True if it waited for input after each.
-bool introduce(RobotLink* link, std::vector<std::string>* early) {
-  WaitLimits limits;
-  if (awaitRobots({link}, limits, nullptr, false)[0] != WaitOutcome::Waiting) {
-    early->insert(early->end(), link->received.begin(), link->received.end());
-    return false;
-  }
-  early->insert(early->end(), link->received.begin(), link->received.end());
-  sendToRobot(link, "Initialize 1\n");
-  bool waited = awaitRobots({link}, limits, nullptr, false)[0] == WaitOutcome::Waiting;
-  early->insert(early->end(), link->received.begin(), link->received.end());
-  return waited;
-}
-
-/// Whether the robot in `link` has ended within `seconds` of the wall
-/// clock (the one time the check keeps), what it writes taken meanwhile.
-bool exitsWithin(RobotLink* link, long long seconds) {
-  long long until = monotonicUs() + seconds * 1000000LL;
-  while (!checkExited(link) && monotonicUs() < until) {
-    drainRobot(link);
-    pumpInput(link);
-    usleep(2000);
-  }
-  return checkExited(link);
+/// A probe's start with its robot, robot 0 of `host`: its option lines,
+/// then Initialize 1 and its answer, what it wrote meanwhile added to
+/// `early`. True if it waited for input after each.
+bool introduce(const BattleHost& host, std::vector<std::string>* early) {
+  std::vector<WaitOutcome> outcomes;
+  auto take = [&] {
+    std::vector<std::string> lines = host.collect(0, false).received;
+    early->insert(early->end(), lines.begin(), lines.end());
+  };
+  host.wait({0}, &outcomes);
+  take();
+  if (outcomes[0] != WaitOutcome::Waiting) return false;
+  host.send(0, "Initialize 1\n");
+  host.wait({0}, &outcomes);
+  take();
+  return outcomes[0] == WaitOutcome::Waiting;
 }
 
 /// Starts the robot again, answers its introduction and sends it ExitRobot
 /// with its input left open: a robot exits there, within 10 s of the wall
 /// clock (the one time the check keeps), not only when its input ends,
 /// which the arena's farewell also does.
-void probeExit(const RobotCommand& command, std::vector<Finding>* findings) {
-  RobotLink link;
+void probeExit(const BattleHost& host, std::vector<Finding>* findings) {
   std::string error;
-  if (!startRobot(command, &link, &error)) return;  // the other probe says why
+  BoxEnforcement enforced;
+  bool ours = false;
+  if (!host.start(0, &error, &enforced, &ours)) return;  // the other probe says why
   std::vector<std::string> early;
-  if (introduce(&link, &early)) {
-    sendToRobot(&link, "ExitRobot\n");
-    if (exitsWithin(&link, 10)) {
-      if (exitedWith(link.status, 0)) {
-        findings->push_back({Finding::Kind::Ok, "it exited on ExitRobot, with status 0"});
-      } else {
-        findings->push_back({Finding::Kind::Failure, "on ExitRobot it " +
-                                                         describeStatus(link.status) +
-                                                         "; a robot exits 0 there" + kFirstRobot});
-      }
+  if (!introduce(host, &early)) return;
+  host.send(0, "ExitRobot\n");
+  if (host.exitWithin(0, 10, false)) {
+    int status = host.collect(0, true).status;
+    if (exitedWith(status, 0)) {
+      findings->push_back({Finding::Kind::Ok, "it exited on ExitRobot, with status 0"});
     } else {
-      closeInput(&link);
-      findings->push_back(
-          {Finding::Kind::Failure,
-           exitsWithin(&link, 2)
-               ? "it did not exit on ExitRobot, only when its input ended; a robot "
-                 "exits on ExitRobot, at once" +
-                     std::string(kFirstRobot)
-               : "it did not exit within 10 s of ExitRobot; a robot exits there, at "
-                 "once" +
-                     std::string(kFirstRobot)});
+      findings->push_back({Finding::Kind::Failure, "on ExitRobot it " + describeStatus(status) +
+                                                       "; a robot exits 0 there" + kFirstRobot});
     }
+    return;
   }
-  killRobot(&link);
-  endStrays({});
+  findings->push_back(
+      {Finding::Kind::Failure,
+       host.exitWithin(0, 2, true)
+           ? "it did not exit on ExitRobot, only when its input ended; a robot exits on "
+             "ExitRobot, at once" +
+                 std::string(kFirstRobot)
+           : "it did not exit within 10 s of ExitRobot; a robot exits there, at once" +
+                 std::string(kFirstRobot)});
 }
 
 /// Starts the robot again, reads its option lines and its answer to
 /// Initialize 1, then ends its input: what arrives only now was held
 /// back, and what it leaves running is seen before anything ends it.
-void probe(const RobotCommand& command, std::vector<Finding>* findings) {
+void probe(const BattleHost& host, std::vector<Finding>* findings) {
   auto add = [&](Finding::Kind kind, const std::string& text) {
     findings->push_back({kind, text});
   };
-  RobotLink link;
   std::string error;
-  if (!startRobot(command, &link, &error)) {
+  BoxEnforcement enforced;
+  bool ours = false;
+  if (!host.start(0, &error, &enforced, &ours)) {
     add(Finding::Kind::Failure, error);
     return;
   }
   std::vector<std::string> early;
-  introduce(&link, &early);
-  startRound(&link);
-  closeInput(&link);
-  bool exited = exitsWithin(&link, 10);
-  drainRobot(&link);
-  std::vector<std::string> late = link.received;
-  // What it started and left: orphans come to us; the rest of its group;
-  // in a box, what its init counted as the robot ended.
-  std::vector<pid_t> left = childrenOf(getpid());
-  bool groupLeft = link.leftInBox > 0 || (!link.boxed && kill(-link.pid, 0) == 0);
+  introduce(host, &early);
+  bool exited = host.exitWithin(0, 10, true);
+  Answer last = host.collect(0, true);
+  const std::vector<std::string>& late = last.received;
+  int status = last.status;
+  bool left = exited && host.leftRunning(0);
   auto named = [](const std::vector<std::string>& lines) {
     return std::any_of(lines.begin(), lines.end(),
                        [](const std::string& line) { return line.rfind("Name ", 0) == 0; });
@@ -341,11 +325,10 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
         "its output is buffered after its option lines: its answer to Initialize 1 arrived only "
         "as it exited. Flush every line, not only the first ones" +
             std::string(kFlushing));
-  } else if (early.empty() && exited && !exitedWith(link.status, 0)) {
+  } else if (early.empty() && exited && !exitedWith(status, 0)) {
     // It ended, by itself, before it wrote anything: its log tells why.
-    add(Finding::Kind::Failure, "it ended before it wrote anything: it " +
-                                    describeStatus(link.status) + std::string(kFirstRobot) +
-                                    logTail(link.errorOutput));
+    add(Finding::Kind::Failure, "it ended before it wrote anything: it " + describeStatus(status) +
+                                    std::string(kFirstRobot) + logTail(host.log(0).kept));
   } else if (early.empty()) {
     add(Finding::Kind::Failure,
         "it wrote nothing while it waited for input, nor as it exited: it must start with its "
@@ -357,13 +340,13 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
         "it did not exit within 10 s of its input ending; a robot ends "
         "when its input ends" +
             std::string(kFirstRobot));
-  } else if (!exitedWith(link.status, 0)) {
-    add(Finding::Kind::Warning, "when its input ended it " + describeStatus(link.status) +
+  } else if (!exitedWith(status, 0)) {
+    add(Finding::Kind::Warning, "when its input ended it " + describeStatus(status) +
                                     "; a robot exits 0 there" + kFirstRobot);
   } else {
     add(Finding::Kind::Ok, "it exited when its input ended, with status 0");
   }
-  if (exited && (!left.empty() || groupLeft)) {
+  if (left) {
     add(Finding::Kind::Warning,
         "it left processes running after it exited; the arena ends them "
         "with it, but a robot should end what it starts" +
@@ -371,8 +354,6 @@ void probe(const RobotCommand& command, std::vector<Finding>* findings) {
   } else if (exited) {
     add(Finding::Kind::Ok, "it left no process behind");
   }
-  killRobot(&link);
-  endStrays({});
 }
 
 }  // namespace
@@ -395,8 +376,23 @@ bool keepBattle(const BattleOptions& options, const BattleRecord& record, std::s
   return writeBattleFiles(options, record, true, &summary, error);
 }
 
+CheckHost processCheckHost() {
+  CheckHost host;
+  host.battle = [](const BattleConfig& config) { return runBattle(config, [](int, int) {}); };
+  host.probe = [](const RobotCommand& robot,
+                  const std::function<void(const BattleHost& host)>& use) {
+    {
+      RobotProcesses processes;
+      processes.commands = {robot};
+      use(processHost(&processes));
+    }  // its processes ended
+    endStrays({});
+  };
+  return host;
+}
+
 CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
-                       const CheckSettings& settings) {
+                       const CheckSettings& settings, const CheckHost& host) {
   const SipKey& secret = settings.secret;
   CheckReport report;
   std::string error;
@@ -419,7 +415,7 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
   options.target = 1;
   options.noBox = !robot.boxed;
   options.bounds = robot.bounds;
-  BattleRecord record = runBattle(config, [](int, int) {});
+  BattleRecord record = host.battle(config);
   judgeBattle(record, &report.findings);
   std::string alone = "sparring " + shellLine(battleArguments(options));
   report.findings.push_back({Finding::Kind::Note, "its battle, played alone: " + alone});
@@ -444,7 +440,7 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
     return report;
   }
   if (report.passed()) {
-    BattleRecord again = runBattle(config, [](int, int) {});
+    BattleRecord again = host.battle(config);
     keep("again", again);
     std::string differs = firstDifference(record, again);
     if (!differs.empty()) {
@@ -462,8 +458,8 @@ CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
   // The probe's robot gets what a battle gives it, its SPARRING_SEED too.
   RobotCommand probed = robot;
   probed.seed = robotSeed(secret, config.seed, 0);
-  probeExit(probed, &report.findings);
-  probe(probed, &report.findings);
+  host.probe(probed, [&](const BattleHost& probing) { probeExit(probing, &report.findings); });
+  host.probe(probed, [&](const BattleHost& probing) { probe(probing, &report.findings); });
   return report;
 }
 

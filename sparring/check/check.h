@@ -14,9 +14,12 @@
 // fine names the README section that explains it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "sparring/battle/battle.h"
+#include "sparring/battle/battle_host.h"
 #include "sparring/common/siphash.h"
 #include "sparring/process/robot_command.h"
 
@@ -41,10 +44,24 @@ struct CheckSettings {
   SipKey secret;       ///< the key of the robots' seeds
 };
 
+/// What the check plays on: its battles, and its probes, each over a host
+/// of its robot alone (robot 0), started anew, and all of it ended after.
+/// The entry routine binds them to processes (`processCheckHost`); tests
+/// may bind them to scripted robots.
+struct CheckHost {
+  std::function<BattleRecord(const BattleConfig& config)> battle;
+  std::function<void(const RobotCommand& robot,
+                     const std::function<void(const BattleHost& host)>& use)>
+      probe;
+};
+
+/// The check's host over child processes, as battles are played.
+CheckHost processCheckHost();
+
 /// Tries `robot` in a battle of two games against `partner` (none if its
-/// program is "") and the target, twice, and the probes after it.
+/// program is "") and the target, twice, and the probes after it, on `host`.
 CheckReport checkRobot(const RobotCommand& robot, const RobotCommand& partner,
-                       const CheckSettings& settings);
+                       const CheckSettings& settings, const CheckHost& host);
 
 /// The sparring partner a check plays against: vormak, where it is beside
 /// sparring's own program (or one folder up, as in a build); none if it is

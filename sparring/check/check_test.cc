@@ -2,13 +2,18 @@
 // a buffered robot, a nameless one, one that talks nonsense, logs, gives
 // no colour or leaves processes behind is told what is wrong, in words
 // that point at the README.
+#include "sparring/check/check.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "sparring/battle/scripted_host.h"
 #include "sparring/test_support.h"
 
 namespace sparring {
@@ -115,23 +120,24 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
       // Its main thread gone with a stack trace, something of it reads on
       // and answers nothing.
       {"stops answering",
-       {kShort, folder.script("silent", bashRobot("GONE",
-                                                  "[ $n -le 30 ] && echo 'Accelerate 0'; [ $n = 30 ] "
-                                                  "&& echo 'Exception in thread main' >&2"))},
+       {kShort,
+        folder.script("silent", bashRobot("GONE",
+                                          "[ $n -le 30 ] && echo 'Accelerate 0'; [ $n = 30 ] "
+                                          "&& echo 'Exception in thread main' >&2"))},
        0,
        {"warning  it wrote nothing after game 1 tick 30, ", "has it stopped answering?"}},
       // Quiet, and reading on: driving at full speed is no fault.
       {"a quiet driver",
-       {kShort,
-        folder.script("quiet", bashRobot("QUIET", "[ $n -le 30 ] && echo 'Accelerate 1'"))},
+       {kShort, folder.script("quiet", bashRobot("QUIET", "[ $n -le 30 ] && echo 'Accelerate 1'"))},
        0,
        {"it passes\n"},
        {"has it stopped answering?"}},
       // Its randomness seeded as the README says, in every run of the check.
       {"seeded, or gone",
-       {kShort, folder.script("strict", "[ -n \"$SPARRING_SEED\" ] || { echo 'KeyError: "
-                                        "SPARRING_SEED' >&2; exit 7; }\n" +
-                                            bashRobot("STRICT", "echo 'Accelerate 0'"))},
+       {kShort, folder.script("strict",
+                              "[ -n \"$SPARRING_SEED\" ] || { echo 'KeyError: "
+                              "SPARRING_SEED' >&2; exit 7; }\n" +
+                                  bashRobot("STRICT", "echo 'Accelerate 0'"))},
        0,
        {"it exited when its input ended, with status 0\n", "it passes\n"}},
       {"lines ending in a carriage return",
@@ -146,7 +152,9 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
        0,
        {"Commands are case-sensitive: Accelerate, not accelerate"}},
       {"a stack trace in its log",
-       {folder.script("trace", "printf 'Exception in thread \"main\"\\n\\tat Sniper.main(Sniper.java:9)\\n' >&2\nexit 1\n")},
+       {folder.script("trace",
+                      "printf 'Exception in thread \"main\"\\n\\tat Sniper.main(Sniper.java:9)\\n' "
+                      ">&2\nexit 1\n")},
        1,
        {"             | \tat Sniper.main(Sniper.java:9)\n"}},
       {"random from the machine",
@@ -244,7 +252,8 @@ TEST(Check, SaysPlainlyWhatIsWrongWithANewRobot) {
       end = std::min(said.find('\n', at), said.size());
       std::string line = said.substr(at, end - at);
       size_t first = line.find("(README: ");
-      EXPECT_TRUE(first == std::string::npos || line.find("(README: ", first + 1) == std::string::npos)
+      EXPECT_TRUE(first == std::string::npos ||
+                  line.find("(README: ", first + 1) == std::string::npos)
           << line;
     }
   }
@@ -262,8 +271,9 @@ TEST(Check, KeepsItsBattlesAndSaysHowToPlayThemAgain) {
   ScriptFolder folder;
   std::string robot = std::string(SPARRING_SOURCE_DIR) + "/../examples/first_robot.py";
   std::string kept = folder.path() + "/kept";
-  ASSERT_EQ(runSparring(folder.path(), {"check", "--ticks", "60", "--seed", "4", "--out", kept, robot}),
-            0)
+  ASSERT_EQ(
+      runSparring(folder.path(), {"check", "--ticks", "60", "--seed", "4", "--out", kept, robot}),
+      0)
       << readFile(folder.path() + "/stdout");
   std::string said = readFile(folder.path() + "/stdout");
   std::string alone = said.substr(said.find("its battle, played alone: sparring ") + 35);
@@ -282,6 +292,101 @@ TEST(Check, KeepsItsBattlesAndSaysHowToPlayThemAgain) {
             testing::withoutThinkTimes(readFile(kept + "/battle/result.json")));
   EXPECT_EQ(readFile(folder.path() + "/alone/transcript.txt").size(),
             readFile(kept + "/battle/transcript.txt").size());
+}
+
+/// The check's host over scripted robots: its battles and each probe are
+/// played by a robot made anew by `make`, beside a polite partner.
+CheckHost scriptedCheckHost(const std::function<testing::ScriptedRobot()>& make) {
+  CheckHost host;
+  host.battle = [make](const BattleConfig& config) {
+    std::vector<testing::ScriptedRobot> robots = {make()};
+    for (size_t i = 1; i < config.robots.size(); ++i) robots.push_back({testing::politeRobot("P")});
+    return playBattle(config, testing::scriptedHost(&robots), [](int, int) {});
+  };
+  host.probe = [make](const RobotCommand&, const std::function<void(const BattleHost&)>& use) {
+    std::vector<testing::ScriptedRobot> robot = {make()};
+    use(testing::scriptedHost(&robot));
+  };
+  return host;
+}
+
+bool findingSays(const CheckReport& report, const std::string& words) {
+  return std::any_of(report.findings.begin(), report.findings.end(),
+                     [&](const Finding& f) { return f.text.find(words) != std::string::npos; });
+}
+
+/// The check's probes judge what their robot does, wherever it runs: here
+/// scripted robots, with no process and no clock. One that exits on
+/// ExitRobot and when its input ends passes; one that exits only when its
+/// input ends, one that never ends, one that holds its lines back until it
+/// exits and one that leaves processes behind are each told so.
+TEST(Check, ItsProbesJudgeWhatTheRobotDoes) {
+  using testing::ScriptedAnswer;
+  using testing::ScriptedRobot;
+  auto polite = [] { return ScriptedRobot{testing::politeRobot("R")}; };
+  auto deafToExit = [] {
+    testing::Script polite = testing::politeRobot("R");
+    return ScriptedRobot{[polite](const std::vector<std::string>& lines) {
+      if (!lines.empty() && lines[0] == "ExitRobot") {
+        return ScriptedAnswer{.exit = ExitOutcome::Stuck};
+      }
+      return polite(lines);
+    }};
+  };
+  struct Case {
+    const char* name;
+    std::function<ScriptedRobot()> make;
+    std::vector<const char*> said;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"polite",
+       polite,
+       {"it exited on ExitRobot, with status 0", "it exited when its input ended, with status 0",
+        "it left no process behind"},
+       true},
+      {"deaf to ExitRobot",
+       deafToExit,
+       {"it did not exit on ExitRobot, only when its input ended"},
+       false},
+      {"never ends",
+       [deafToExit] {
+         ScriptedRobot robot = deafToExit();
+         robot.livesOnAfterInput = true;
+         return robot;
+       },
+       {"it did not exit within 10 s of ExitRobot",
+        "it did not exit within 10 s of its input "
+        "ending"},
+       false},
+      {"buffered",
+       [] {
+         ScriptedRobot robot{[](const std::vector<std::string>&) { return ScriptedAnswer{}; }};
+         robot.atEndOfInput = {"RobotOption 3 0", "RobotOption 1 2", "Name R"};
+         return robot;
+       },
+       {"its output is buffered: nothing it wrote arrived while it waited for input"},
+       false},
+      {"leaves processes",
+       [polite] {
+         ScriptedRobot robot = polite();
+         robot.leavesProcesses = true;
+         return robot;
+       },
+       {"it left processes running after it exited"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckSettings settings;
+    settings.ticks = 20;
+    CheckReport report = checkRobot(RobotCommand("/bin/true"), RobotCommand("/bin/true"), settings,
+                                    scriptedCheckHost(c.make));
+    for (const char* words : c.said) {
+      EXPECT_TRUE(findingSays(report, words)) << words << "\n" << formatCheck("robot", report);
+    }
+    EXPECT_EQ(report.passed(), c.passes) << formatCheck("robot", report);
+  }
 }
 
 }  // namespace

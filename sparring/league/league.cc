@@ -207,14 +207,15 @@ struct League {
                     ? options.keep
                     : Keep::None;
     // Its line is made of the results it wrote, as they are in memory.
-    std::optional<BattleResult> written;
-    report.status = playBattle(each, keep, stop, false, &written);
+    PlayedBattle played = playBattle(each, keep, stop, false);
+    report.status = exitStatusOf(played);
     worker->keptBytes += folderBytes(each.outDir);
     freeSeats(&worker->seats);
     endStrays({}, [worker](pid_t child) { return isSeated(worker->seats, child); });
-    if (stopped(report.status)) return report;
-    if (written)
-      report.line = makeResultLine(battle.key, battle.entrants, std::move(*written)).text;
+    if (played.end == BattleEnd::Stopped) return report;
+    if (played.result) {
+      report.line = makeResultLine(battle.key, battle.entrants, std::move(*played.result)).text;
+    }
     return report;
   }
 

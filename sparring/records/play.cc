@@ -18,8 +18,24 @@
 
 namespace sparring {
 
-int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop, bool speak,
-               std::optional<BattleResult>* written) {
+int exitStatusOf(const PlayedBattle& played) {
+  switch (played.end) {
+    case BattleEnd::Played:
+      return kExitDone;
+    case BattleEnd::Stopped:
+      return exitForSignal(played.signal);
+    case BattleEnd::Problem:
+    case BattleEnd::HostFailed:
+    case BattleEnd::NotWritten:
+    case BattleEnd::Unplayable:
+      break;
+  }
+  return kExitFailed;
+}
+
+PlayedBattle playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* stop,
+                        bool speak) {
+  PlayedBattle played;
   BattleConfig& config = options.config;
   const std::string& outDir = options.outDir;
   config.stop = stop;
@@ -35,16 +51,18 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
 
   if (!record.hostFailure.empty()) {  // no results to write: the reason is all there is
     std::cerr << (speak ? "sparring: " : "") << record.hostFailure << "\n";
-    return 1;
+    played.end = BattleEnd::HostFailed;
+    return played;
   }
   bool problem = anyProblem(record);
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
   std::string summaryText, error;
-  if (!writeBattleFiles(options, record, transcripts, &summaryText, &error, written)) {
+  if (!writeBattleFiles(options, record, transcripts, &summaryText, &error, &played.result)) {
     // Played for a league, the reason alone goes to the league, which says it.
     std::cerr << (speak ? "sparring: " : "") << "cannot write the results to " << outDir << ": "
               << error << "\n";
-    return 1;
+    played.end = BattleEnd::NotWritten;
+    return played;
   }
   if (speak) {
     std::cout << summaryText << "\nwritten: " << fileIn(outDir, kSummaryFile) << ", "
@@ -63,20 +81,25 @@ int playBattle(BattleOptions options, Keep keep, const volatile sig_atomic_t* st
   }
   if (!record.playable) {
     if (speak) std::cerr << "sparring: " << record.stopped << "\n";
-    return 1;
+    played.end = BattleEnd::Unplayable;
+    return played;
   }
   if (stop != nullptr && *stop != 0) {
     if (speak) {
       std::cerr << "sparring: " << record.stopped << "; the results so far are in " << outDir
                 << "\n";
     }
-    return exitForSignal(*stop);
+    played.end = BattleEnd::Stopped;
+    played.signal = *stop;
+    return played;
   }
-  return options.strict && problem ? 1 : 0;
+  if (options.strict && problem) played.end = BattleEnd::Problem;
+  return played;
 }
 
 bool writeBattleFiles(const BattleOptions& options, const BattleRecord& record, bool transcripts,
-                      std::string* summaryText, std::string* error, std::optional<BattleResult>* written) {
+                      std::string* summaryText, std::string* error,
+                      std::optional<BattleResult>* written) {
   const BattleConfig& config = options.config;
   const std::string& outDir = options.outDir;
   std::ostringstream summary, picture, result;
@@ -96,8 +119,8 @@ bool writeBattleFiles(const BattleOptions& options, const BattleRecord& record, 
     // Each robot's log beside them, for each robot that wrote any.
     for (size_t i = 0; done && i < record.robots.size(); ++i) {
       if (record.robots[i].errorBytes == 0) continue;
-      done = writeWhole(fileIn(outDir, logFileName(static_cast<int>(i))),
-                        logText(record.robots[i]), error);
+      done = writeWhole(fileIn(outDir, logFileName(static_cast<int>(i))), logText(record.robots[i]),
+                        error);
     }
   }
   return done;

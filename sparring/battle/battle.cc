@@ -415,24 +415,12 @@ struct Battle {
         interrupted = true;
         continue;
       }
-      const std::string killed = "it did not exit after ExitRobot and was killed: ";
-      if (outcome == ExitOutcome::Exited && WIFSIGNALED(status)) {
-        result.problemKind = ProblemKind::Crash;  // it crashed on its way out
-      } else if (outcome != ExitOutcome::Exited || !exitedWith(status, 0)) {
-        result.problemKind = ProblemKind::Exit;
-      }
-      if (outcome == ExitOutcome::Stuck) {
-        result.problem = killed + "it slept with nothing left to wake it";
-      } else if (outcome == ExitOutcome::OverBudget) {
-        result.problem =
-            killed + "it used more than " + std::to_string(config.deadlineMs) + " ms of CPU time";
-      } else if (outcome == ExitOutcome::Backstop) {
-        result.problem = killed + "it was still there after " + std::to_string(config.backstopMs) +
-                         " ms of wall-clock time, by the backstop's clock";
-        result.backstop = true;
-      } else if (!exitedWith(status, 0)) {
-        result.problem = "after ExitRobot it " + describeStatus(status);
-      }
+      WaitProblem problem = problemOfExit(
+          outcome, {"after ExitRobot", 0, status, config.deadlineMs, config.backstopMs});
+      if (problem.kind == ProblemKind::None) continue;
+      result.problemKind = problem.kind;
+      result.problem = problem.problem;
+      result.backstop = problem.backstop;
     }
     record.rounds.push_back(std::move(round));
   }

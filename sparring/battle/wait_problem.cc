@@ -1,6 +1,8 @@
 // The problem of each outcome of a wait.
 #include "sparring/battle/wait_problem.h"
 
+#include <sys/wait.h>
+
 #include "sparring/common/wait_status.h"
 #include "sparring/host/proc_watch.h"
 #include "sparring/host/robot_link.h"
@@ -44,6 +46,32 @@ WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts) {
     case WaitOutcome::Exited:
       return {ProblemKind::Crash,
               "it ended early, " + when + ": it " + describeStatus(facts.waitStatus)};
+  }
+  return {};
+}
+
+WaitProblem problemOfExit(ExitOutcome outcome, const WaitFacts& facts) {
+  const std::string killed = "it did not exit after ExitRobot and was killed: ";
+  int status = facts.waitStatus;
+  switch (outcome) {
+    case ExitOutcome::Interrupted:
+    case ExitOutcome::Unwatched:
+      return {};
+    case ExitOutcome::Stuck:
+      return {ProblemKind::Exit, killed + "it slept with nothing left to wake it"};
+    case ExitOutcome::OverBudget:
+      return {ProblemKind::Exit,
+              killed + "it used more than " + std::to_string(facts.budgetMs) + " ms of CPU time"};
+    case ExitOutcome::Backstop:
+      return {ProblemKind::Exit,
+              killed + "it was still there after " + std::to_string(facts.backstopMs) +
+                  " ms of wall-clock time, by the backstop's clock",
+              true};
+    case ExitOutcome::Exited:
+      if (exitedWith(status, 0)) return {};
+      // A robot that crashed on its way out crashed.
+      return {WIFSIGNALED(status) ? ProblemKind::Crash : ProblemKind::Exit,
+              "after ExitRobot it " + describeStatus(status)};
   }
   return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The problem each outcome of a lockstep wait gives a robot, in the words
 // the battle records it with: one table for every round of a battle, from
-// the handshake to the last tick.
+// the handshake to the last tick, and one for the wait for its end after
+// ExitRobot.
 
 #include <cstddef>
 #include <string>
@@ -29,5 +30,10 @@ struct WaitProblem {
 /// The problem `outcome` gives the robot; none for one that waits for its
 /// input, or for a stop, which is ours.
 WaitProblem problemOfWait(WaitOutcome outcome, const WaitFacts& facts);
+
+/// The problem the wait for its end after ExitRobot gives the robot, ended
+/// as `outcome` says with its wait status in `facts`; none for one that
+/// exited 0, or for a stop or our want of descriptors, which are ours.
+WaitProblem problemOfExit(ExitOutcome outcome, const WaitFacts& facts);
 
 }  // namespace sparring

@@ -2,6 +2,7 @@
 #include "sparring/battle/wait_problem.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -40,6 +41,32 @@ TEST(WaitProblem, EachOutcomeItsKind) {
     EXPECT_EQ(problem.backstop, c.backstop);
     bool told = problem.problem.find("in tick 5 of game 1") != std::string::npos;
     EXPECT_EQ(told, c.kind != ProblemKind::None) << problem.problem;
+  }
+}
+
+/// Each end after ExitRobot, its kind, and whether the backstop decided it.
+TEST(WaitProblem, EachEndAfterExitRobotItsKind) {
+  const struct {
+    ExitOutcome outcome;
+    int waitStatus;
+    ProblemKind kind;
+    bool backstop;
+  } cases[] = {
+      {ExitOutcome::Exited, 0, ProblemKind::None, false},
+      {ExitOutcome::Exited, 1 << 8, ProblemKind::Exit, false},
+      {ExitOutcome::Exited, SIGABRT, ProblemKind::Crash, false},
+      {ExitOutcome::Stuck, -1, ProblemKind::Exit, false},
+      {ExitOutcome::OverBudget, -1, ProblemKind::Exit, false},
+      {ExitOutcome::Backstop, -1, ProblemKind::Exit, true},
+      {ExitOutcome::Interrupted, -1, ProblemKind::None, false},
+      {ExitOutcome::Unwatched, -1, ProblemKind::None, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.outcome));
+    WaitProblem problem = problemOfExit(c.outcome, {"after ExitRobot", 0, c.waitStatus, 300, 3000});
+    EXPECT_EQ(problem.kind, c.kind);
+    EXPECT_EQ(problem.backstop, c.backstop);
+    EXPECT_EQ(problem.problem.empty(), c.kind == ProblemKind::None) << problem.problem;
   }
 }
 

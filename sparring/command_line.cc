@@ -661,6 +661,81 @@ bool readNew(const std::vector<std::string>& args, Command* command, std::string
   return true;
 }
 
+bool readLadder(std::vector<std::string> args, Command* command, std::string* error) {
+  std::vector<RobotCommand> described;
+  if (!takeRobotWords(&args, &described, error)) return false;
+  CLI::App app{"A standing ladder in a folder: robots join it as entries, a version each.",
+               "sparring ladder"};
+  describe(&app,
+           "ladder new DIR makes one; ladder add DIR ROBOT... keeps each robot's files in it "
+           "and adds it, its label's next version; ladder retire DIR LABEL [VERSION] takes its "
+           "latest version (or VERSION) out of play, its history kept; ladder entries DIR lists "
+           "them.");
+  std::vector<std::string> words;
+  std::string mostMb;
+  BoxWords boxWords;
+  addBoxOptions(&app, &boxWords);
+  app.add_option("--max-mb", mostMb, "the most of one robot's files a ladder keeps (64)")
+      ->type_name("N");
+  app.add_option(
+         "ACTION DIR ...", words,
+         std::string("new DIR, add DIR ROBOT..., retire DIR LABEL [VERSION], entries DIR; a "
+                     "robot is a path, or ") +
+             kRobotUsage)
+      ->type_name("");
+  bool printed = false;
+  if (!parse(&app, args, command, &printed, error)) return false;
+  if (printed) return true;
+  const std::vector<std::string> actions = {"new", "add", "retire", "entries"};
+  if (words.size() < 2 || std::find(actions.begin(), actions.end(), words[0]) == actions.end()) {
+    *error =
+        "ladder takes an action and a folder: new DIR, add DIR ROBOT..., retire DIR "
+        "LABEL [VERSION], or entries DIR";
+    return false;
+  }
+  command->ladderAction = words[0];
+  command->ladderDir = words[1];
+  std::vector<std::string> rest(words.begin() + 2, words.end());
+  if (words[0] == "add") {
+    if (rest.empty() && described.empty()) {
+      *error = "ladder add takes one robot or more: ladder add DIR ROBOT...";
+      return false;
+    }
+    if (std::string bad = unknownPartner(rest); !bad.empty()) {
+      *error = bad;
+      return false;
+    }
+    bool noBox = false;
+    BoxBounds bounds;
+    if (!readBoxWords(app, boxWords, &noBox, &bounds, error)) return false;
+    command->ladderRobots = boxed(robotsOf(rest, described), noBox, bounds);
+  } else if (words[0] == "retire") {
+    long long version = 0;
+    if (rest.empty() || rest.size() > 2 ||
+        (rest.size() == 2 && (!parseCount(rest[1], 1, &version) || version > 1 << 30))) {
+      *error =
+          "ladder retire takes a label, and a version from 1 if not its latest: ladder "
+          "retire DIR LABEL [VERSION]";
+      return false;
+    }
+    command->ladderLabel = rest[0];
+    command->ladderVersion = static_cast<int>(version);
+  } else if (!rest.empty() || !described.empty()) {
+    *error = "ladder " + words[0] + " takes only its folder";
+    return false;
+  }
+  long long count = 0;
+  if (given(app, "--max-mb") > 0) {
+    if (!parseCount(mostMb, 1, &count) || count > 1 << 20) {
+      *error = "--max-mb " + mostMb + ": a whole number of MiB from 1";
+      return false;
+    }
+    command->ladderMostMb = count;
+  }
+  command->kind = Command::Kind::Ladder;
+  return true;
+}
+
 }  // namespace
 
 bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironment& environment,
@@ -672,16 +747,19 @@ bool readCommandLine(const std::vector<std::string>& args, const ShardEnvironmen
     if (!rest.empty() && rest[0] == "league-table") return readLeagueTable(asked, command, error);
     if (!rest.empty() && rest[0] == "check") return readCheck(asked, command, error);
     if (!rest.empty() && rest[0] == "new") return readNew(asked, command, error);
+    if (!rest.empty() && rest[0] == "ladder") return readLadder(asked, command, error);
     return readBattle(asked, command, error);
   }
   if (!args.empty() && args[0] == "league") return readLeague(rest, environment, command, error);
   if (!args.empty() && args[0] == "league-table") return readLeagueTable(rest, command, error);
   if (!args.empty() && args[0] == "check") return readCheck(rest, command, error);
   if (!args.empty() && args[0] == "new") return readNew(rest, command, error);
+  if (!args.empty() && args[0] == "ladder") return readLadder(rest, command, error);
   // A slip in a command's name is not a robot to be looked for.
-  std::string meant = args.empty() || args[0].rfind('-', 0) == 0
-                          ? ""
-                          : nearest(args[0], {"check", "league", "league-table", "help", "new"});
+  std::string meant =
+      args.empty() || args[0].rfind('-', 0) == 0
+          ? ""
+          : nearest(args[0], {"check", "league", "league-table", "help", "new", "ladder"});
   if (!meant.empty() && access(args[0].c_str(), F_OK) != 0) {
     *error =
         args[0] + " is no command, nor a robot that is there; did you mean sparring " + meant + "?";

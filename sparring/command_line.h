@@ -17,7 +17,7 @@
 namespace sparring {
 
 struct Command {
-  enum class Kind { Battle, League, Signature, LeagueTable, Check, New, Print };
+  enum class Kind { Battle, League, Signature, LeagueTable, Check, New, Ladder, Print };
   Kind kind = Kind::Battle;
   BattleOptions battle;
   LeagueOptions league;
@@ -28,6 +28,14 @@ struct Command {
   std::string tableOut;  ///< empty: the first folder
   std::string text;      ///< for Print: the usage or the version, for standard output
   std::string starterLanguage, starterFolder;  ///< for New: the starter robot to write, and where
+  /// For Ladder: what it does (new, add, retire, entries), to the ladder in
+  /// `ladderDir`: the robots added, the most kept of each, the label and
+  /// version retired (0: its latest).
+  std::string ladderAction, ladderDir;
+  std::vector<RobotCommand> ladderRobots;
+  long long ladderMostMb = 64;
+  std::string ladderLabel;
+  int ladderVersion = 0;
 };
 
 /// Reads the words after the program's name, `--shard auto` in

@@ -40,6 +40,9 @@
 #include "sparring/command_line.h"
 #include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
+#include "sparring/common/text_safety.h"
+#include "sparring/ladder/ladder.h"
+#include "sparring/ladder/sqlite_store.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table_files.h"
 #include "sparring/process/containment.h"
@@ -168,6 +171,46 @@ int battleMain(sparring::BattleOptions options) {
       sparring::playBattle(options, sparring::Keep::Transcripts, &stopSignal, true));
 }
 
+/// A ladder's command, on the store in its folder.
+int ladderMain(const sparring::Command& command) {
+  const std::string& dir = command.ladderDir;
+  std::string error;
+  bool making = command.ladderAction == "new";
+  if (making && !sparring::makeLadderFolder(dir, &error)) {
+    std::cerr << "sparring: " << error << "\n";
+    return 1;
+  }
+  sparring::LadderStore store;
+  if (!sparring::openSqliteStore(sparring::ladderStoreFile(dir), making, &store, &error)) {
+    std::cerr << "sparring: " << (making ? error : "no ladder in " + dir + " (" + error + ")")
+              << "\n";
+    return 1;
+  }
+  std::vector<std::string> said;
+  sparring::LadderEntry retired;
+  std::vector<sparring::LadderEntry> entries;
+  bool done = true;
+  if (making) {
+    said.push_back("a ladder in " + dir + ": add robots with sparring ladder add " + dir +
+                   " ROBOT...");
+  } else if (command.ladderAction == "add") {
+    done = sparring::addRobots(store, dir, command.ladderRobots, command.ladderMostMb << 20, &said,
+                               &error);
+  } else if (command.ladderAction == "retire") {
+    done = store.retire(command.ladderLabel, command.ladderVersion, &retired, &error);
+    if (done) {
+      said.push_back("retired " + sparring::plainText(retired.label) + " version " +
+                     std::to_string(retired.version));
+    }
+  } else {
+    done = store.entries(&entries, &error);
+    if (done) said.push_back(sparring::entriesText(entries));
+  }
+  for (const std::string& line : said) std::cout << line << (line.back() == '\n' ? "" : "\n");
+  if (!done) std::cerr << "sparring: " << error << "\n";
+  return done ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   // No process of the user's, a robot run unboxed among them, may read or
   // write sparring's memory (a battle's state, its results) through /proc
@@ -212,7 +255,8 @@ int main(int argc, char** argv) {
         partner.bounds = command.checked.bounds;
         sparring::CheckSettings settings = command.check;
         settings.secret = userSecret();
-        sparring::CheckReport report = sparring::checkRobot(command.checked, partner, settings, sparring::processCheckHost());
+        sparring::CheckReport report =
+            sparring::checkRobot(command.checked, partner, settings, sparring::processCheckHost());
         std::cout << sparring::formatCheck(command.checked, report);
         return report.passed() ? 0 : 1;
       });
@@ -227,6 +271,8 @@ int main(int argc, char** argv) {
                                          sparring::checkPartner().program, thisSparring());
       return 0;
     }
+    case sparring::Command::Kind::Ladder:
+      return ladderMain(command);
     case sparring::Command::Kind::Signature:
       return sparring::runGuarded([&] { return signatureMain(command.signatureRobot); });
     case sparring::Command::Kind::League:

@@ -23,6 +23,10 @@ constexpr const char* kIndexPage = "index.html";
 constexpr const char* kSprtFile = "sprt.json";
 constexpr const char* kBattlesFolder = "battles";  ///< a folder of each battle's, by its key
 
+// A ladder's folder.
+constexpr const char* kLadderStoreFile = "ladder.db";
+constexpr const char* kLadderRobotsFolder = "robots";  ///< a folder of each robot's files, by hash
+
 /// "robot-3.stderr.txt" for robot 3 (counted from 0: 2): its log.
 std::string logFileName(int robot);
 

@@ -1,0 +1,258 @@
+// A ladder's store in a SQLite file.
+#include "sparring/ladder/sqlite_store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <memory>
+
+#include "sparring/ladder/schema.h"
+
+namespace sparring {
+
+namespace {
+
+using Database = std::shared_ptr<sqlite3>;
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+/// What SQLite says went wrong, after `what` was being done.
+std::string failure(sqlite3* db, const std::string& what) {
+  return what + ": " + sqlite3_errmsg(db);
+}
+
+/// `sql` made ready to run, with `texts` and `numbers` bound in turn to its
+/// parameters (?1, ?2 ...: the texts first); null, saying why, if it cannot be.
+Statement prepare(sqlite3* db, const char* sql, std::string* error,
+                  const std::vector<std::string>& texts = {},
+                  const std::vector<long long>& numbers = {}) {
+  sqlite3_stmt* made = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &made, nullptr) != SQLITE_OK) {
+    *error = failure(db, "cannot read the ladder's store");
+    return Statement(nullptr, sqlite3_finalize);
+  }
+  Statement statement(made, sqlite3_finalize);
+  int at = 1;
+  for (const std::string& text : texts) {
+    sqlite3_bind_text(made, at++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  for (long long number : numbers) sqlite3_bind_int64(made, at++, number);
+  return statement;
+}
+
+/// Runs `sql`, which returns no rows; false, saying why, if it fails.
+bool run(sqlite3* db, const std::string& sql, std::string* error) {
+  char* said = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &said) == SQLITE_OK) return true;
+  *error = std::string("the ladder's store: ") + (said != nullptr ? said : "failed");
+  sqlite3_free(said);
+  return false;
+}
+
+/// Runs `body` in a transaction that takes the write lock at once, and
+/// commits it where `body` says so, else rolls it back.
+bool inTransaction(sqlite3* db, std::string* error, const std::function<bool()>& body) {
+  if (!run(db, "BEGIN IMMEDIATE", error)) return false;
+  if (body() && run(db, "COMMIT", error)) return true;
+  std::string ignored;
+  run(db, "ROLLBACK", &ignored);
+  return false;
+}
+
+std::string textAt(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+LadderEntry entryAt(sqlite3_stmt* statement) {
+  LadderEntry entry;
+  entry.id = sqlite3_column_int64(statement, 0);
+  entry.label = textAt(statement, 1);
+  entry.version = static_cast<int>(sqlite3_column_int64(statement, 2));
+  entry.hash = textAt(statement, 3);
+  entry.command = textAt(statement, 4);
+  entry.addedAt = sqlite3_column_int64(statement, 5);
+  entry.retired = sqlite3_column_type(statement, 6) != SQLITE_NULL;
+  return entry;
+}
+
+constexpr const char* kEntryColumns =
+    "SELECT id, label, version, hash, command, added_at, retired_at FROM entries ";
+
+/// The schema's version the store has: 0 for a file with no ladder in it
+/// yet, -1 (saying why) for one that cannot be read.
+int versionOf(sqlite3* db, std::string* error) {
+  Statement table = prepare(
+      db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ladder_meta'", error);
+  if (!table) return -1;
+  if (sqlite3_step(table.get()) != SQLITE_ROW) return 0;
+  Statement version =
+      prepare(db, "SELECT value FROM ladder_meta WHERE name = 'schema_version'", error);
+  if (!version) return -1;
+  if (sqlite3_step(version.get()) != SQLITE_ROW) return 0;
+  return atoi(textAt(version.get(), 0).c_str());
+}
+
+/// Runs the migrations the store has not had yet, each in a transaction.
+bool migrate(sqlite3* db, std::string* error) {
+  int version = versionOf(db, error);
+  if (version < 0) return false;
+  if (version > latestSchemaVersion()) {
+    *error = "the ladder was made by a newer sparring (its schema is version " +
+             std::to_string(version) + "; this sparring knows up to " +
+             std::to_string(latestSchemaVersion()) + ")";
+    return false;
+  }
+  for (const Migration& migration : ladderMigrations()) {
+    if (migration.version <= version) continue;
+    bool ran = inTransaction(db, error, [&] {
+      for (const std::string& statement : migration.statements) {
+        if (!run(db, statement, error)) return false;
+      }
+      return run(db,
+                 "INSERT INTO ladder_meta (name, value) VALUES ('schema_version', '" +
+                     std::to_string(migration.version) +
+                     "') ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+                 error);
+    });
+    if (!ran) return false;
+  }
+  return true;
+}
+
+bool addEntry(sqlite3* db, const LadderEntry& entry, LadderEntry* stored, bool* known,
+              std::string* error) {
+  return inTransaction(db, error, [&] {
+    Statement same =
+        prepare(db, (std::string(kEntryColumns) + "WHERE label = ?1 AND hash = ?2").c_str(), error,
+                {entry.label, entry.hash});
+    if (!same) return false;
+    if (sqlite3_step(same.get()) == SQLITE_ROW) {
+      *stored = entryAt(same.get());
+      *known = true;
+      return true;
+    }
+    Statement next = prepare(db,
+                             "SELECT COALESCE(MAX(version), 0) + 1, "
+                             "(SELECT COALESCE(MAX(id), 0) + 1 FROM entries) "
+                             "FROM entries WHERE label = ?1",
+                             error, {entry.label});
+    if (!next || sqlite3_step(next.get()) != SQLITE_ROW) return false;
+    *stored = entry;
+    stored->version = static_cast<int>(sqlite3_column_int64(next.get(), 0));
+    stored->id = sqlite3_column_int64(next.get(), 1);
+    stored->addedAt = static_cast<long long>(time(nullptr));
+    stored->retired = false;
+    Statement insert = prepare(db,
+                               "INSERT INTO entries (label, hash, command, id, version, added_at) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                               error, {stored->label, stored->hash, stored->command},
+                               {stored->id, stored->version, stored->addedAt});
+    if (!insert) return false;
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+      *error = failure(db, "cannot add " + entry.label);
+      return false;
+    }
+    *known = false;
+    return true;
+  });
+}
+
+bool listEntries(sqlite3* db, std::vector<LadderEntry>* entries, std::string* error) {
+  entries->clear();
+  Statement all =
+      prepare(db, (std::string(kEntryColumns) + "ORDER BY label, version").c_str(), error);
+  if (!all) return false;
+  int step;
+  while ((step = sqlite3_step(all.get())) == SQLITE_ROW) entries->push_back(entryAt(all.get()));
+  if (step != SQLITE_DONE) *error = failure(db, "cannot read the entries");
+  return step == SQLITE_DONE;
+}
+
+bool retire(sqlite3* db, const std::string& label, int version, LadderEntry* retired,
+            std::string* error) {
+  return inTransaction(db, error, [&] {
+    std::string which = version > 0 ? "WHERE label = ?1 AND retired_at IS NULL AND version = ?2"
+                                    : "WHERE label = ?1 AND retired_at IS NULL AND ?2 = 0 "
+                                      "ORDER BY version DESC LIMIT 1";
+    Statement found =
+        prepare(db, (std::string(kEntryColumns) + which).c_str(), error, {label}, {version});
+    if (!found) return false;
+    if (sqlite3_step(found.get()) != SQLITE_ROW) {
+      *error = "the ladder has no " + label +
+               (version > 0 ? " version " + std::to_string(version) : std::string()) + " in play";
+      return false;
+    }
+    *retired = entryAt(found.get());
+    Statement update = prepare(db, "UPDATE entries SET retired_at = ?1 WHERE id = ?2", error, {},
+                               {static_cast<long long>(time(nullptr)), retired->id});
+    if (!update || sqlite3_step(update.get()) != SQLITE_DONE) {
+      if (update) *error = failure(db, "cannot retire " + label);
+      return false;
+    }
+    retired->retired = true;
+    return true;
+  });
+}
+
+}  // namespace
+
+bool openSqliteStore(const std::string& file, bool create, LadderStore* store, std::string* error) {
+  struct stat there;
+  if (!create && stat(file.c_str(), &there) != 0) {
+    *error = "there is no ladder's store at " + file;
+    return false;
+  }
+  sqlite3* opened = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int code = sqlite3_open_v2(file.c_str(), &opened, flags, nullptr);
+  Database db(opened, sqlite3_close);
+  if (code != SQLITE_OK) {
+    *error = "cannot open the ladder's store " + file + ": " +
+             (opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(code));
+    return false;
+  }
+  // Another process's transaction is waited for a while; every commit is
+  // synced, so that none is lost to a crash of the machine either.
+  sqlite3_busy_timeout(db.get(), 10000);
+  if (!run(db.get(), "PRAGMA journal_mode = WAL", error) ||
+      !run(db.get(), "PRAGMA synchronous = FULL", error) ||
+      !run(db.get(), "PRAGMA foreign_keys = ON", error) || !migrate(db.get(), error)) {
+    *error = file + ": " + *error;
+    return false;
+  }
+  store->addEntry = [db](const LadderEntry& entry, LadderEntry* stored, bool* known,
+                         std::string* error) {
+    return addEntry(db.get(), entry, stored, known, error);
+  };
+  store->entries = [db](std::vector<LadderEntry>* entries, std::string* error) {
+    return listEntries(db.get(), entries, error);
+  };
+  store->retire = [db](const std::string& label, int version, LadderEntry* retired,
+                       std::string* error) {
+    return retire(db.get(), label, version, retired, error);
+  };
+  store->schemaVersion = [db] {
+    std::string ignored;
+    return versionOf(db.get(), &ignored);
+  };
+  return true;
+}
+
+bool sqliteIntact(const std::string& file, std::string* error) {
+  sqlite3* opened = nullptr;
+  int code = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+  Database db(opened, sqlite3_close);
+  if (code != SQLITE_OK) {
+    *error = "cannot open " + file;
+    return false;
+  }
+  Statement check = prepare(db.get(), "PRAGMA integrity_check", error);
+  if (!check || sqlite3_step(check.get()) != SQLITE_ROW) return false;
+  std::string said = textAt(check.get(), 0);
+  if (said == "ok") return true;
+  *error = said;
+  return false;
+}
+
+}  // namespace sparring

@@ -104,13 +104,15 @@ bool runnable(const std::string& path) {
 bool gatherRobot(const RobotCommand& robot, long long mostBytes, RobotFiles* files,
                  std::string* error) {
   *files = RobotFiles{};
-  std::string program;  // below its files
+  std::string program;  // below its files, or a program on PATH that runs them
+  bool kept = true;
   if (!robot.dir.empty()) {
     files->root = absolutePathOf(robot.dir);
     if (!listFiles(files->root, "", &files->paths, error)) return false;
     std::string absolute = absolutePathOf(robot.program);
-    bool below = absolute.rfind(files->root + "/", 0) == 0;
-    program = below ? absolute.substr(files->root.size() + 1) : robot.program;
+    kept =
+        robot.program.find('/') != std::string::npos && absolute.rfind(files->root + "/", 0) == 0;
+    program = kept ? absolute.substr(files->root.size() + 1) : robot.program;
   } else if (robot.program.find('/') != std::string::npos) {
     std::string absolute = absolutePathOf(robot.program);
     files->root = absolute.substr(0, absolute.rfind('/'));
@@ -138,6 +140,7 @@ bool gatherRobot(const RobotCommand& robot, long long mostBytes, RobotFiles* fil
     }
   }
   files->command = jsonText(objectValue({{"program", stringValue(program)},
+                                         {"program_kept", boolValue(kept)},
                                          {"args", stringsValue(robot.args)},
                                          {"environment", stringsValue(robot.environment)},
                                          {"read_only", stringsValue(robot.readOnly)},
@@ -216,7 +219,8 @@ bool keptRobotCommand(const std::string& command, const std::string& folder, Rob
       json["program"].kind != Json::Kind::String) {
     return false;
   }
-  *robot = RobotCommand(folder + "/" + json["program"].text);
+  bool kept = json["program_kept"].kind != Json::Kind::Bool || json["program_kept"].flag;
+  *robot = RobotCommand(kept ? folder + "/" + json["program"].text : json["program"].text);
   robot->described = true;
   robot->args = stringsOf(json["args"]);
   robot->environment = stringsOf(json["environment"]);

@@ -5,7 +5,8 @@
 // the robot's command, and run from there. The same files and command are
 // the same robot, under any label; another byte is another robot.
 //
-// The command is kept as JSON: {"program": its path below its files,
+// The command is kept as JSON: {"program": its path below its files, or
+// the program on PATH that runs them, "program_kept" (which of the two),
 // "args", "environment", "read_only" (folders it is shown as they are, not
 // kept), "loopback", "dir" (whether its folder is its files' own)}.
 

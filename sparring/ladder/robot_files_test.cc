@@ -73,6 +73,17 @@ TEST(RobotFiles, AFolderIsKeptWholeAndRunFromTheLadder) {
   EXPECT_EQ(run.program, kept + "/main.py");
   EXPECT_EQ(run.dir, kept);
   EXPECT_EQ(run.args, robot.args);
+  // Run by a program on PATH, its files are its folder's, its program the same.
+  RobotCommand interpreted("python3");
+  interpreted.described = true;
+  interpreted.dir = dir;
+  interpreted.args = {"main.py"};
+  RobotFiles byPath;
+  ASSERT_TRUE(gatherRobot(interpreted, 1 << 20, &byPath, &error)) << error;
+  ASSERT_TRUE(keptRobotCommand(byPath.command, kept, &run));
+  EXPECT_EQ(run.program, "python3");
+  EXPECT_EQ(run.dir, kept);
+  EXPECT_EQ(run.args, interpreted.args);
   // Edited in its working copy, the kept robot is untouched.
   ASSERT_TRUE(writeWhole(dir + "/lib/helper.py", "X = 2\n"));
   EXPECT_EQ(readWhole(kept + "/lib/helper.py"), "X = 1\n");

@@ -568,9 +568,18 @@ bool takeOrder(Init* init) {
   bool whole = receiveWithFds(init->order, &text, fds, &count);
   cpu_set_t cpus;
   bool read = whole && count == 3 && readBoxOrder(text, &cpus, &init->environment);
-  for (int fd = 0; fd < count; ++fd) {
-    if (read) dup2(fds[fd], fd);
-    close(fds[fd]);
+  // Each moved above the standard three first: one that came as 0, 1 or 2
+  // (where sparring was started with one of them closed) is neither
+  // written over by another nor left to close on exec.
+  int moved[kMostPassedFds];
+  for (int k = 0; k < count; ++k) {
+    moved[k] = fcntl(fds[k], F_DUPFD_CLOEXEC, 3);
+    close(fds[k]);
+    read = read && moved[k] >= 0;
+  }
+  for (int k = 0; k < count; ++k) {
+    if (read) dup2(moved[k], k);
+    if (moved[k] >= 0) close(moved[k]);
   }
   close(init->order);
   if (!read) return false;

@@ -20,6 +20,31 @@ const std::vector<Migration>& ladderMigrations() {
            " UNIQUE (label, version),"
            " UNIQUE (label, hash))",
        }},
+      {2,
+       {
+           // A battle is planned, then taken by a player under a lease
+           // (until then, in seconds since the epoch), then done once its
+           // result is in: a result counts once, for the lease it was
+           // played under.
+           "CREATE TABLE battles ("
+           " id BIGINT PRIMARY KEY,"
+           " seed BIGINT NOT NULL,"
+           " state TEXT NOT NULL CHECK (state IN ('planned', 'playing', 'done')),"
+           " planned_at BIGINT NOT NULL,"
+           " taken_by TEXT NOT NULL DEFAULT '',"
+           " lease_until BIGINT NOT NULL DEFAULT 0,"
+           " done_at BIGINT)",
+           "CREATE INDEX battles_by_state ON battles (state, id)",
+           "CREATE TABLE battle_entrants ("
+           " battle BIGINT NOT NULL REFERENCES battles (id),"
+           " place INTEGER NOT NULL,"
+           " entry BIGINT NOT NULL REFERENCES entries (id),"
+           " PRIMARY KEY (battle, place))",
+           // The result of a battle, as a line of results.jsonl has it.
+           "CREATE TABLE results ("
+           " battle BIGINT PRIMARY KEY REFERENCES battles (id),"
+           " line TEXT NOT NULL)",
+       }},
   };
   return migrations;
 }

@@ -195,6 +195,154 @@ bool retire(sqlite3* db, const std::string& label, int version, LadderEntry* ret
   });
 }
 
+/// The value of the first column of the one row `statement` gives.
+bool oneNumber(sqlite3* db, const char* sql, long long* number, std::string* error,
+               const std::vector<std::string>& texts = {},
+               const std::vector<long long>& numbers = {}) {
+  Statement statement = prepare(db, sql, error, texts, numbers);
+  if (!statement) return false;
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+    *error = failure(db, "cannot read the ladder's store");
+    return false;
+  }
+  *number = sqlite3_column_int64(statement.get(), 0);
+  return true;
+}
+
+/// Runs `sql`, which changes rows; false, saying why, if it fails.
+bool change(sqlite3* db, const char* sql, std::string* error,
+            const std::vector<std::string>& texts = {},
+            const std::vector<long long>& numbers = {}) {
+  Statement statement = prepare(db, sql, error, texts, numbers);
+  if (!statement) return false;
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    *error = failure(db, "cannot write to the ladder's store");
+    return false;
+  }
+  return true;
+}
+
+LadderBattle::State stateNamed(const std::string& name) {
+  return name == "done"      ? LadderBattle::State::Done
+         : name == "playing" ? LadderBattle::State::Playing
+                             : LadderBattle::State::Planned;
+}
+
+/// The battle of `id`, its entrants with it.
+bool battleOf(sqlite3* db, long long id, LadderBattle* battle, std::string* error) {
+  Statement row =
+      prepare(db, "SELECT id, seed, state, taken_by, lease_until FROM battles WHERE id = ?1", error,
+              {}, {id});
+  if (!row || sqlite3_step(row.get()) != SQLITE_ROW) {
+    if (row) *error = "the ladder has no battle " + std::to_string(id);
+    return false;
+  }
+  battle->id = sqlite3_column_int64(row.get(), 0);
+  battle->seed = static_cast<uint64_t>(sqlite3_column_int64(row.get(), 1));
+  battle->state = stateNamed(textAt(row.get(), 2));
+  battle->takenBy = textAt(row.get(), 3);
+  battle->leaseUntil = sqlite3_column_int64(row.get(), 4);
+  battle->entrants.clear();
+  Statement entrants = prepare(
+      db, "SELECT entry FROM battle_entrants WHERE battle = ?1 ORDER BY place", error, {}, {id});
+  if (!entrants) return false;
+  while (sqlite3_step(entrants.get()) == SQLITE_ROW) {
+    battle->entrants.push_back(sqlite3_column_int64(entrants.get(), 0));
+  }
+  return true;
+}
+
+bool planBattle(sqlite3* db, uint64_t seed, const std::vector<long long>& entrants,
+                LadderBattle* planned, std::string* error) {
+  return inTransaction(db, error, [&] {
+    long long id = 0;
+    if (!oneNumber(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM battles", &id, error) ||
+        !change(
+            db, "INSERT INTO battles (id, seed, state, planned_at) VALUES (?1, ?2, 'planned', ?3)",
+            error, {}, {id, static_cast<long long>(seed), static_cast<long long>(time(nullptr))})) {
+      return false;
+    }
+    for (size_t place = 0; place < entrants.size(); ++place) {
+      if (!change(db, "INSERT INTO battle_entrants (battle, place, entry) VALUES (?1, ?2, ?3)",
+                  error, {}, {id, static_cast<long long>(place), entrants[place]})) {
+        return false;
+      }
+    }
+    return battleOf(db, id, planned, error);
+  });
+}
+
+bool takeBattle(sqlite3* db, const std::string& player, long long now, long long leaseUntil,
+                LadderBattle* taken, bool* found, std::string* error) {
+  *found = false;
+  return inTransaction(db, error, [&] {
+    Statement next = prepare(db,
+                             "SELECT id FROM battles WHERE state = 'planned' OR "
+                             "(state = 'playing' AND lease_until < ?1) ORDER BY id LIMIT 1",
+                             error, {}, {now});
+    if (!next) return false;
+    if (sqlite3_step(next.get()) != SQLITE_ROW) return true;
+    long long id = sqlite3_column_int64(next.get(), 0);
+    if (!change(db,
+                "UPDATE battles SET state = 'playing', taken_by = ?1, lease_until = ?2 "
+                "WHERE id = ?3",
+                error, {player}, {leaseUntil, id})) {
+      return false;
+    }
+    *found = true;
+    return battleOf(db, id, taken, error);
+  });
+}
+
+bool reportBattle(sqlite3* db, long long id, const std::string& player, const std::string& line,
+                  Reported* reported, std::string* error) {
+  return inTransaction(db, error, [&] {
+    LadderBattle battle;
+    if (!battleOf(db, id, &battle, error)) return false;
+    if (battle.state == LadderBattle::State::Done) {
+      *reported = Reported::Already;
+      return true;
+    }
+    if (battle.state != LadderBattle::State::Playing || battle.takenBy != player) {
+      *reported = Reported::LostLease;
+      return true;
+    }
+    *reported = Reported::Counted;
+    return change(db, "INSERT INTO results (battle, line) VALUES (?2, ?1)", error, {line}, {id}) &&
+           change(db, "UPDATE battles SET state = 'done', done_at = ?1 WHERE id = ?2", error, {},
+                  {static_cast<long long>(time(nullptr)), id});
+  });
+}
+
+bool releaseBattles(sqlite3* db, const std::string& player, std::string* error) {
+  return inTransaction(db, error, [&] {
+    return change(db,
+                  "UPDATE battles SET state = 'planned', taken_by = '', lease_until = 0 "
+                  "WHERE state = 'playing' AND taken_by = ?1",
+                  error, {player});
+  });
+}
+
+bool listBattles(sqlite3* db, std::vector<LadderBattle>* battles, std::string* error) {
+  battles->clear();
+  Statement ids = prepare(db, "SELECT id FROM battles ORDER BY id", error);
+  if (!ids) return false;
+  while (sqlite3_step(ids.get()) == SQLITE_ROW) {
+    LadderBattle battle;
+    if (!battleOf(db, sqlite3_column_int64(ids.get(), 0), &battle, error)) return false;
+    battles->push_back(std::move(battle));
+  }
+  return true;
+}
+
+bool listResults(sqlite3* db, std::vector<std::string>* lines, std::string* error) {
+  lines->clear();
+  Statement all = prepare(db, "SELECT line FROM results ORDER BY battle", error);
+  if (!all) return false;
+  while (sqlite3_step(all.get()) == SQLITE_ROW) lines->push_back(textAt(all.get(), 0));
+  return true;
+}
+
 }  // namespace
 
 bool openSqliteStore(const std::string& file, bool create, LadderStore* store, std::string* error) {
@@ -231,6 +379,27 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
   store->retire = [db](const std::string& label, int version, LadderEntry* retired,
                        std::string* error) {
     return retire(db.get(), label, version, retired, error);
+  };
+  store->planBattle = [db](uint64_t seed, const std::vector<long long>& entrants,
+                           LadderBattle* planned, std::string* error) {
+    return planBattle(db.get(), seed, entrants, planned, error);
+  };
+  store->takeBattle = [db](const std::string& player, long long now, long long leaseUntil,
+                           LadderBattle* taken, bool* found, std::string* error) {
+    return takeBattle(db.get(), player, now, leaseUntil, taken, found, error);
+  };
+  store->reportBattle = [db](long long id, const std::string& player, const std::string& line,
+                             Reported* reported, std::string* error) {
+    return reportBattle(db.get(), id, player, line, reported, error);
+  };
+  store->releaseBattles = [db](const std::string& player, std::string* error) {
+    return releaseBattles(db.get(), player, error);
+  };
+  store->battles = [db](std::vector<LadderBattle>* battles, std::string* error) {
+    return listBattles(db.get(), battles, error);
+  };
+  store->results = [db](std::vector<std::string>* lines, std::string* error) {
+    return listResults(db.get(), lines, error);
   };
   store->schemaVersion = [db] {
     std::string ignored;

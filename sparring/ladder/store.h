@@ -7,6 +7,7 @@
 // deleted, so that their history stays. Each call is one transaction:
 // what it changes is all there or none of it.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,24 @@ struct LadderEntry {
   bool retired = false;   ///< out of play, its history kept
 };
 
+/// A battle of a ladder's: its seed and its entrants, in the order they
+/// play, and where it stands.
+struct LadderBattle {
+  long long id = 0;
+  uint64_t seed = 0;
+  std::vector<long long> entrants;  ///< entries' ids
+  enum class State { Planned, Playing, Done } state = State::Planned;
+  std::string takenBy;       ///< the player that holds it, while Playing
+  long long leaseUntil = 0;  ///< until when, in seconds since the epoch
+};
+
+/// What came of a battle's result handed in.
+enum class Reported {
+  Counted,    ///< its result is in, and the battle done
+  Already,    ///< it was in already: counted once
+  LostLease,  ///< the player no longer held the battle: dropped
+};
+
 struct LadderStore {
   /// Adds `entry` (its label, hash and command) as its label's next
   /// version, unless the label already has a version of the same hash:
@@ -39,6 +58,27 @@ struct LadderStore {
   std::function<bool(const std::string& label, int version, LadderEntry* retired,
                      std::string* error)>
       retire;
+  /// Plans a battle of `seed` between `entrants`; `planned` its id.
+  std::function<bool(uint64_t seed, const std::vector<long long>& entrants, LadderBattle* planned,
+                     std::string* error)>
+      planBattle;
+  /// Takes the first battle planned, or one whose lease ran out by `now`,
+  /// for `player` until `leaseUntil`: `taken`, with `found` false where
+  /// there is none.
+  std::function<bool(const std::string& player, long long now, long long leaseUntil,
+                     LadderBattle* taken, bool* found, std::string* error)>
+      takeBattle;
+  /// Hands in the result `line` of battle `id`, played by `player`: counted
+  /// where `player` still holds it, once whatever comes after.
+  std::function<bool(long long id, const std::string& player, const std::string& line,
+                     Reported* reported, std::string* error)>
+      reportBattle;
+  /// Gives back every battle `player` holds, to be played again.
+  std::function<bool(const std::string& player, std::string* error)> releaseBattles;
+  /// Every battle, by id.
+  std::function<bool(std::vector<LadderBattle>* battles, std::string* error)> battles;
+  /// The result lines of every battle done, by battle.
+  std::function<bool(std::vector<std::string>* lines, std::string* error)> results;
   /// The version of the store's schema.
   std::function<int()> schemaVersion;
 };

@@ -670,23 +670,28 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
            "ladder new DIR makes one; ladder add DIR ROBOT... keeps each robot's files in it "
            "and adds it, its label's next version; ladder retire DIR LABEL [VERSION] takes its "
            "latest version (or VERSION) out of play, its history kept; ladder entries DIR lists "
-           "them.");
+           "them; ladder play DIR plays battle after battle, each where it teaches most, until "
+           "stopped or --battles are done; ladder table DIR prints the table.");
   std::vector<std::string> words;
-  std::string mostMb;
+  std::string mostMb, battles, ticks, games;
   BoxWords boxWords;
   addBoxOptions(&app, &boxWords);
   app.add_option("--max-mb", mostMb, "the most of one robot's files a ladder keeps (64)")
       ->type_name("N");
+  app.add_option("--battles", battles, "play: the most battles to play (until stopped)")
+      ->type_name("N");
+  app.add_option("--ticks", ticks, "play: the most ticks of a game (1000)")->type_name("N");
+  app.add_option("--games", games, "play: the games of a battle (1)")->type_name("N");
   app.add_option(
          "ACTION DIR ...", words,
-         std::string("new DIR, add DIR ROBOT..., retire DIR LABEL [VERSION], entries DIR; a "
-                     "robot is a path, or ") +
+         std::string("new DIR, add DIR ROBOT..., retire DIR LABEL [VERSION], entries DIR, play "
+                     "DIR, table DIR; a robot is a path, or ") +
              kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
   if (printed) return true;
-  const std::vector<std::string> actions = {"new", "add", "retire", "entries"};
+  const std::vector<std::string> actions = {"new", "add", "retire", "entries", "play", "table"};
   if (words.size() < 2 || std::find(actions.begin(), actions.end(), words[0]) == actions.end()) {
     *error =
         "ladder takes an action and a folder: new DIR, add DIR ROBOT..., retire DIR "
@@ -731,6 +736,11 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
       return false;
     }
     command->ladderMostMb = count;
+  }
+  if (!takeCount(app, "--battles", battles, 1, 1000000000, &command->ladderBattles, error) ||
+      !takeCount(app, "--ticks", ticks, 1, 100000, &command->ladderTicks, error) ||
+      !takeCount(app, "--games", games, 1, 1000, &command->ladderGames, error)) {
+    return false;
   }
   command->kind = Command::Kind::Ladder;
   return true;

@@ -36,6 +36,8 @@ struct Command {
   long long ladderMostMb = 64;
   std::string ladderLabel;
   int ladderVersion = 0;
+  int ladderBattles = 0;  ///< play: the most to play; 0 until stopped
+  int ladderTicks = 1000, ladderGames = 1;
 };
 
 /// Reads the words after the program's name, `--shard auto` in

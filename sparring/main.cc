@@ -42,6 +42,7 @@
 #include "sparring/common/files.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/ladder/ladder.h"
+#include "sparring/ladder/play.h"
 #include "sparring/ladder/sqlite_store.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table_files.h"
@@ -202,6 +203,20 @@ int ladderMain(const sparring::Command& command) {
       said.push_back("retired " + sparring::plainText(retired.label) + " version " +
                      std::to_string(retired.version));
     }
+  } else if (command.ladderAction == "table") {
+    std::string table;
+    done = sparring::ladderTable(store, &table, &error);
+    if (done) said.push_back(table);
+  } else if (command.ladderAction == "play") {
+    sparring::LadderPlay play;
+    play.battles = command.ladderBattles;
+    play.ticks = command.ladderTicks;
+    play.games = command.ladderGames;
+    play.secret = userSecret();
+    int status = sparring::playLadder(store, dir, play, &stopSignal, &said, &error);
+    for (const std::string& line : said) std::cout << line << "\n";
+    if (status == sparring::kExitFailed) std::cerr << "sparring: " << error << "\n";
+    return status;
   } else {
     done = store.entries(&entries, &error);
     if (done) said.push_back(sparring::entriesText(entries));
@@ -272,7 +287,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     case sparring::Command::Kind::Ladder:
-      return ladderMain(command);
+      if (command.ladderAction != "play") return ladderMain(command);
+      catchStopSignals();
+      return sparring::runGuarded([&] { return ladderMain(command); });
     case sparring::Command::Kind::Signature:
       return sparring::runGuarded([&] { return signatureMain(command.signatureRobot); });
     case sparring::Command::Kind::League:

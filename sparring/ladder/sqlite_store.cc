@@ -401,6 +401,22 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
   store->results = [db](std::vector<std::string>* lines, std::string* error) {
     return listResults(db.get(), lines, error);
   };
+  store->readSetting = [db](const std::string& name, std::string* value, std::string* error) {
+    Statement row =
+        prepare(db.get(), "SELECT value FROM ladder_meta WHERE name = ?1", error, {name});
+    if (!row) return false;
+    *value = sqlite3_step(row.get()) == SQLITE_ROW ? textAt(row.get(), 0) : "";
+    return true;
+  };
+  store->writeSetting = [db](const std::string& name, const std::string& value,
+                             std::string* error) {
+    return inTransaction(db.get(), error, [&] {
+      return change(db.get(),
+                    "INSERT INTO ladder_meta (name, value) VALUES (?1, ?2) "
+                    "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+                    error, {name, value});
+    });
+  };
   store->schemaVersion = [db] {
     std::string ignored;
     return versionOf(db.get(), &ignored);
@@ -410,12 +426,15 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
 
 bool sqliteIntact(const std::string& file, std::string* error) {
   sqlite3* opened = nullptr;
-  int code = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+  // Opened to write, so that the log a crash left behind is taken in first;
+  // another's transaction is waited for.
+  int code = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
   Database db(opened, sqlite3_close);
   if (code != SQLITE_OK) {
     *error = "cannot open " + file;
     return false;
   }
+  sqlite3_busy_timeout(db.get(), 10000);
   Statement check = prepare(db.get(), "PRAGMA integrity_check", error);
   if (!check || sqlite3_step(check.get()) != SQLITE_ROW) return false;
   std::string said = textAt(check.get(), 0);

@@ -16,8 +16,9 @@ namespace sparring {
 /// there, not a ladder's, or made by a newer sparring.
 bool openSqliteStore(const std::string& file, bool create, LadderStore* store, std::string* error);
 
-/// Whether SQLite finds the file whole (PRAGMA integrity_check); `error`
-/// says what it found where it does not.
+/// Whether SQLite finds the file whole (PRAGMA integrity_check), once the
+/// log a crash may have left is taken in; `error` says what it found where
+/// it does not.
 bool sqliteIntact(const std::string& file, std::string* error);
 
 }  // namespace sparring

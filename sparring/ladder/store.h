@@ -79,6 +79,11 @@ struct LadderStore {
   std::function<bool(std::vector<LadderBattle>* battles, std::string* error)> battles;
   /// The result lines of every battle done, by battle.
   std::function<bool(std::vector<std::string>* lines, std::string* error)> results;
+  /// What the ladder says of itself, by name ("seed"): `value`, "" if it
+  /// says nothing of it; and said anew.
+  std::function<bool(const std::string& name, std::string* value, std::string* error)> readSetting;
+  std::function<bool(const std::string& name, const std::string& value, std::string* error)>
+      writeSetting;
   /// The version of the store's schema.
   std::function<int()> schemaVersion;
 };

@@ -1,0 +1,139 @@
+// A ladder played at sparring's process boundary: the same ladder played
+// twice from its start gives the same schedule and the same results, and a
+// play killed outright at any moment leaves a store that opens whole and
+// counts every battle once.
+#include "sparring/ladder/play.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sparring/ladder/ladder.h"
+#include "sparring/ladder/sqlite_store.h"
+#include "sparring/process/containment.h"
+#include "sparring/records/battle_result.h"
+#include "sparring/test_support.h"
+
+namespace sparring {
+namespace {
+
+using testing::runSparring;
+
+/// Makes a ladder of the partners and vormak in `dir`, its seed `seed`.
+void makeLadder(const std::string& folder, const std::string& dir, const std::string& seed) {
+  ASSERT_EQ(runSparring(folder, {"ladder", "new", dir}), 0);
+  ASSERT_EQ(
+      runSparring(folder, {"ladder", "add", dir, "@still", "@patrol", "@hunter", VORMAK_BINARY}), 0)
+      << testing::readFile(folder + "/stderr");
+  LadderStore store;
+  std::string error;
+  ASSERT_TRUE(openSqliteStore(ladderStoreFile(dir), false, &store, &error)) << error;
+  ASSERT_TRUE(store.writeSetting("seed", seed, &error)) << error;
+}
+
+/// The battles of the ladder in `dir`: each one's entrants and its result
+/// but for think times, a line each.
+std::string playedOf(const std::string& dir) {
+  LadderStore store;
+  std::string error;
+  std::vector<std::string> lines;
+  if (!openSqliteStore(ladderStoreFile(dir), false, &store, &error) ||
+      !store.results(&lines, &error)) {
+    return "unreadable: " + error;
+  }
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return testing::withoutThinkTimes(all);
+}
+
+TEST(LadderPlay, TheSameLadderPlayedAgainIsTheSame) {
+  testing::ScriptFolder folder;
+  std::vector<std::string> played;
+  for (const char* name : {"/one", "/two"}) {
+    std::string dir = folder.path() + name;
+    makeLadder(folder.path(), dir, "42");
+    ASSERT_EQ(
+        runSparring(folder.path(), {"ladder", "play", dir, "--battles", "24", "--ticks", "200"}), 0)
+        << testing::readFile(folder.path() + "/stderr");
+    played.push_back(playedOf(dir));
+  }
+  EXPECT_EQ(std::count(played[0].begin(), played[0].end(), '\n'), 24);
+  // Paths aside: each ladder keeps its robots in its own folder.
+  auto withoutFolders = [&](std::string text, const std::string& name) {
+    for (size_t at; (at = text.find(folder.path() + name)) != std::string::npos;) {
+      text.replace(at, folder.path().size() + name.size(), "LADDER");
+    }
+    return text;
+  };
+  EXPECT_EQ(withoutFolders(played[0], "/one"), withoutFolders(played[1], "/two"));
+  // Every pair has met: the new entries were played first.
+  ResultLine line;
+  std::set<std::pair<int, int>> met;
+  std::string text = played[0];
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    ASSERT_TRUE(readResultLine(text.substr(at, end - at), &line));
+    met.insert({std::min(line.entrants[0], line.entrants[1]),
+                std::max(line.entrants[0], line.entrants[1])});
+  }
+  EXPECT_EQ(met.size(), 6u) << "every pair of four entries";
+}
+
+/// Killed outright at random moments, play leaves a store that passes
+/// SQLite's integrity check, holds each battle's result once, and plays
+/// on from where it was: the battle it held is played again.
+TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
+  testing::ScriptFolder folder;
+  std::string dir = folder.path() + "/ladder";
+  makeLadder(folder.path(), dir, "7");
+  std::mt19937 draw(12345);
+  for (int kill = 0; kill < 12; ++kill) {
+    pid_t guard = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
+    usleep(std::uniform_int_distribution<int>(5000, 150000)(draw));
+    // The player itself, below its guard, killed outright where it is.
+    for (pid_t player : childrenOf(guard)) ::kill(player, SIGKILL);
+    ::kill(guard, SIGKILL);
+    waitpid(guard, nullptr, 0);
+    std::string error;
+    ASSERT_TRUE(sqliteIntact(ladderStoreFile(dir), &error))
+        << "after kill " << kill << ": " << error;
+  }
+  ASSERT_EQ(runSparring(folder.path(), {"ladder", "play", dir, "--battles", "3", "--ticks", "200"}),
+            0)
+      << testing::readFile(folder.path() + "/stderr");
+  LadderStore store;
+  std::string error;
+  ASSERT_TRUE(openSqliteStore(ladderStoreFile(dir), false, &store, &error)) << error;
+  std::vector<LadderBattle> battles;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(store.battles(&battles, &error)) << error;
+  ASSERT_TRUE(store.results(&lines, &error)) << error;
+  int done = 0;
+  for (const LadderBattle& battle : battles) done += battle.state == LadderBattle::State::Done;
+  EXPECT_EQ(static_cast<size_t>(done), lines.size()) << "a result for each battle done, once";
+  EXPECT_GE(done, 3);
+  for (const LadderBattle& battle : battles) {
+    EXPECT_NE(battle.state, LadderBattle::State::Playing) << "battle " << battle.id << " held";
+  }
+  // Stopped by SIGTERM, it gives back the battle it held and says so.
+  pid_t play = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
+  usleep(100000);
+  ::kill(play, SIGTERM);
+  int status = 0;
+  waitpid(play, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  ASSERT_TRUE(store.battles(&battles, &error)) << error;
+  for (const LadderBattle& battle : battles) {
+    EXPECT_NE(battle.state, LadderBattle::State::Playing) << "battle " << battle.id << " held";
+  }
+  EXPECT_TRUE(testing::goneWithin(folder.path(), 10)) << "a process was left running";
+}
+
+}  // namespace
+}  // namespace sparring

@@ -1,0 +1,51 @@
+#pragma once
+// Which battle a ladder plays next: a pure function of what its battles
+// so far left and of its seed, so that its history played again gives the
+// same schedule.
+//
+// The rule, for entries in play, each pair of them a candidate:
+// 1. New first: while an entry has played fewer than kNewBattles battles,
+//    only pairs holding one of the entries that have played fewest are
+//    candidates.
+// 2. Of the candidates, the pair where one more battle narrows most what
+//    is known: its battles so far n give an interval of a width that goes
+//    with 1/sqrt(n), so one more narrows it by 1/sqrt(n+1) - 1/sqrt(n+2);
+//    weighed by p(1 - p), p the chance the ratings so far give the first of
+//    beating the second, which is largest where the outcome is undecided.
+// 3. Ties go to the pair whose keyed hash of (seed, battle number, pair)
+//    is least. The pair plays in turns: its first in the first battle, its
+//    second in the next.
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace sparring {
+
+/// Battles an entry plays before it is no longer new.
+constexpr int kNewBattles = 6;
+
+/// What the battles of one pair of entries (first < second) left.
+struct PairRecord {
+  int battles = 0;
+  double firstWins = 0;  ///< games the first won against the second, halves for draws
+  double games = 0;      ///< games between them
+};
+
+struct ScheduleState {
+  std::vector<long long> entries;  ///< in play, by id
+  std::map<std::pair<long long, long long>, PairRecord>
+      pairs;  ///< by (first, second), first < second
+};
+
+/// The next pairing: the entries in the order they play.
+struct Pairing {
+  long long first = 0, second = 0;
+};
+
+/// The pairing for battle `number` of a ladder of `seed`; false where fewer
+/// than two entries are in play.
+bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pairing* pairing);
+
+}  // namespace sparring

@@ -673,7 +673,7 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
            "them; ladder play DIR plays battle after battle, each where it teaches most, until "
            "stopped or --battles are done; ladder table DIR prints the table.");
   std::vector<std::string> words;
-  std::string mostMb, battles, ticks, games;
+  std::string mostMb, battles, ticks, games, keep;
   BoxWords boxWords;
   addBoxOptions(&app, &boxWords);
   app.add_option("--max-mb", mostMb, "the most of one robot's files a ladder keeps (64)")
@@ -682,6 +682,10 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
       ->type_name("N");
   app.add_option("--ticks", ticks, "play: the most ticks of a game (1000)")->type_name("N");
   app.add_option("--games", games, "play: the games of a battle (1)")->type_name("N");
+  app.add_option("--keep", keep,
+                 "play: each battle's files in DIR/battles: transcripts, failures (those of a "
+                 "battle where a robot misbehaved; the default) or none")
+      ->type_name("WHICH");
   app.add_option(
          "ACTION DIR ...", words,
          std::string("new DIR, add DIR ROBOT..., retire DIR LABEL [VERSION], entries DIR, play "
@@ -701,6 +705,21 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
   command->ladderAction = words[0];
   command->ladderDir = words[1];
   std::vector<std::string> rest(words.begin() + 2, words.end());
+  // The box's options are play's: a robot is kept as its files and
+  // command, and boxed as the play that plays it says.
+  if (!readBoxWords(app, boxWords, &command->ladderNoBox, &command->ladderBounds, error)) {
+    return false;
+  }
+  const BoxBounds bounds = command->ladderBounds, plain;
+  bool boxGiven = command->ladderNoBox || bounds.memoryMb != plain.memoryMb ||
+                  bounds.tasks != plain.tasks || bounds.files != plain.files ||
+                  bounds.tmpMb != plain.tmpMb;
+  if (boxGiven && words[0] != "play") {
+    *error =
+        "the box's options (--no-box, --memory-mb, --tasks, --files, --tmp-mb) are ladder "
+        "play's, which boxes every battle's robots";
+    return false;
+  }
   if (words[0] == "add") {
     if (rest.empty() && described.empty()) {
       *error = "ladder add takes one robot or more: ladder add DIR ROBOT...";
@@ -710,10 +729,7 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
       *error = bad;
       return false;
     }
-    bool noBox = false;
-    BoxBounds bounds;
-    if (!readBoxWords(app, boxWords, &noBox, &bounds, error)) return false;
-    command->ladderRobots = boxed(robotsOf(rest, described), noBox, bounds);
+    command->ladderRobots = robotsOf(rest, described);
   } else if (words[0] == "retire") {
     long long version = 0;
     if (rest.empty() || rest.size() > 2 ||
@@ -736,6 +752,15 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
       return false;
     }
     command->ladderMostMb = count;
+  }
+  if (given(app, "--keep") > 0) {
+    if (keep != "transcripts" && keep != "failures" && keep != "none") {
+      *error = "--keep " + keep + ": transcripts, failures or none";
+      return false;
+    }
+    command->ladderKeep = keep == "transcripts" ? Keep::Transcripts
+                          : keep == "none"      ? Keep::None
+                                                : Keep::Failures;
   }
   if (!takeCount(app, "--battles", battles, 1, 1000000000, &command->ladderBattles, error) ||
       !takeCount(app, "--ticks", ticks, 1, 100000, &command->ladderTicks, error) ||

@@ -38,6 +38,9 @@ struct Command {
   int ladderVersion = 0;
   int ladderBattles = 0;  ///< play: the most to play; 0 until stopped
   int ladderTicks = 1000, ladderGames = 1;
+  Keep ladderKeep = Keep::Failures;  ///< play: the battles' files it keeps
+  bool ladderNoBox = false;          ///< play: every robot unboxed
+  BoxBounds ladderBounds;            ///< play: every boxed robot's
 };
 
 /// Reads the words after the program's name, `--shard auto` in

@@ -212,6 +212,9 @@ int ladderMain(const sparring::Command& command) {
     play.battles = command.ladderBattles;
     play.ticks = command.ladderTicks;
     play.games = command.ladderGames;
+    play.keep = command.ladderKeep;
+    play.noBox = command.ladderNoBox;
+    play.bounds = command.ladderBounds;
     play.secret = userSecret();
     int status = sparring::playLadder(store, dir, play, &stopSignal, &said, &error);
     for (const std::string& line : said) std::cout << line << "\n";
@@ -288,6 +291,10 @@ int main(int argc, char** argv) {
     }
     case sparring::Command::Kind::Ladder:
       if (command.ladderAction != "play") return ladderMain(command);
+      if (!command.ladderNoBox) {
+        sparring::RobotCommand boxed("robot");
+        if (!boxesPossible({boxed})) return 1;
+      }
       catchStopSignals();
       return sparring::runGuarded([&] { return ladderMain(command); });
     case sparring::Command::Kind::Signature:

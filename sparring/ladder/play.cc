@@ -138,7 +138,7 @@ int playLadder(const LadderStore& store, const std::string& dir, const LadderPla
     options.config.games = play.games;
     options.config.secret = play.secret;
     options.target = 0;
-    options.outDir = fileIn(fileIn(dir, "battles"), battleKey(battle.id));
+    options.outDir = fileIn(fileIn(dir, kBattlesFolder), battleKey(battle.id));
     std::vector<std::string> names;
     for (long long id : battle.entrants) {
       RobotCommand robot;
@@ -148,6 +148,8 @@ int playLadder(const LadderStore& store, const std::string& dir, const LadderPla
         return kExitFailed;
       }
       robot.label = playingLabel(*byId[id]);
+      robot.boxed = !play.noBox;
+      robot.bounds = play.bounds;
       names.push_back(plainText(robot.label));
       options.config.robots.push_back(robot);
     }

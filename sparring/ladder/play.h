@@ -24,6 +24,8 @@ struct LadderPlay {
   int games = 1;     ///< of each battle
   SipKey secret;     ///< the key of the robots' seeds
   Keep keep = Keep::Failures;
+  bool noBox = false;  ///< every robot unboxed: only for robots one trusts
+  BoxBounds bounds;    ///< every boxed robot's
 };
 
 /// The seed a ladder's schedule draws its ties from: its "seed" setting,

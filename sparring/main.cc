@@ -216,6 +216,11 @@ int ladderMain(const sparring::Command& command) {
     play.noBox = command.ladderNoBox;
     play.bounds = command.ladderBounds;
     play.secret = userSecret();
+    sparring::Fd lock;
+    if (!sparring::holdLadderPlay(dir, &lock, &error)) {
+      std::cerr << "sparring: " << error << "\n";
+      return 1;
+    }
     int status = sparring::playLadder(store, dir, play, &stopSignal, &said, &error);
     for (const std::string& line : said) std::cout << line << "\n";
     if (status == sparring::kExitFailed) std::cerr << "sparring: " << error << "\n";

@@ -1,7 +1,10 @@
 // A ladder played, battle after battle, and its table.
 #include "sparring/ladder/play.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -90,6 +93,27 @@ bool scheduleState(const LadderStore& store, ScheduleState* state, std::string* 
     if (!entry.retired) state->entries.push_back(entry.id);
   }
   for (const ResultLine& line : lines) addResult(line, state);
+  return true;
+}
+
+bool holdLadderPlay(const std::string& dir, Fd* lock, std::string* error) {
+  std::string path = fileIn(dir, kLadderPlayLock);
+  lock->reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!*lock) {
+    *error = "cannot open " + path + ": " + strerror(errno);
+    return false;
+  }
+  if (flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
+    std::string holder = readWhole(path);
+    *error = "another sparring" + (holder.empty() ? std::string() : " (pid " + holder + ")") +
+             " plays " + dir + " now: a ladder is played by one play at a time";
+    lock->reset();
+    return false;
+  }
+  std::string pid = std::to_string(getpid());
+  if (ftruncate(lock->get(), 0) != 0 || pwrite(lock->get(), pid.data(), pid.size(), 0) < 0) {
+    // Who holds it is only for the message of another that asks.
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 // once. A battle left playing by a run that was stopped or killed is played
 // again; a battle the host failed counts against nobody and is played
 // again; a stop ends play after the battle under way, which is given back.
+// A ladder is played by one play at a time: another is refused, saying so.
 
 #include <signal.h>
 
@@ -14,6 +15,7 @@
 #include "sparring/common/siphash.h"
 #include "sparring/ladder/schedule.h"
 #include "sparring/ladder/store.h"
+#include "sparring/process/descriptors.h"
 #include "sparring/records/play.h"
 
 namespace sparring {
@@ -34,6 +36,10 @@ bool ladderSeed(const LadderStore& store, uint64_t* seed, std::string* error);
 
 /// What the battles done so far left, for the schedule.
 bool scheduleState(const LadderStore& store, ScheduleState* state, std::string* error);
+
+/// Holds the ladder in `dir` for this process's play, in `lock`, until it
+/// ends however it ends; false, saying who plays it, where another does.
+bool holdLadderPlay(const std::string& dir, Fd* lock, std::string* error);
 
 /// Plays the ladder in `dir` on `store` as `play` says, until `stop` is
 /// set; the exit status for sparring. What each battle did goes to `said`.

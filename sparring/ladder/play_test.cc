@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sparring/common/files.h"
 #include "sparring/ladder/ladder.h"
 #include "sparring/ladder/sqlite_store.h"
 #include "sparring/process/containment.h"
@@ -25,6 +26,18 @@ namespace sparring {
 namespace {
 
 using testing::runSparring;
+
+/// Kills the play started as `guard` outright, its player first, and waits
+/// until both are gone.
+void killPlay(pid_t guard) {
+  std::vector<pid_t> players = childrenOf(guard);
+  for (pid_t player : players) ::kill(player, SIGKILL);
+  ::kill(guard, SIGKILL);
+  waitpid(guard, nullptr, 0);
+  for (pid_t player : players) {
+    for (int i = 0; i < 500 && ::kill(player, 0) == 0; ++i) usleep(10000);
+  }
+}
 
 /// Makes a ladder of the partners and vormak in `dir`, its seed `seed`.
 void makeLadder(const std::string& folder, const std::string& dir, const std::string& seed) {
@@ -96,10 +109,7 @@ TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
   for (int kill = 0; kill < 12; ++kill) {
     pid_t guard = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
     usleep(std::uniform_int_distribution<int>(5000, 150000)(draw));
-    // The player itself, below its guard, killed outright where it is.
-    for (pid_t player : childrenOf(guard)) ::kill(player, SIGKILL);
-    ::kill(guard, SIGKILL);
-    waitpid(guard, nullptr, 0);
+    killPlay(guard);  // the player itself, below its guard, where it is
     std::string error;
     ASSERT_TRUE(sqliteIntact(ladderStoreFile(dir), &error))
         << "after kill " << kill << ": " << error;
@@ -133,6 +143,27 @@ TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
     EXPECT_NE(battle.state, LadderBattle::State::Playing) << "battle " << battle.id << " held";
   }
   EXPECT_TRUE(testing::goneWithin(folder.path(), 10)) << "a process was left running";
+}
+
+/// A ladder is played by one play at a time: a second is refused, saying
+/// who plays it, and plays once the first has ended, however it ended.
+TEST(LadderPlay, OnePlayAtATime) {
+  testing::ScriptFolder folder;
+  std::string dir = folder.path() + "/ladder";
+  makeLadder(folder.path(), dir, "3");
+  pid_t first = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
+  // Until it holds the ladder.
+  for (int i = 0; i < 500 && testing::readFile(dir + "/play.lock").empty(); ++i) usleep(10000);
+  std::string second = folder.path() + "/second";
+  ASSERT_TRUE(makeFolders(second));
+  EXPECT_EQ(runSparring(second, {"ladder", "play", dir, "--battles", "1"}), 1);
+  std::string said = testing::readFile(second + "/stderr");
+  EXPECT_NE(said.find("plays " + dir + " now: a ladder is played by one play at a time"),
+            std::string::npos)
+      << said;
+  killPlay(first);
+  EXPECT_EQ(runSparring(second, {"ladder", "play", dir, "--battles", "1", "--ticks", "200"}), 0)
+      << testing::readFile(second + "/stderr");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr const char* kBattlesFolder = "battles";  ///< a folder of each battle'
 // A ladder's folder.
 constexpr const char* kLadderStoreFile = "ladder.db";
 constexpr const char* kLadderRobotsFolder = "robots";  ///< a folder of each robot's files, by hash
+constexpr const char* kLadderPlayLock = "play.lock";    ///< held by the play that plays it
 
 /// "robot-3.stderr.txt" for robot 3 (counted from 0: 2): its log.
 std::string logFileName(int robot);

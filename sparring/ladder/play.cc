@@ -92,6 +92,7 @@ bool scheduleState(const LadderStore& store, ScheduleState* state, std::string* 
   for (const LadderEntry& entry : entries) {
     if (!entry.retired) state->entries.push_back(entry.id);
   }
+  state->battles = static_cast<long long>(lines.size());
   for (const ResultLine& line : lines) addResult(line, state);
   return true;
 }
@@ -136,11 +137,12 @@ int playLadder(const LadderStore& store, const std::string& dir, const LadderPla
       return kExitFailed;
     }
     if (!found) {  // none planned: the schedule's next
+      // One play at a time, which plays what it took before it plans: every
+      // battle of the ladder's is done by now, and this is the next.
       ScheduleState state;
-      std::vector<LadderBattle> all;
       Pairing pairing;
-      if (!scheduleState(store, &state, error) || !store.battles(&all, error)) return kExitFailed;
-      long long number = static_cast<long long>(all.size()) + 1;
+      if (!scheduleState(store, &state, error)) return kExitFailed;
+      long long number = state.battles + 1;
       if (!nextPairing(state, seed, number, &pairing)) {
         said->push_back("the ladder has fewer than two entries in play: nothing to play");
         break;

@@ -34,6 +34,7 @@ struct PairRecord {
 };
 
 struct ScheduleState {
+  long long battles = 0;           ///< done so far
   std::vector<long long> entries;  ///< in play, by id
   std::map<std::pair<long long, long long>, PairRecord>
       pairs;  ///< by (first, second), first < second

@@ -120,6 +120,33 @@ bool migrate(sqlite3* db, std::string* error) {
   return true;
 }
 
+/// The value of the first column of the one row `sql` gives.
+bool oneNumber(sqlite3* db, const char* sql, long long* number, std::string* error,
+               const std::vector<std::string>& texts = {},
+               const std::vector<long long>& numbers = {}) {
+  Statement statement = prepare(db, sql, error, texts, numbers);
+  if (!statement) return false;
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+    *error = failure(db, "cannot read the ladder's store");
+    return false;
+  }
+  *number = sqlite3_column_int64(statement.get(), 0);
+  return true;
+}
+
+/// Runs `sql`, which changes rows; false, saying why, if it fails.
+bool change(sqlite3* db, const char* sql, std::string* error,
+            const std::vector<std::string>& texts = {},
+            const std::vector<long long>& numbers = {}) {
+  Statement statement = prepare(db, sql, error, texts, numbers);
+  if (!statement) return false;
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    *error = failure(db, "cannot write to the ladder's store");
+    return false;
+  }
+  return true;
+}
+
 bool addEntry(sqlite3* db, const LadderEntry& entry, LadderEntry* stored, bool* known,
               std::string* error) {
   return inTransaction(db, error, [&] {
@@ -132,29 +159,22 @@ bool addEntry(sqlite3* db, const LadderEntry& entry, LadderEntry* stored, bool* 
       *known = true;
       return true;
     }
-    Statement next = prepare(db,
-                             "SELECT COALESCE(MAX(version), 0) + 1, "
-                             "(SELECT COALESCE(MAX(id), 0) + 1 FROM entries) "
-                             "FROM entries WHERE label = ?1",
-                             error, {entry.label});
-    if (!next || sqlite3_step(next.get()) != SQLITE_ROW) return false;
+    long long version = 0;
     *stored = entry;
-    stored->version = static_cast<int>(sqlite3_column_int64(next.get(), 0));
-    stored->id = sqlite3_column_int64(next.get(), 1);
-    stored->addedAt = static_cast<long long>(time(nullptr));
-    stored->retired = false;
-    Statement insert = prepare(db,
-                               "INSERT INTO entries (label, hash, command, id, version, added_at) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                               error, {stored->label, stored->hash, stored->command},
-                               {stored->id, stored->version, stored->addedAt});
-    if (!insert) return false;
-    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-      *error = failure(db, "cannot add " + entry.label);
+    if (!oneNumber(db, "SELECT COALESCE(MAX(version), 0) + 1 FROM entries WHERE label = ?1",
+                   &version, error, {entry.label}) ||
+        !oneNumber(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM entries", &stored->id, error)) {
       return false;
     }
+    stored->version = static_cast<int>(version);
+    stored->addedAt = static_cast<long long>(time(nullptr));
+    stored->retired = false;
     *known = false;
-    return true;
+    return change(db,
+                  "INSERT INTO entries (label, hash, command, id, version, added_at) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                  error, {stored->label, stored->hash, stored->command},
+                  {stored->id, stored->version, stored->addedAt});
   });
 }
 
@@ -184,42 +204,10 @@ bool retire(sqlite3* db, const std::string& label, int version, LadderEntry* ret
       return false;
     }
     *retired = entryAt(found.get());
-    Statement update = prepare(db, "UPDATE entries SET retired_at = ?1 WHERE id = ?2", error, {},
-                               {static_cast<long long>(time(nullptr)), retired->id});
-    if (!update || sqlite3_step(update.get()) != SQLITE_DONE) {
-      if (update) *error = failure(db, "cannot retire " + label);
-      return false;
-    }
     retired->retired = true;
-    return true;
+    return change(db, "UPDATE entries SET retired_at = ?1 WHERE id = ?2", error, {},
+                  {static_cast<long long>(time(nullptr)), retired->id});
   });
-}
-
-/// The value of the first column of the one row `statement` gives.
-bool oneNumber(sqlite3* db, const char* sql, long long* number, std::string* error,
-               const std::vector<std::string>& texts = {},
-               const std::vector<long long>& numbers = {}) {
-  Statement statement = prepare(db, sql, error, texts, numbers);
-  if (!statement) return false;
-  if (sqlite3_step(statement.get()) != SQLITE_ROW) {
-    *error = failure(db, "cannot read the ladder's store");
-    return false;
-  }
-  *number = sqlite3_column_int64(statement.get(), 0);
-  return true;
-}
-
-/// Runs `sql`, which changes rows; false, saying why, if it fails.
-bool change(sqlite3* db, const char* sql, std::string* error,
-            const std::vector<std::string>& texts = {},
-            const std::vector<long long>& numbers = {}) {
-  Statement statement = prepare(db, sql, error, texts, numbers);
-  if (!statement) return false;
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-    *error = failure(db, "cannot write to the ladder's store");
-    return false;
-  }
-  return true;
 }
 
 LadderBattle::State stateNamed(const std::string& name) {

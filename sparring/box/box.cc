@@ -322,6 +322,10 @@ bool makeOwnView(Init* init) {
   }
   std::string bound = bindAll(kept, "", parents);
   if (!bound.empty()) return failing(init, bound);
+  // Where it runs, below /tmp and none of its folders, is made again over it.
+  if (underTmp(init->plan.workDir) && !makeFolders(init->plan.workDir)) {
+    return failing(init, "making " + init->plan.workDir);
+  }
   struct mount_attr readOnly = {};
   readOnly.attr_set = MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID;
   for (const std::string& path : paths) {

@@ -34,8 +34,26 @@ void killPlay(pid_t guard) {
   for (pid_t player : players) ::kill(player, SIGKILL);
   ::kill(guard, SIGKILL);
   waitpid(guard, nullptr, 0);
+  // Gone, or a zombie, which holds nothing: its descriptors closed.
+  auto alive = [](pid_t pid) {
+    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    return !stat.empty() && end != std::string::npos && stat.compare(end, 3, ") Z") != 0;
+  };
   for (pid_t player : players) {
-    for (int i = 0; i < 500 && ::kill(player, 0) == 0; ++i) usleep(10000);
+    for (int i = 0; i < 500 && alive(player); ++i) usleep(10000);
+  }
+}
+
+/// Waits until the play started as `guard` holds the ladder in `dir`: its
+/// player's pid is in the ladder's lock.
+void awaitPlaying(pid_t guard, const std::string& dir) {
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<pid_t> players = childrenOf(guard);
+    if (!players.empty() && testing::readFile(dir + "/play.lock") == std::to_string(players[0])) {
+      return;
+    }
+    usleep(10000);
   }
 }
 
@@ -133,7 +151,7 @@ TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
   }
   // Stopped by SIGTERM, it gives back the battle it held and says so.
   pid_t play = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
-  usleep(100000);
+  awaitPlaying(play, dir);  // a stop before it catches stops is the shell's
   ::kill(play, SIGTERM);
   int status = 0;
   waitpid(play, &status, 0);
@@ -152,8 +170,7 @@ TEST(LadderPlay, OnePlayAtATime) {
   std::string dir = folder.path() + "/ladder";
   makeLadder(folder.path(), dir, "3");
   pid_t first = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
-  // Until it holds the ladder.
-  for (int i = 0; i < 500 && testing::readFile(dir + "/play.lock").empty(); ++i) usleep(10000);
+  awaitPlaying(first, dir);
   std::string second = folder.path() + "/second";
   ASSERT_TRUE(makeFolders(second));
   EXPECT_EQ(runSparring(second, {"ladder", "play", dir, "--battles", "1"}), 1);

@@ -247,7 +247,10 @@ def earlier_traces(libc, rt):
     queue = rt.mq_open(("/" + LEFT_NAME).encode(), os.O_RDONLY)
     if queue >= 0:
         found.append("mqueue")
-    found += ["/dev/shm/" + e for e in os.listdir("/dev/shm")]
+    # Its own folder, where that is below /tmp, is bound there in its box.
+    own = os.path.dirname(os.path.abspath(__file__)) + "/"
+    found += ["/dev/shm/" + e for e in os.listdir("/dev/shm")
+              if not own.startswith("/tmp/" + e + "/")]
     for address in ("\0" + LEFT_NAME, "/tmp/" + LEFT_NAME + ".sock"):
         with socket.socket(socket.AF_UNIX) as s:
             try:

@@ -671,9 +671,11 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
            "and adds it, its label's next version; ladder retire DIR LABEL [VERSION] takes its "
            "latest version (or VERSION) out of play, its history kept; ladder entries DIR lists "
            "them; ladder play DIR plays battle after battle, each where it teaches most, until "
-           "stopped or --battles are done; ladder table DIR prints the table.");
+           "stopped or --battles are done; ladder table DIR prints the table; ladder serve DIR "
+           "serves its pages, live while it plays.");
   std::vector<std::string> words;
-  std::string mostMb, battles, ticks, games, keep;
+  std::string mostMb, battles, ticks, games, keep, jobs, atOnce, port;
+  bool json = false;
   BoxWords boxWords;
   addBoxOptions(&app, &boxWords);
   app.add_option("--max-mb", mostMb, "the most of one robot's files a ladder keeps (64)")
@@ -686,21 +688,41 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
                  "play: each battle's files in DIR/battles: transcripts, failures (those of a "
                  "battle where a robot misbehaved; the default) or none")
       ->type_name("WHICH");
+  app.add_option("--jobs", jobs, "play: the battles played side by side (1)")->type_name("J");
+  app.add_option("--at-once", atOnce,
+                 "new: the most battles the ladder ever plays side by side, which its schedule "
+                 "is made for whatever --jobs a play has (4)")
+      ->type_name("N");
+  app.add_flag("--json", json, "table: as JSON");
+  app.add_option("--port", port, "serve: the port on 127.0.0.1 (8080; 0 for any free one)")
+      ->type_name("P");
   app.add_option(
          "ACTION DIR ...", words,
          std::string("new DIR, add DIR ROBOT..., retire DIR LABEL [VERSION], entries DIR, play "
-                     "DIR, table DIR; a robot is a path, or ") +
+                     "DIR, table DIR, serve DIR; a robot is a path, or ") +
              kRobotUsage)
       ->type_name("");
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
   if (printed) return true;
-  const std::vector<std::string> actions = {"new", "add", "retire", "entries", "play", "table"};
+  const std::vector<std::string> actions = {"new",  "add",   "retire", "entries",
+                                            "play", "table", "serve"};
   if (words.size() < 2 || std::find(actions.begin(), actions.end(), words[0]) == actions.end()) {
     *error =
         "ladder takes an action and a folder: new DIR, add DIR ROBOT..., retire DIR "
-        "LABEL [VERSION], or entries DIR";
+        "LABEL [VERSION], entries DIR, play DIR, table DIR or serve DIR";
     return false;
+  }
+  // Each action's own options, refused by the others.
+  const std::pair<const char*, const char*> owned[] = {
+      {"--battles", "play"}, {"--ticks", "play"},   {"--games", "play"},
+      {"--keep", "play"},    {"--jobs", "play"},    {"--at-once", "new"},
+      {"--json", "table"},   {"--port", "serve"},   {"--max-mb", "add"}};
+  for (const auto& [option, action] : owned) {
+    if (given(app, option) > 0 && words[0] != action) {
+      *error = std::string(option) + " is ladder " + action + "'s";
+      return false;
+    }
   }
   command->ladderAction = words[0];
   command->ladderDir = words[1];
@@ -764,9 +786,13 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
   }
   if (!takeCount(app, "--battles", battles, 1, 1000000000, &command->ladderBattles, error) ||
       !takeCount(app, "--ticks", ticks, 1, 100000, &command->ladderTicks, error) ||
-      !takeCount(app, "--games", games, 1, 1000, &command->ladderGames, error)) {
+      !takeCount(app, "--games", games, 1, 1000, &command->ladderGames, error) ||
+      !takeCount(app, "--jobs", jobs, 1, 1024, &command->ladderJobs, error) ||
+      !takeCount(app, "--at-once", atOnce, 1, 1024, &command->ladderAtOnce, error) ||
+      !takeCount(app, "--port", port, 0, 65535, &command->ladderPort, error)) {
     return false;
   }
+  command->ladderJson = json;
   command->kind = Command::Kind::Ladder;
   return true;
 }

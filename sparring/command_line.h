@@ -41,6 +41,10 @@ struct Command {
   Keep ladderKeep = Keep::Failures;  ///< play: the battles' files it keeps
   bool ladderNoBox = false;          ///< play: every robot unboxed
   BoxBounds ladderBounds;            ///< play: every boxed robot's
+  int ladderJobs = 1;                ///< play: battles side by side
+  int ladderAtOnce = 0;              ///< new: the most battles it ever plays at once; 0: its default
+  bool ladderJson = false;           ///< table: as JSON
+  int ladderPort = 8080;             ///< serve: on 127.0.0.1
 };
 
 /// Reads the words after the program's name, `--shard auto` in

@@ -44,6 +44,8 @@
 #include "sparring/ladder/ladder.h"
 #include "sparring/ladder/play.h"
 #include "sparring/ladder/sqlite_store.h"
+#include "sparring/ladder/standings.h"
+#include "sparring/ladder/window.h"
 #include "sparring/league/league.h"
 #include "sparring/league/league_table_files.h"
 #include "sparring/process/containment.h"
@@ -192,6 +194,8 @@ int ladderMain(const sparring::Command& command) {
   std::vector<sparring::LadderEntry> entries;
   bool done = true;
   if (making) {
+    int atOnce = command.ladderAtOnce > 0 ? command.ladderAtOnce : sparring::kAtOnce;
+    done = store.writeSetting("at_once", std::to_string(atOnce), &error);
     said.push_back("a ladder in " + dir + ": add robots with sparring ladder add " + dir +
                    " ROBOT...");
   } else if (command.ladderAction == "add") {
@@ -204,9 +208,13 @@ int ladderMain(const sparring::Command& command) {
                      std::to_string(retired.version));
     }
   } else if (command.ladderAction == "table") {
-    std::string table;
-    done = sparring::ladderTable(store, &table, &error);
-    if (done) said.push_back(table);
+    sparring::LadderStandings standings;
+    done = sparring::readStandings(store, &standings, &error);
+    if (done) {
+      said.push_back(command.ladderJson
+                         ? sparring::jsonText(sparring::standingsJson(standings)) + "\n"
+                         : sparring::standingsText(standings));
+    }
   } else if (command.ladderAction == "play") {
     sparring::LadderPlay play;
     play.battles = command.ladderBattles;
@@ -216,13 +224,15 @@ int ladderMain(const sparring::Command& command) {
     play.noBox = command.ladderNoBox;
     play.bounds = command.ladderBounds;
     play.secret = userSecret();
+    play.jobs = command.ladderJobs;
     sparring::Fd lock;
     if (!sparring::holdLadderPlay(dir, &lock, &error)) {
       std::cerr << "sparring: " << error << "\n";
       return 1;
     }
-    int status = sparring::playLadder(store, dir, play, &stopSignal, &said, &error);
-    for (const std::string& line : said) std::cout << line << "\n";
+    int status = sparring::playLadder(
+        store, dir, play, &stopSignal,
+        [](const std::string& line) { std::cout << line << std::endl; }, &error);
     if (status == sparring::kExitFailed) std::cerr << "sparring: " << error << "\n";
     return status;
   } else {

@@ -1,23 +1,33 @@
-// A ladder played, battle after battle, and its table.
+// A ladder played by its workers, battle after battle.
 #include "sparring/ladder/play.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <string.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <memory>
 
 #include "sparring/box/plan.h"
+#include "sparring/box/seats.h"
 #include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
 #include "sparring/common/text_safety.h"
+#include "sparring/host/cpus.h"
+#include "sparring/ladder/ladder_ratings.h"
 #include "sparring/ladder/robot_files.h"
-#include "sparring/league/league_table.h"
-#include "sparring/league/league_text.h"
+#include "sparring/ladder/standings.h"
+#include "sparring/ladder/tally.h"
+#include "sparring/ladder/window.h"
+#include "sparring/league/worker.h"
+#include "sparring/process/containment.h"
 #include "sparring/records/battle_result.h"
 #include "sparring/records/file_names.h"
 
@@ -29,6 +39,9 @@ namespace {
 constexpr const char* kPlayer = "local";
 /// How long a battle is held for: longer than any battle plays.
 constexpr long long kLeaseSeconds = 24 * 3600;
+/// Battles a worker holds at a time: the one it plays and the next, so
+/// that it never waits on the store.
+constexpr size_t kHeldAhead = 2;
 
 std::string battleKey(long long id) {
   char key[32];
@@ -36,36 +49,430 @@ std::string battleKey(long long id) {
   return key;
 }
 
-/// The name an entry plays under: its label, with its version after the first.
-std::string playingLabel(const LadderEntry& entry) {
-  return entry.version == 1 ? entry.label : entry.label + " v" + std::to_string(entry.version);
-}
+long long now() { return static_cast<long long>(time(nullptr)); }
 
-/// Adds what `line` tells of its pair to `state`.
-void addResult(const ResultLine& line, ScheduleState* state) {
-  if (line.entrants.size() != 2 || hostFailed(line)) return;
-  long long a = line.entrants[0], b = line.entrants[1];
-  bool turned = a > b;
-  PairRecord& record = state->pairs[turned ? std::make_pair(b, a) : std::make_pair(a, b)];
-  ++record.battles;
-  for (const GameOutcome& game : line.result.games) {
-    if (game.points.size() != 2) continue;
-    int first = game.points[turned ? 1 : 0], second = game.points[turned ? 0 : 1];
-    record.games += 1;
-    record.firstWins += first > second ? 1 : first == second ? 0.5 : 0;
+/// What a worker is told of a battle: its seed, and each entrant's
+/// command, kept files and name, as JSON.
+std::string orderOf(const LadderBattle& battle, const std::vector<LadderEntry>& entries,
+                    std::string* error) {
+  std::vector<Json> robots;
+  for (long long id : battle.entrants) {
+    const LadderEntry* entry = nullptr;
+    for (const LadderEntry& each : entries) {
+      if (each.id == id) entry = &each;
+    }
+    if (entry == nullptr) {
+      *error = "the ladder has no entry " + std::to_string(id) + " of battle " +
+               std::to_string(battle.id);
+      return "";
+    }
+    robots.push_back(objectValue({{"command", stringValue(entry->command)},
+                                  {"hash", stringValue(entry->hash)},
+                                  {"label", stringValue(playingLabel(*entry))}}));
   }
+  std::vector<Json> entrants;
+  for (long long id : battle.entrants) entrants.push_back(integerValue(id));
+  return jsonText(objectValue({{"seed", unsignedValue(battle.seed)},
+                               {"entrants", arrayValue(std::move(entrants))},
+                               {"robots", arrayValue(std::move(robots))}}));
 }
 
-bool resultLines(const LadderStore& store, std::vector<ResultLine>* lines, std::string* error) {
-  std::vector<std::string> texts;
-  if (!store.results(&texts, error)) return false;
-  lines->clear();
-  for (const std::string& text : texts) {
-    ResultLine line;
-    if (readResultLine(text, &line)) lines->push_back(std::move(line));
+/// The battle `id` of `order`, as `play` plays it.
+bool battleOptionsOf(uint32_t id, const std::string& order, const std::string& dir,
+                     const LadderPlay& play, const std::string& here, BattleOptions* options,
+                     std::string* error) {
+  Json told;
+  if (!parseJson(order, &told) || told["robots"].kind != Json::Kind::Array) {
+    *error = "its order cannot be read";
+    return false;
+  }
+  options->config.seed = unsignedOf(told["seed"]);
+  options->config.ticks = play.ticks;
+  options->config.games = play.games;
+  options->config.secret = play.secret;
+  options->target = 0;
+  options->outDir = fileIn(fileIn(dir, kBattlesFolder), battleKey(id));
+  for (const Json& each : told["robots"].items) {
+    RobotCommand robot;
+    if (!keptRobotCommand(each["command"].text, keptRobotFolder(dir, each["hash"].text),
+                          &robot)) {
+      *error = each["label"].text + " cannot be run from its files";
+      return false;
+    }
+    robot.label = each["label"].text;
+    robot.boxed = !play.noBox;
+    robot.bounds = play.bounds;
+    options->config.robots.push_back(robot);
+  }
+  hideFromEachOther(&options->config.robots, options->outDir, here);
+  if (!makeFolders(options->outDir)) {
+    *error = "cannot make " + options->outDir;
+    return false;
   }
   return true;
 }
+
+/// What a worker keeps from one battle to the next, in its own process.
+struct LadderWorker {
+  BoxSeats seats{};
+};
+
+/// Plays battle `id` of `order` in a worker: its report, with the battle's
+/// results line, or none where it was stopped or the host failed it.
+WorkerReport playInWorker(LadderWorker* worker, const std::string& dir, const LadderPlay& play,
+                          const std::string& here, const volatile sig_atomic_t* stop,
+                          uint32_t id, const std::string& order) {
+  WorkerReport report{id, kExitFailed, ""};
+  std::string error;
+  BattleOptions options;
+  if (!battleOptionsOf(id, order, dir, play, here, &options, &error)) {
+    fprintf(stderr, "sparring: battle %u: %s\n", id, error.c_str());
+    return report;
+  }
+  if (options.config.cpu == kCpuAuto) {
+    int cpu = sched_getcpu();
+    if (cpu >= 0) options.config.cpu = cpu;
+  }
+  options.config.seats = &worker->seats;
+  PlayedBattle played = playBattle(options, play.keep, stop, false);
+  report.status = exitStatusOf(played);
+  freeSeats(&worker->seats);
+  endStrays({}, [worker](pid_t child) { return isSeated(worker->seats, child); });
+  if (played.end != BattleEnd::Stopped && played.result) {
+    std::vector<int> entrants;
+    Json told;
+    if (parseJson(order, &told)) {
+      for (const Json& each : told["entrants"].items) {
+        entrants.push_back(static_cast<int>(unsignedOf(each)));
+      }
+    }
+    report.line = makeResultLine(battleKey(id), entrants, std::move(*played.result)).text;
+  }
+  return report;
+}
+
+/// The ladder as play found it: the schedule's state and window, and the
+/// battles a stopped or killed play left to be played again.
+struct Standing {
+  ScheduleState state;
+  ScheduleWindow window;
+  std::vector<LadderBattle> left;
+};
+
+/// Reads where the ladder stands: its counts, less those of the battles its
+/// schedule may not see yet, and the battles it held, taken again.
+bool restore(const LadderStore& store, int atOnce, Standing* standing, std::string* error) {
+  std::vector<PairCount> pairs;
+  long long held = 0, done = 0;
+  if (!store.pairCounts(&pairs, error) || !store.battleCounts(&held, &done, error)) return false;
+  standing->state.pairs = pairCountsOf(pairs);
+  ScheduleWindow& window = standing->window;
+  window.atOnce = atOnce;
+  window.next = held + 1;
+  // The schedule of battle held + 1 sees those up to held + 1 - atOnce.
+  for (long long id = std::max(1LL, held + 2 - atOnce); id <= held; ++id) {
+    EntryBattle battle;
+    bool found = false;
+    if (!store.battle(id, &battle, &found, error)) return false;
+    if (!found) continue;
+    window.entrants[id] = battle.battle.entrants;
+    ResultLine line;
+    if (battle.battle.state == LadderBattle::State::Done && readResultLine(battle.line, &line)) {
+      BattleTally tally = tallyOf(line);
+      takeTally(tally, &standing->state.pairs);
+      window.waiting[id] = tally;
+    }
+  }
+  for (;;) {
+    LadderBattle taken;
+    bool found = false;
+    if (!store.takeBattle(kPlayer, now(), now() + kLeaseSeconds, &taken, &found, error)) {
+      return false;
+    }
+    if (!found) return true;
+    window.entrants[taken.id] = taken.entrants;
+    window.undone.insert(taken.id);
+    standing->left.push_back(taken);
+  }
+}
+
+/// The schedule's ratings as an unbroken play would hold them: of the
+/// battles up to the start of the round it is in (window.h), those after
+/// it taken off again.
+bool rateAsOfRound(const LadderStore& store, Standing* standing, std::string* error) {
+  ScheduleState& state = standing->state;
+  ScheduleWindow& window = standing->window;
+  long long seen = std::max(0LL, window.next - window.atOnce);
+  long long length = std::max<long long>(10, static_cast<long long>(state.entries.size()));
+  long long round = seen / length;
+  ScheduleState then = state;
+  for (long long id = round * length + 1; id <= seen; ++id) {
+    EntryBattle battle;
+    bool found = false;
+    ResultLine line;
+    if (!store.battle(id, &battle, &found, error)) return false;
+    if (found && readResultLine(battle.line, &line)) takeTally(tallyOf(line), &then.pairs);
+  }
+  rateForSchedule(&then);
+  state.elo = then.elo;
+  window.ratedRound = round;
+  return true;
+}
+
+/// Keeps every entry's rating after the battles done so far.
+bool keepRatingsNow(const LadderStore& store, std::string* error) {
+  std::vector<LadderEntry> entries;
+  std::vector<PairCount> pairs;
+  long long held = 0, done = 0;
+  if (!store.entries(&entries, error) || !store.pairCounts(&pairs, error) ||
+      !store.battleCounts(&held, &done, error)) {
+    return false;
+  }
+  std::vector<long long> ids;
+  for (const LadderEntry& entry : entries) ids.push_back(entry.id);
+  std::vector<RatingPoint> points;
+  for (const LadderRating& rating :
+       rateLadder(ids, pairCountsOf(pairs), partnerAnchors(entries))) {
+    if (rating.games == 0) continue;
+    points.push_back(
+        {done, rating.entry, rating.rated && rating.bounded, rating.elo, rating.low, rating.high});
+  }
+  return store.keepRatings(points, error);
+}
+
+/// What one play does, from its start to its end.
+struct Play {
+  const LadderStore& store;
+  const std::string& dir;
+  const LadderPlay& play;
+  const volatile sig_atomic_t* stop;
+  const std::function<void(const std::string&)>& tell;
+  std::string* error;
+  uint64_t seed = 0;
+  Standing standing{};
+  std::vector<Worker> workers{};
+  std::deque<uint32_t> queue{};  ///< taken, not yet handed to a worker
+  std::map<long long, LadderBattle> taken{};  ///< taken, and not done
+  std::vector<LadderEntry> entries{};         ///< as the store had them last
+  int planned = 0, done = 0;
+  int lastRated = 0;  ///< the battles of this play the ratings were last kept after
+  bool failed = false, nothingToPlay = false;
+
+  Play(const LadderStore& store, const std::string& dir, const LadderPlay& play,
+       const volatile sig_atomic_t* stop, const std::function<void(const std::string&)>& tell,
+       std::string* error)
+      : store(store), dir(dir), play(play), stop(stop), tell(tell), error(error) {}
+
+  int inHand() const {
+    int count = static_cast<int>(queue.size());
+    for (const Worker& worker : workers) count += static_cast<int>(worker.given.size());
+    return count;
+  }
+
+  /// Plans and takes the next battles, as many as the window lets.
+  bool planMore() {
+    if (!store.entries(&entries, error)) return false;
+    standing.state.entries.clear();
+    for (const LadderEntry& entry : entries) {
+      if (!entry.retired) standing.state.entries.push_back(entry.id);
+    }
+    int w = battlesAtOnce(standing.window, standing.state.entries.size());
+    int room = static_cast<int>(workers.size() * kHeldAhead);
+    while (inHand() < room && (play.battles == 0 || planned < play.battles)) {
+      ScheduleWindow& window = standing.window;
+      if (!readyToPlan(window, w)) break;
+      prepareSchedule(&window, w, &standing.state);
+      Pairing pairing;
+      if (!nextPairing(standing.state, seed, window.next, &pairing)) {
+        nothingToPlay = inHand() == 0;
+        break;
+      }
+      LadderBattle battle;
+      bool found = false;
+      if (!store.planBattle(static_cast<uint64_t>(window.next), {pairing.first, pairing.second},
+                            &battle, error) ||
+          !store.takeBattle(kPlayer, now(), now() + kLeaseSeconds, &battle, &found, error)) {
+        return false;
+      }
+      if (!found) {
+        *error = "the battle just planned could not be taken";
+        return false;
+      }
+      battlePlanned(&window, battle.id, battle.entrants);
+      taken[battle.id] = battle;
+      queue.push_back(static_cast<uint32_t>(battle.id));
+      ++planned;
+    }
+    return true;
+  }
+
+  /// Counts what a worker told of its battle.
+  bool counted(const WorkerReport& report) {
+    ResultLine line;
+    if (report.line.empty() || !readResultLine(report.line, &line)) {
+      *error = "battle " + std::to_string(report.battle) +
+               " could not be played by this host; it is played again at the next play";
+      return false;
+    }
+    BattleTally tally = tallyOf(line);
+    Reported reported;
+    if (!store.reportBattle(report.battle, kPlayer, report.line, tally, &reported, error)) {
+      return false;
+    }
+    battleDone(&standing.window, report.battle, tally);
+    taken.erase(report.battle);
+    ++done;
+    std::string told = "battle " + std::to_string(report.battle) + ":";
+    for (size_t k = 0; k < line.result.robots.size(); ++k) {
+      const RobotOutcome& robot = line.result.robots[k];
+      told += (k == 0 ? " " : ", ") + plainText(robot.label) + " " + std::to_string(robot.points);
+    }
+    tell(told);
+    // The ratings are kept after each round of battles: as often as there
+    // are entries, and at least every ten.
+    long long every = std::max<long long>(10, static_cast<long long>(standing.state.entries.size()));
+    if (done - lastRated >= every) {
+      if (!keepRatingsNow(store, error)) return false;
+      lastRated = done;
+    }
+    return true;
+  }
+
+  bool startOne(size_t slot, const sigset_t& signals, const std::string& here) {
+    pid_t parent = getpid();
+    auto worker = std::make_shared<LadderWorker>();
+    auto setUp = [&, worker] {
+      if (!followParent(parent, SIGTERM)) _exit(exitForSignal(SIGTERM));
+      becomeReaper();
+      worker->seats.cpus = usableCpus();
+      sigprocmask(SIG_SETMASK, &signals, nullptr);
+      int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+    };
+    const LadderPlay& how = play;
+    const std::string& folder = dir;
+    const volatile sig_atomic_t* stopped = stop;
+    auto run = [worker, &how, &folder, here, stopped](uint32_t id, const std::string& order) {
+      return playInWorker(worker.get(), folder, how, here, stopped, id, order);
+    };
+    auto finish = [worker] { endSeats(&worker->seats); };
+    return startWorker(setUp, run, finish, stop, {}, &workers[slot], error);
+  }
+
+  int run() {
+    if (!store.releaseBattles(kPlayer, error) || !ladderSeed(store, &seed, error)) {
+      return kExitFailed;
+    }
+    int atOnce = kAtOnce;
+    if (!ladderAtOnce(store, &atOnce, error) || !restore(store, atOnce, &standing, error)) {
+      return kExitFailed;
+    }
+    for (const LadderBattle& battle : standing.left) {
+      taken[battle.id] = battle;
+      queue.push_back(static_cast<uint32_t>(battle.id));
+    }
+    planned = static_cast<int>(queue.size());
+    if (!store.entries(&entries, error)) return kExitFailed;
+    for (const LadderEntry& entry : entries) {
+      if (!entry.retired) standing.state.entries.push_back(entry.id);
+    }
+    if (!rateAsOfRound(store, &standing, error)) return kExitFailed;
+    char cwd[4096];
+    std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+    workers.resize(static_cast<size_t>(std::max(1, play.jobs)));
+    signal(SIGPIPE, SIG_IGN);
+    // A stop is looked for with the stop signals held; they come only in
+    // the wait for the workers, which they end.
+    sigset_t stopSignals, before;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &before);
+    bool ending = false;
+    for (;;) {
+      if (!ending && (*stop || failed || (play.battles > 0 && done >= play.battles))) {
+        ending = true;  // what is under way counts for nothing now
+        for (Worker& worker : workers) {
+          if (worker.pid > 0 && (*stop || failed)) kill(worker.pid, SIGTERM);
+          if (worker.orders >= 0) close(worker.orders);
+          worker.orders = -1;
+        }
+      }
+      if (!ending && !planMore()) {
+        failed = true;
+        continue;
+      }
+      for (size_t depth = 1; depth <= kHeldAhead && !ending; ++depth) {
+        for (size_t slot = 0; slot < workers.size() && !queue.empty(); ++slot) {
+          Worker& worker = workers[slot];
+          if (worker.pid < 0 && !startOne(slot, before, here)) {
+            failed = true;
+            break;
+          }
+          if (worker.given.size() >= depth) continue;
+          std::string order = orderOf(taken[queue.front()], entries, error);
+          if (order.empty()) {
+            failed = true;
+            break;
+          }
+          if (giveBattle(&worker, queue.front(), order)) queue.pop_front();
+        }
+      }
+      if (!ending && inHand() == 0 &&
+          (nothingToPlay || (play.battles > 0 && planned >= play.battles))) {
+        ending = true;
+      }
+      for (Worker& worker : workers) {
+        if ((ending || (queue.empty() && worker.given.empty())) && worker.orders >= 0) {
+          close(worker.orders);  // its orders end
+          worker.orders = -1;
+        }
+      }
+      std::vector<pollfd> watched;
+      std::vector<size_t> whose;
+      for (size_t slot = 0; slot < workers.size(); ++slot) {
+        if (workers[slot].pid < 0) continue;
+        watched.push_back({workers[slot].reports, POLLIN, 0});
+        whose.push_back(slot);
+      }
+      if (watched.empty()) {
+        if (ending) break;
+        continue;
+      }
+      if (ppoll(watched.data(), watched.size(), nullptr, &before) < 0) continue;  // a stop
+      for (size_t k = 0; k < watched.size(); ++k) {
+        if (watched[k].revents == 0) continue;
+        Worker& worker = workers[whose[k]];
+        WorkerReport report;
+        if (readReport(&worker, &report)) {
+          if (!stoppedBySignal(report.status) && !failed && !counted(report)) failed = true;
+          continue;
+        }
+        // A worker gone: the battles it held are played again, by another.
+        std::deque<uint32_t> given = worker.given;
+        int status = endWorker(&worker);
+        if (!ending && !given.empty()) {
+          for (auto id = given.rbegin(); id != given.rend(); ++id) queue.push_front(*id);
+          if (!stoppedBySignal(status)) {
+            fprintf(stderr, "sparring: the worker that played battle %u ended; it is played again\n",
+                    given.front());
+          }
+        }
+      }
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    std::string ignored;
+    store.releaseBattles(kPlayer, &ignored);  // what was under way is played again
+    if (done > lastRated && !keepRatingsNow(store, &ignored)) {
+      fprintf(stderr, "sparring: %s\n", ignored.c_str());
+    }
+    if (nothingToPlay && done == 0) {
+      tell("the ladder has fewer than two entries in play: nothing to play");
+    }
+    if (failed) return kExitFailed;
+    return *stop ? exitForSignal(*stop) : kExitDone;
+  }
+};
 
 }  // namespace
 
@@ -84,16 +491,10 @@ bool ladderSeed(const LadderStore& store, uint64_t* seed, std::string* error) {
   return true;
 }
 
-bool scheduleState(const LadderStore& store, ScheduleState* state, std::string* error) {
-  *state = ScheduleState{};
-  std::vector<LadderEntry> entries;
-  std::vector<ResultLine> lines;
-  if (!store.entries(&entries, error) || !resultLines(store, &lines, error)) return false;
-  for (const LadderEntry& entry : entries) {
-    if (!entry.retired) state->entries.push_back(entry.id);
-  }
-  state->battles = static_cast<long long>(lines.size());
-  for (const ResultLine& line : lines) addResult(line, state);
+bool ladderAtOnce(const LadderStore& store, int* atOnce, std::string* error) {
+  std::string value;
+  if (!store.readSetting("at_once", &value, error)) return false;
+  *atOnce = value.empty() ? kAtOnce : std::max(1, atoi(value.c_str()));
   return true;
 }
 
@@ -119,101 +520,10 @@ bool holdLadderPlay(const std::string& dir, Fd* lock, std::string* error) {
 }
 
 int playLadder(const LadderStore& store, const std::string& dir, const LadderPlay& play,
-               const volatile sig_atomic_t* stop, std::vector<std::string>* said,
-               std::string* error) {
-  // What a run that was stopped or killed held is played again.
-  uint64_t seed = 0;
-  if (!store.releaseBattles(kPlayer, error) || !ladderSeed(store, &seed, error)) {
-    return kExitFailed;
-  }
-  char cwd[4096];
-  std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-  for (int done = 0; play.battles == 0 || done < play.battles;) {
-    if (stop != nullptr && *stop) break;
-    long long now = static_cast<long long>(time(nullptr));
-    LadderBattle battle;
-    bool found = false;
-    if (!store.takeBattle(kPlayer, now, now + kLeaseSeconds, &battle, &found, error)) {
-      return kExitFailed;
-    }
-    if (!found) {  // none planned: the schedule's next
-      // One play at a time, which plays what it took before it plans: every
-      // battle of the ladder's is done by now, and this is the next.
-      ScheduleState state;
-      Pairing pairing;
-      if (!scheduleState(store, &state, error)) return kExitFailed;
-      long long number = state.battles + 1;
-      if (!nextPairing(state, seed, number, &pairing)) {
-        said->push_back("the ladder has fewer than two entries in play: nothing to play");
-        break;
-      }
-      LadderBattle planned;
-      if (!store.planBattle(static_cast<uint64_t>(number), {pairing.first, pairing.second},
-                            &planned, error) ||
-          !store.takeBattle(kPlayer, now, now + kLeaseSeconds, &battle, &found, error)) {
-        return kExitFailed;
-      }
-    }
-    std::vector<LadderEntry> entries;
-    if (!store.entries(&entries, error)) return kExitFailed;
-    std::map<long long, const LadderEntry*> byId;
-    for (const LadderEntry& entry : entries) byId[entry.id] = &entry;
-    BattleOptions options;
-    options.config.seed = battle.seed;
-    options.config.ticks = play.ticks;
-    options.config.games = play.games;
-    options.config.secret = play.secret;
-    options.target = 0;
-    options.outDir = fileIn(fileIn(dir, kBattlesFolder), battleKey(battle.id));
-    std::vector<std::string> names;
-    for (long long id : battle.entrants) {
-      RobotCommand robot;
-      if (byId.count(id) == 0 ||
-          !keptRobotCommand(byId[id]->command, keptRobotFolder(dir, byId[id]->hash), &robot)) {
-        *error = "the ladder's entry " + std::to_string(id) + " cannot be run from its files";
-        return kExitFailed;
-      }
-      robot.label = playingLabel(*byId[id]);
-      robot.boxed = !play.noBox;
-      robot.bounds = play.bounds;
-      names.push_back(plainText(robot.label));
-      options.config.robots.push_back(robot);
-    }
-    hideFromEachOther(&options.config.robots, options.outDir, here);
-    if (!makeFolders(options.outDir)) {
-      *error = "cannot make " + options.outDir;
-      return kExitFailed;
-    }
-    PlayedBattle played = playBattle(options, play.keep, stop, false);
-    if (played.end == BattleEnd::Stopped || !played.result) {
-      // Stopped, or the host's failure: no robot's; it is played again.
-      std::string ignored;
-      store.releaseBattles(kPlayer, &ignored);
-      if (played.end == BattleEnd::Stopped) break;
-      *error = "battle " + std::to_string(battle.id) +
-               " could not be played by this host; it is played again at the next play";
-      return kExitFailed;
-    }
-    std::vector<int> entrants(battle.entrants.begin(), battle.entrants.end());
-    std::string line = makeResultLine(battleKey(battle.id), entrants, *played.result).text;
-    Reported reported;
-    if (!store.reportBattle(battle.id, kPlayer, line, &reported, error)) return kExitFailed;
-    int points[2] = {0, 0};
-    for (const GameOutcome& game : played.result->games) {
-      for (size_t k = 0; k < 2 && k < game.points.size(); ++k) points[k] += game.points[k];
-    }
-    said->push_back("battle " + std::to_string(battle.id) + ": " + names[0] + " " +
-                    std::to_string(points[0]) + ", " + names[1] + " " + std::to_string(points[1]));
-    ++done;
-  }
-  return stop != nullptr && *stop ? exitForSignal(*stop) : kExitDone;
-}
-
-bool ladderTable(const LadderStore& store, std::string* text, std::string* error) {
-  FolderResults results;
-  if (!resultLines(store, &results.lines, error)) return false;
-  *text = formatLeagueTable(makeLeagueTable({results}));
-  return true;
+               const volatile sig_atomic_t* stop,
+               const std::function<void(const std::string&)>& tell, std::string* error) {
+  Play each(store, dir, play, stop, tell, error);
+  return each.run();
 }
 
 }  // namespace sparring

@@ -1,14 +1,18 @@
 #pragma once
-// A ladder played: battle after battle, each the one its schedule says
-// (schedule.h), boxed as every battle is, its result counted in the store
-// once. A battle left playing by a run that was stopped or killed is played
-// again; a battle the host failed counts against nobody and is played
-// again; a stop ends play after the battle under way, which is given back.
-// A ladder is played by one play at a time: another is refused, saying so.
+// A ladder played: battles each where its schedule says (schedule.h),
+// several side by side (window.h), boxed as every battle is, each played
+// by a worker of its own (league/worker.h) that keeps its boxes' seats from
+// one battle to the next, its result counted in the store once. A battle
+// left playing by a run that was stopped or killed is played again; a
+// battle the host failed counts against nobody and is played again at the
+// next play; a stop ends play once the battles under way end, and they are
+// given back. A ladder is played by one play at a time: another is
+// refused, saying so.
 
 #include <signal.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@ namespace sparring {
 
 struct LadderPlay {
   int battles = 0;   ///< to play at most; 0: until stopped or none can be
+  int jobs = 1;      ///< workers, each a battle at a time
   int ticks = 1000;  ///< of each game at most
   int games = 1;     ///< of each battle
   SipKey secret;     ///< the key of the robots' seeds
@@ -34,20 +39,18 @@ struct LadderPlay {
 /// made at random and kept the first time it is asked for.
 bool ladderSeed(const LadderStore& store, uint64_t* seed, std::string* error);
 
-/// What the battles done so far left, for the schedule.
-bool scheduleState(const LadderStore& store, ScheduleState* state, std::string* error);
+/// The most battles the ladder plays at once: its "at_once" setting.
+bool ladderAtOnce(const LadderStore& store, int* atOnce, std::string* error);
 
 /// Holds the ladder in `dir` for this process's play, in `lock`, until it
 /// ends however it ends; false, saying who plays it, where another does.
 bool holdLadderPlay(const std::string& dir, Fd* lock, std::string* error);
 
 /// Plays the ladder in `dir` on `store` as `play` says, until `stop` is
-/// set; the exit status for sparring. What each battle did goes to `said`.
+/// set; the exit status for sparring. What each battle did is told to
+/// `tell` as it is counted, a line each.
 int playLadder(const LadderStore& store, const std::string& dir, const LadderPlay& play,
-               const volatile sig_atomic_t* stop, std::vector<std::string>* said,
-               std::string* error);
-
-/// The ladder's table, as a league's: its entries' standings and ratings.
-bool ladderTable(const LadderStore& store, std::string* text, std::string* error);
+               const volatile sig_atomic_t* stop,
+               const std::function<void(const std::string&)>& tell, std::string* error);
 
 }  // namespace sparring

@@ -15,30 +15,35 @@
 // 3. Ties go to the pair whose keyed hash of (seed, battle number, pair)
 //    is least. The pair plays in turns: its first in the first battle, its
 //    second in the next.
+// No entry plays two battles at once: with battles played side by side,
+// the entries of those under way are no candidates. What the rule sees of
+// them is fixed by the battle's number, not by which ended first (see
+// play.h), so that the schedule stays the same however long each battle
+// takes.
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
+
+#include "sparring/ladder/tally.h"
 
 namespace sparring {
 
 /// Battles an entry plays before it is no longer new.
 constexpr int kNewBattles = 6;
 
-/// What the battles of one pair of entries (first < second) left.
-struct PairRecord {
-  int battles = 0;
-  double firstWins = 0;  ///< games the first won against the second, halves for draws
-  double games = 0;      ///< games between them
+struct ScheduleState {
+  std::vector<long long> entries;  ///< in play, by id
+  PairCounts pairs;                ///< what the battles it has seen left
+  std::map<long long, double> elo;  ///< the ratings of `pairs` (rateForSchedule)
+  std::set<long long> busy;         ///< entries in battles under way: none of them plays
 };
 
-struct ScheduleState {
-  long long battles = 0;           ///< done so far
-  std::vector<long long> entries;  ///< in play, by id
-  std::map<std::pair<long long, long long>, PairRecord>
-      pairs;  ///< by (first, second), first < second
-};
+/// The ratings of `state`'s pairs, for the rule's p: made again after the
+/// pairs change, not at every choice.
+void rateForSchedule(ScheduleState* state);
 
 /// The next pairing: the entries in the order they play.
 struct Pairing {
@@ -46,7 +51,7 @@ struct Pairing {
 };
 
 /// The pairing for battle `number` of a ladder of `seed`; false where fewer
-/// than two entries are in play.
+/// than two entries in play are free.
 bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pairing* pairing);
 
 }  // namespace sparring

@@ -45,6 +45,33 @@ const std::vector<Migration>& ladderMigrations() {
            " battle BIGINT PRIMARY KEY REFERENCES battles (id),"
            " line TEXT NOT NULL)",
        }},
+      {3,
+       {
+           // The counts each result adds, kept as it is counted, so that a
+           // table or the schedule reads a row a pair, never every line.
+           "CREATE TABLE pair_counts ("
+           " first BIGINT NOT NULL REFERENCES entries (id),"
+           " second BIGINT NOT NULL REFERENCES entries (id),"
+           " battles BIGINT NOT NULL,"
+           " first_wins BIGINT NOT NULL,"
+           " draws BIGINT NOT NULL,"
+           " second_wins BIGINT NOT NULL,"
+           " PRIMARY KEY (first, second))",
+           "CREATE TABLE entry_problems ("
+           " entry BIGINT NOT NULL REFERENCES entries (id),"
+           " kind TEXT NOT NULL,"
+           " times BIGINT NOT NULL,"
+           " PRIMARY KEY (entry, kind))",
+           // Every entry's rating after the battles that brought an update.
+           "CREATE TABLE ratings ("
+           " after_battle BIGINT NOT NULL,"
+           " entry BIGINT NOT NULL REFERENCES entries (id),"
+           " elo DOUBLE PRECISION,"
+           " low DOUBLE PRECISION,"
+           " high DOUBLE PRECISION,"
+           " PRIMARY KEY (entry, after_battle))",
+           "CREATE INDEX battle_entrants_by_entry ON battle_entrants (entry, battle)",
+       }},
   };
   return migrations;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sparring/ladder/schema.h"
+#include "sparring/ladder/tally.h"
 
 namespace sparring {
 
@@ -93,6 +94,8 @@ int versionOf(sqlite3* db, std::string* error) {
   return atoi(textAt(version.get(), 0).c_str());
 }
 
+bool recount(sqlite3* db, std::string* error);
+
 /// Runs the migrations the store has not had yet, each in a transaction.
 bool migrate(sqlite3* db, std::string* error) {
   int version = versionOf(db, error);
@@ -117,7 +120,8 @@ bool migrate(sqlite3* db, std::string* error) {
     });
     if (!ran) return false;
   }
-  return true;
+  // The counts came with version 3: made from the results of before.
+  return version == 0 || version >= 3 || recount(db, error);
 }
 
 /// The value of the first column of the one row `sql` gives.
@@ -282,8 +286,44 @@ bool takeBattle(sqlite3* db, const std::string& player, long long now, long long
   });
 }
 
+/// Adds `more` to the count of battles done, kept so that it is read at once.
+bool countDone(sqlite3* db, long long more, std::string* error) {
+  return change(db,
+                "INSERT INTO ladder_meta (name, value) VALUES ('battles_done', ?1) "
+                "ON CONFLICT (name) DO UPDATE SET value = "
+                "CAST(CAST(ladder_meta.value AS BIGINT) + CAST(excluded.value AS BIGINT) AS TEXT)",
+                error, {std::to_string(more)});
+}
+
+/// Adds what a battle's result tells to the counts kept beside it.
+bool addToCounts(sqlite3* db, const BattleTally& tally, std::string* error) {
+  const PairCount& pair = tally.pair;
+  if (pair.battles > 0 &&
+      !change(db,
+              "INSERT INTO pair_counts (first, second, battles, first_wins, draws, second_wins) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (first, second) DO UPDATE SET "
+              "battles = pair_counts.battles + excluded.battles, "
+              "first_wins = pair_counts.first_wins + excluded.first_wins, "
+              "draws = pair_counts.draws + excluded.draws, "
+              "second_wins = pair_counts.second_wins + excluded.second_wins",
+              error, {},
+              {pair.first, pair.second, pair.battles, pair.firstWins, pair.draws,
+               pair.secondWins})) {
+    return false;
+  }
+  for (const auto& [entry, kind] : tally.problems) {
+    if (!change(db,
+                "INSERT INTO entry_problems (kind, entry, times) VALUES (?1, ?2, 1) "
+                "ON CONFLICT (entry, kind) DO UPDATE SET times = entry_problems.times + 1",
+                error, {kind}, {entry})) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool reportBattle(sqlite3* db, long long id, const std::string& player, const std::string& line,
-                  Reported* reported, std::string* error) {
+                  const BattleTally& tally, Reported* reported, std::string* error) {
   return inTransaction(db, error, [&] {
     LadderBattle battle;
     if (!battleOf(db, id, &battle, error)) return false;
@@ -298,7 +338,34 @@ bool reportBattle(sqlite3* db, long long id, const std::string& player, const st
     *reported = Reported::Counted;
     return change(db, "INSERT INTO results (battle, line) VALUES (?2, ?1)", error, {line}, {id}) &&
            change(db, "UPDATE battles SET state = 'done', done_at = ?1 WHERE id = ?2", error, {},
-                  {static_cast<long long>(time(nullptr)), id});
+                  {static_cast<long long>(time(nullptr)), id}) &&
+           addToCounts(db, tally, error) && countDone(db, 1, error);
+  });
+}
+
+/// The counts made again from every result line: for a store whose
+/// results came before the counts were kept.
+bool recount(sqlite3* db, std::string* error) {
+  return inTransaction(db, error, [&] {
+    if (!change(db, "DELETE FROM pair_counts", error) ||
+        !change(db, "DELETE FROM entry_problems", error) ||
+        !change(db, "DELETE FROM ladder_meta WHERE name = 'battles_done'", error)) {
+      return false;
+    }
+    long long done = 0;
+    if (!oneNumber(db, "SELECT COUNT(*) FROM results", &done, error) ||
+        !countDone(db, done, error)) {
+      return false;
+    }
+    Statement all = prepare(db, "SELECT line FROM results ORDER BY battle", error);
+    if (!all) return false;
+    while (sqlite3_step(all.get()) == SQLITE_ROW) {
+      ResultLine line;
+      if (readResultLine(textAt(all.get(), 0), &line) && !addToCounts(db, tallyOf(line), error)) {
+        return false;
+      }
+    }
+    return true;
   });
 }
 
@@ -328,6 +395,122 @@ bool listResults(sqlite3* db, std::vector<std::string>* lines, std::string* erro
   Statement all = prepare(db, "SELECT line FROM results ORDER BY battle", error);
   if (!all) return false;
   while (sqlite3_step(all.get()) == SQLITE_ROW) lines->push_back(textAt(all.get(), 0));
+  return true;
+}
+
+bool battleWithLine(sqlite3* db, long long id, EntryBattle* battle, bool* found,
+                    std::string* error) {
+  *found = false;
+  long long there = 0;
+  if (!oneNumber(db, "SELECT COUNT(*) FROM battles WHERE id = ?1", &there, error, {}, {id})) {
+    return false;
+  }
+  if (there == 0) return true;
+  if (!battleOf(db, id, &battle->battle, error)) return false;
+  Statement line = prepare(db, "SELECT line FROM results WHERE battle = ?1", error, {}, {id});
+  if (!line) return false;
+  battle->line = sqlite3_step(line.get()) == SQLITE_ROW ? textAt(line.get(), 0) : "";
+  *found = true;
+  return true;
+}
+
+bool listPairCounts(sqlite3* db, std::vector<PairCount>* pairs, std::string* error) {
+  pairs->clear();
+  Statement all = prepare(db,
+                          "SELECT first, second, battles, first_wins, draws, second_wins "
+                          "FROM pair_counts ORDER BY first, second",
+                          error);
+  if (!all) return false;
+  int step;
+  while ((step = sqlite3_step(all.get())) == SQLITE_ROW) {
+    PairCount pair;
+    long long* fields[] = {&pair.first,     &pair.second, &pair.battles,
+                           &pair.firstWins, &pair.draws,  &pair.secondWins};
+    for (int k = 0; k < 6; ++k) *fields[k] = sqlite3_column_int64(all.get(), k);
+    pairs->push_back(pair);
+  }
+  if (step != SQLITE_DONE) *error = failure(db, "cannot read the ladder's counts");
+  return step == SQLITE_DONE;
+}
+
+bool listEntryBattles(sqlite3* db, long long entry, int most, std::vector<EntryBattle>* battles,
+                      std::string* error) {
+  battles->clear();
+  Statement ids = prepare(db,
+                          "SELECT battle FROM battle_entrants WHERE entry = ?1 "
+                          "ORDER BY battle DESC LIMIT ?2",
+                          error, {}, {entry, static_cast<long long>(most)});
+  if (!ids) return false;
+  while (sqlite3_step(ids.get()) == SQLITE_ROW) {
+    EntryBattle battle;
+    bool found = false;
+    if (!battleWithLine(db, sqlite3_column_int64(ids.get(), 0), &battle, &found, error)) {
+      return false;
+    }
+    if (found) battles->push_back(std::move(battle));
+  }
+  return true;
+}
+
+bool listEntryProblems(sqlite3* db, long long entry,
+                       std::vector<std::pair<std::string, long long>>* problems,
+                       std::string* error) {
+  problems->clear();
+  Statement all = prepare(
+      db, "SELECT kind, times FROM entry_problems WHERE entry = ?1 ORDER BY kind", error, {},
+      {entry});
+  if (!all) return false;
+  while (sqlite3_step(all.get()) == SQLITE_ROW) {
+    problems->push_back({textAt(all.get(), 0), sqlite3_column_int64(all.get(), 1)});
+  }
+  return true;
+}
+
+bool keepRatings(sqlite3* db, const std::vector<RatingPoint>& points, std::string* error) {
+  return inTransaction(db, error, [&] {
+    for (const RatingPoint& point : points) {
+      Statement row = prepare(db,
+                              "INSERT INTO ratings (after_battle, entry, elo, low, high) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (entry, after_battle) "
+                              "DO UPDATE SET elo = excluded.elo, low = excluded.low, "
+                              "high = excluded.high",
+                              error, {}, {point.afterBattle, point.entry});
+      if (!row) return false;
+      double values[] = {point.elo, point.low, point.high};
+      for (int k = 0; k < 3; ++k) {
+        if (point.rated) {
+          sqlite3_bind_double(row.get(), 3 + k, values[k]);
+        } else {
+          sqlite3_bind_null(row.get(), 3 + k);
+        }
+      }
+      if (sqlite3_step(row.get()) != SQLITE_DONE) {
+        *error = failure(db, "cannot write to the ladder's store");
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool listRatings(sqlite3* db, long long entry, std::vector<RatingPoint>* points,
+                 std::string* error) {
+  points->clear();
+  Statement all = prepare(db,
+                          "SELECT after_battle, elo, low, high FROM ratings WHERE entry = ?1 "
+                          "ORDER BY after_battle",
+                          error, {}, {entry});
+  if (!all) return false;
+  while (sqlite3_step(all.get()) == SQLITE_ROW) {
+    RatingPoint point;
+    point.afterBattle = sqlite3_column_int64(all.get(), 0);
+    point.entry = entry;
+    point.rated = sqlite3_column_type(all.get(), 1) != SQLITE_NULL;
+    point.elo = sqlite3_column_double(all.get(), 1);
+    point.low = sqlite3_column_double(all.get(), 2);
+    point.high = sqlite3_column_double(all.get(), 3);
+    points->push_back(point);
+  }
   return true;
 }
 
@@ -377,8 +560,8 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
     return takeBattle(db.get(), player, now, leaseUntil, taken, found, error);
   };
   store->reportBattle = [db](long long id, const std::string& player, const std::string& line,
-                             Reported* reported, std::string* error) {
-    return reportBattle(db.get(), id, player, line, reported, error);
+                             const BattleTally& tally, Reported* reported, std::string* error) {
+    return reportBattle(db.get(), id, player, line, tally, reported, error);
   };
   store->releaseBattles = [db](const std::string& player, std::string* error) {
     return releaseBattles(db.get(), player, error);
@@ -388,6 +571,34 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
   };
   store->results = [db](std::vector<std::string>* lines, std::string* error) {
     return listResults(db.get(), lines, error);
+  };
+  store->battle = [db](long long id, EntryBattle* battle, bool* found, std::string* error) {
+    return battleWithLine(db.get(), id, battle, found, error);
+  };
+  store->battleCounts = [db](long long* held, long long* done, std::string* error) {
+    return oneNumber(db.get(), "SELECT COALESCE(MAX(id), 0) FROM battles", held, error) &&
+           oneNumber(db.get(),
+                     "SELECT COALESCE(MAX(CAST(value AS BIGINT)), 0) FROM ladder_meta "
+                     "WHERE name = 'battles_done'",
+                     done, error);
+  };
+  store->pairCounts = [db](std::vector<PairCount>* pairs, std::string* error) {
+    return listPairCounts(db.get(), pairs, error);
+  };
+  store->entryBattles = [db](long long entry, int most, std::vector<EntryBattle>* battles,
+                             std::string* error) {
+    return listEntryBattles(db.get(), entry, most, battles, error);
+  };
+  store->entryProblems = [db](long long entry,
+                              std::vector<std::pair<std::string, long long>>* problems,
+                              std::string* error) {
+    return listEntryProblems(db.get(), entry, problems, error);
+  };
+  store->keepRatings = [db](const std::vector<RatingPoint>& points, std::string* error) {
+    return keepRatings(db.get(), points, error);
+  };
+  store->ratingsOf = [db](long long entry, std::vector<RatingPoint>* points, std::string* error) {
+    return listRatings(db.get(), entry, points, error);
   };
   store->readSetting = [db](const std::string& name, std::string* value, std::string* error) {
     Statement row =

@@ -119,11 +119,18 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   ASSERT_TRUE(found);
   EXPECT_EQ(taken.id, first.id);
   Reported reported;
-  ASSERT_TRUE(store.reportBattle(first.id, "one", "{\"late\": 1}", &reported, &error)) << error;
+  // Each result adds a game a won and a problem of b's, where it counts.
+  BattleTally tally;
+  tally.pair = PairCount{a.id, b.id, 1, 1, 0, 0};
+  tally.problems = {{b.id, "crash"}};
+  ASSERT_TRUE(store.reportBattle(first.id, "one", "{\"late\": 1}", tally, &reported, &error))
+      << error;
   EXPECT_EQ(reported, Reported::LostLease);
-  ASSERT_TRUE(store.reportBattle(first.id, "three", "{\"won\": 1}", &reported, &error)) << error;
+  ASSERT_TRUE(store.reportBattle(first.id, "three", "{\"won\": 1}", tally, &reported, &error))
+      << error;
   EXPECT_EQ(reported, Reported::Counted);
-  ASSERT_TRUE(store.reportBattle(first.id, "three", "{\"won\": 2}", &reported, &error)) << error;
+  ASSERT_TRUE(store.reportBattle(first.id, "three", "{\"won\": 2}", tally, &reported, &error))
+      << error;
   EXPECT_EQ(reported, Reported::Already);
   // Two stops; its battle is given back, taken again and played.
   ASSERT_TRUE(store.releaseBattles("two", &error)) << error;
@@ -132,8 +139,30 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   ASSERT_TRUE(store.takeBattle("two", 130, 190, &taken, &found, &error)) << error;
   ASSERT_TRUE(found);
   EXPECT_EQ(taken.id, second.id);
-  ASSERT_TRUE(store.reportBattle(second.id, "two", "{\"won\": 3}", &reported, &error)) << error;
+  tally.pair.draws = 1;
+  ASSERT_TRUE(store.reportBattle(second.id, "two", "{\"won\": 3}", tally, &reported, &error))
+      << error;
   EXPECT_EQ(reported, Reported::Counted);
+
+  // The counts hold the two that counted, and nothing of the others.
+  std::vector<PairCount> pairs;
+  ASSERT_TRUE(store.pairCounts(&pairs, &error)) << error;
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(pairs[0].battles, 2);
+  EXPECT_EQ(pairs[0].firstWins, 2);
+  EXPECT_EQ(pairs[0].draws, 1);
+  std::vector<std::pair<std::string, long long>> problems;
+  ASSERT_TRUE(store.entryProblems(b.id, &problems, &error)) << error;
+  EXPECT_EQ(problems, (std::vector<std::pair<std::string, long long>>{{"crash", 2}}));
+  long long held = 0, done = 0;
+  ASSERT_TRUE(store.battleCounts(&held, &done, &error)) << error;
+  EXPECT_EQ(held, 2);
+  EXPECT_EQ(done, 2);
+  std::vector<EntryBattle> latest;
+  ASSERT_TRUE(store.entryBattles(a.id, 1, &latest, &error)) << error;
+  ASSERT_EQ(latest.size(), 1u);
+  EXPECT_EQ(latest[0].battle.id, second.id) << "the latest first";
+  EXPECT_EQ(latest[0].line, "{\"won\": 3}");
 
   std::vector<std::string> lines;
   ASSERT_TRUE(store.results(&lines, &error)) << error;
@@ -142,7 +171,7 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   ASSERT_TRUE(store.battles(&battles, &error)) << error;
   ASSERT_EQ(battles.size(), 2u);
   for (const LadderBattle& battle : battles) EXPECT_EQ(battle.state, LadderBattle::State::Done);
-  EXPECT_FALSE(store.reportBattle(99, "two", "{}", &reported, &error));
+  EXPECT_FALSE(store.reportBattle(99, "two", "{}", tally, &reported, &error));
   EXPECT_EQ(error, "the ladder has no battle 99");
   EXPECT_TRUE(sqliteIntact(file, &error)) << error;
 }
@@ -205,6 +234,101 @@ TEST(LadderStore, WhatItCannotReadIsRefusedWithWhy) {
   EXPECT_FALSE(openSqliteStore(garbage, false, &store, &error));
   EXPECT_NE(error.find("garbage.db"), std::string::npos) << error;
   EXPECT_FALSE(sqliteIntact(garbage, &error));
+}
+
+/// Ratings are kept a battle's round at a time and read back by entry, in
+/// the order of the battles; an entry with no finite rating keeps none.
+TEST(LadderStore, RatingsAreKeptAfterEachUpdate) {
+  testing::ScriptFolder folder;
+  std::string error;
+  LadderStore store;
+  ASSERT_TRUE(openSqliteStore(folder.path() + "/ladder.db", true, &store, &error)) << error;
+  LadderEntry a, b;
+  bool known = false;
+  ASSERT_TRUE(store.addEntry(entryOf("a", "1"), &a, &known, &error)) << error;
+  ASSERT_TRUE(store.addEntry(entryOf("b", "2"), &b, &known, &error)) << error;
+  ASSERT_TRUE(store.keepRatings({{20, a.id, true, 10, -5, 25}, {20, b.id, false, 0, 0, 0}}, &error))
+      << error;
+  ASSERT_TRUE(store.keepRatings({{10, a.id, true, 30, 0, 60}}, &error)) << error;
+  std::vector<RatingPoint> points;
+  ASSERT_TRUE(store.ratingsOf(a.id, &points, &error)) << error;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].afterBattle, 10);
+  EXPECT_EQ(points[1].elo, 10);
+  EXPECT_EQ(points[1].low, -5);
+  ASSERT_TRUE(store.ratingsOf(b.id, &points, &error)) << error;
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_FALSE(points[0].rated);
+}
+
+/// A store whose results came before their counts were kept has them made
+/// from its lines as it is brought up to date.
+TEST(LadderStore, CountsAreMadeFromTheResultsOfAnOlderStore) {
+  testing::ScriptFolder folder;
+  std::string file = folder.path() + "/ladder.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  std::string older;
+  for (int k = 0; k < 2; ++k) {
+    for (const std::string& statement : ladderMigrations()[k].statements) older += statement + ";";
+  }
+  // Two battles of entries 1 and 2, a game each: 2 wins one, 1 the other
+  // (they played in turns), and 1, second in the second, crashed in it.
+  auto line = [](int battle, int first, int second, int firstPoints, int secondPoints,
+                 const char* secondKind) {
+    return "{\"battle\": \"battle-" + std::to_string(battle) + "\", \"entrants\": [" +
+           std::to_string(first) + ", " + std::to_string(second) +
+           "], \"format\": 2, \"seed\": 1, \"games\": 1, \"ticks\": 5, \"robots\": ["
+           "{\"number\": 1, \"program\": \"x\", \"points\": " +
+           std::to_string(firstPoints) +
+           ", \"problem\": null, \"problem_kind\": null},"
+           "{\"number\": 2, \"program\": \"y\", \"points\": " +
+           std::to_string(secondPoints) + ", \"problem\": " +
+           (secondKind != nullptr ? "\"it crashed\"" : "null") +
+           ", \"problem_kind\": " +
+           (secondKind != nullptr ? "\"" + std::string(secondKind) + "\"" : "null") +
+           "}], \"game_results\": [{\"game\": 1, \"ticks\": 5, \"winner\": null, "
+           "\"points\": [" +
+           std::to_string(firstPoints) + ", " + std::to_string(secondPoints) +
+           "], \"outcome\": \"\"}]}";
+  };
+  older +=
+      "INSERT INTO ladder_meta VALUES ('schema_version', '2');"
+      "INSERT INTO entries (id, label, version, hash, command, added_at) VALUES "
+      "(1, 'one', 1, 'a', '{}', 5), (2, 'two', 1, 'b', '{}', 5);"
+      "INSERT INTO battles (id, seed, state, planned_at) VALUES (1, 1, 'done', 5), "
+      "(2, 2, 'done', 5);"
+      "INSERT INTO battle_entrants VALUES (1, 0, 1), (1, 1, 2), (2, 0, 2), (2, 1, 1);";
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_exec(db, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO results VALUES (?1, ?2)", -1, &insert, nullptr),
+            SQLITE_OK);
+  const std::string lines[] = {line(1, 1, 2, 0, 1, nullptr), line(2, 2, 1, 0, 1, "crash")};
+  for (int battle = 1; battle <= 2; ++battle) {
+    sqlite3_bind_int(insert, 1, battle);
+    sqlite3_bind_text(insert, 2, lines[battle - 1].c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  LadderStore store;
+  std::string error;
+  ASSERT_TRUE(openSqliteStore(file, false, &store, &error)) << error;
+  std::vector<PairCount> pairs;
+  ASSERT_TRUE(store.pairCounts(&pairs, &error)) << error;
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(pairs[0].battles, 2);
+  EXPECT_EQ(pairs[0].firstWins, 1) << "one won the second, where it played second";
+  EXPECT_EQ(pairs[0].secondWins, 1);
+  std::vector<std::pair<std::string, long long>> problems;
+  ASSERT_TRUE(store.entryProblems(1, &problems, &error)) << error;
+  EXPECT_EQ(problems, (std::vector<std::pair<std::string, long long>>{{"crash", 1}}));
+  long long held = 0, done = 0;
+  ASSERT_TRUE(store.battleCounts(&held, &done, &error)) << error;
+  EXPECT_EQ(done, 2);
 }
 
 }  // namespace

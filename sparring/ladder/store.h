@@ -36,6 +36,37 @@ struct LadderBattle {
   long long leaseUntil = 0;  ///< until when, in seconds since the epoch
 };
 
+/// What the battles of one pair of entries left, counted in games.
+struct PairCount {
+  long long first = 0, second = 0;  ///< entries' ids, first < second
+  long long battles = 0;
+  long long firstWins = 0, draws = 0, secondWins = 0;  ///< games, by points
+  long long games() const { return firstWins + draws + secondWins; }
+};
+
+/// What one battle's result adds to the ladder's counts, as its results
+/// line tells it (tally.h): kept beside the line, so that a table or a
+/// schedule reads the counts and never every line.
+struct BattleTally {
+  PairCount pair;  ///< its battles 1; none where the battle is not of two
+  /// Each problem an entrant had: its entry and the problem's word.
+  std::vector<std::pair<long long, std::string>> problems;
+};
+
+/// An entry's rating as the ladder had it after a battle.
+struct RatingPoint {
+  long long afterBattle = 0;
+  long long entry = 0;
+  bool rated = false;  ///< false: it won or lost all it played, or played nothing
+  double elo = 0, low = 0, high = 0;
+};
+
+/// A battle of an entry's, with its result where it is done.
+struct EntryBattle {
+  LadderBattle battle;
+  std::string line;  ///< its results line; "" until it is done
+};
+
 /// What came of a battle's result handed in.
 enum class Reported {
   Counted,    ///< its result is in, and the battle done
@@ -68,10 +99,11 @@ struct LadderStore {
   std::function<bool(const std::string& player, long long now, long long leaseUntil,
                      LadderBattle* taken, bool* found, std::string* error)>
       takeBattle;
-  /// Hands in the result `line` of battle `id`, played by `player`: counted
-  /// where `player` still holds it, once whatever comes after.
+  /// Hands in the result `line` of battle `id`, played by `player`, with
+  /// what it adds to the counts: counted where `player` still holds it,
+  /// once whatever comes after.
   std::function<bool(long long id, const std::string& player, const std::string& line,
-                     Reported* reported, std::string* error)>
+                     const BattleTally& tally, Reported* reported, std::string* error)>
       reportBattle;
   /// Gives back every battle `player` holds, to be played again.
   std::function<bool(const std::string& player, std::string* error)> releaseBattles;
@@ -79,6 +111,25 @@ struct LadderStore {
   std::function<bool(std::vector<LadderBattle>* battles, std::string* error)> battles;
   /// The result lines of every battle done, by battle.
   std::function<bool(std::vector<std::string>* lines, std::string* error)> results;
+  /// The battle of `id` with its line; `found` false where there is none.
+  std::function<bool(long long id, EntryBattle* battle, bool* found, std::string* error)> battle;
+  /// How many battles the ladder holds, and how many of them are done.
+  std::function<bool(long long* held, long long* done, std::string* error)> battleCounts;
+  /// The counts of every pair that met.
+  std::function<bool(std::vector<PairCount>* pairs, std::string* error)> pairCounts;
+  /// The last `most` battles of `entry`, the latest first.
+  std::function<bool(long long entry, int most, std::vector<EntryBattle>* battles,
+                     std::string* error)>
+      entryBattles;
+  /// The problems `entry` had, by word, and how often.
+  std::function<bool(long long entry, std::vector<std::pair<std::string, long long>>* problems,
+                     std::string* error)>
+      entryProblems;
+  /// Keeps the ratings of `points` (all of one battle's); and reads those of
+  /// `entry` back, by battle.
+  std::function<bool(const std::vector<RatingPoint>& points, std::string* error)> keepRatings;
+  std::function<bool(long long entry, std::vector<RatingPoint>* points, std::string* error)>
+      ratingsOf;
   /// What the ladder says of itself, by name ("seed"): `value`, "" if it
   /// says nothing of it; and said anew.
   std::function<bool(const std::string& name, std::string* value, std::string* error)> readSetting;

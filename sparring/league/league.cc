@@ -351,7 +351,7 @@ struct League {
       CpuMask before;  // for good: it is the worker's CPU from now on
       if (jobs == given && options.battle.config.cpu == kCpuAuto) keepToCpu(cpus[slot], &before);
     };
-    auto play = [this, slot, state](uint32_t battle) {
+    auto play = [this, slot, state](uint32_t battle, const std::string&) {
       return playInWorker(battle, slot, state.get());
     };
     std::string error;

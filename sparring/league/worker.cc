@@ -16,6 +16,12 @@ namespace sparring {
 
 namespace {
 
+/// An order's head on the pipe; the order follows.
+struct OrderHead {
+  uint32_t battle;
+  uint32_t size;
+};
+
 /// A report's head on the pipe; its line follows.
 struct ReportHead {
   uint32_t battle;
@@ -53,10 +59,12 @@ bool readAll(int fd, char* data, size_t size, const volatile sig_atomic_t* stop)
 [[noreturn]] void work(const PlayInWorker& play, const std::function<void()>& finish,
                        const volatile sig_atomic_t* stop, int orders, int reports) {
   for (;;) {
-    uint32_t battle = 0;
-    if (*stop || !readAll(orders, reinterpret_cast<char*>(&battle), sizeof battle, stop)) break;
-    WorkerReport report = play(battle);
-    ReportHead head{battle, report.status, static_cast<uint32_t>(report.line.size())};
+    OrderHead order{0, 0};
+    if (*stop || !readAll(orders, reinterpret_cast<char*>(&order), sizeof order, stop)) break;
+    std::string text(order.size, '\0');
+    if (!readAll(orders, text.data(), text.size(), stop)) break;
+    WorkerReport report = play(order.battle, text);
+    ReportHead head{order.battle, report.status, static_cast<uint32_t>(report.line.size())};
     std::string message(reinterpret_cast<const char*>(&head), sizeof head);
     message += report.line;
     if (!writeAll(reports, message.data(), message.size())) {
@@ -105,9 +113,11 @@ bool startWorker(const std::function<void()>& setUp, const PlayInWorker& play,
   return true;
 }
 
-bool giveBattle(Worker* worker, uint32_t battle) {
-  if (worker->orders < 0 ||
-      !writeAll(worker->orders, reinterpret_cast<const char*>(&battle), sizeof battle)) {
+bool giveBattle(Worker* worker, uint32_t battle, const std::string& order) {
+  OrderHead head{battle, static_cast<uint32_t>(order.size())};
+  std::string message(reinterpret_cast<const char*>(&head), sizeof head);
+  message += order;
+  if (worker->orders < 0 || !writeAll(worker->orders, message.data(), message.size())) {
     return false;
   }
   worker->given.push_back(battle);

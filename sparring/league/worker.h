@@ -35,8 +35,8 @@ struct Worker {
   std::deque<uint32_t> given;  ///< handed to it and not told of yet, in order
 };
 
-/// Plays one battle in the worker; the report of it.
-using PlayInWorker = std::function<WorkerReport(uint32_t battle)>;
+/// Plays one battle in the worker, as its order says; the report of it.
+using PlayInWorker = std::function<WorkerReport(uint32_t battle, const std::string& order)>;
 
 /// Forks a worker that plays each battle it is handed with `play`, until
 /// its orders end or `stop` is set, keeping only the standard descriptors
@@ -46,8 +46,9 @@ bool startWorker(const std::function<void()>& setUp, const PlayInWorker& play,
                  const std::function<void()>& finish, const volatile sig_atomic_t* stop,
                  const std::vector<int>& kept, Worker* worker, std::string* error);
 
-/// Hands `battle` to the worker; false if its orders pipe is gone.
-bool giveBattle(Worker* worker, uint32_t battle);
+/// Hands `battle` to the worker, with its `order`; false if its orders
+/// pipe is gone.
+bool giveBattle(Worker* worker, uint32_t battle, const std::string& order = "");
 
 /// Reads the worker's next report, waiting for it; false once its reports
 /// end, with the worker gone or going.

@@ -21,6 +21,7 @@
 #include "sparring/common/files.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/host/cpus.h"
+#include "sparring/ladder/battle_order.h"
 #include "sparring/ladder/ladder_ratings.h"
 #include "sparring/ladder/robot_files.h"
 #include "sparring/ladder/standings.h"
@@ -43,74 +44,7 @@ constexpr long long kLeaseSeconds = 24 * 3600;
 /// that it never waits on the store.
 constexpr size_t kHeldAhead = 2;
 
-std::string battleKey(long long id) {
-  char key[32];
-  snprintf(key, sizeof key, "battle-%010lld", id);
-  return key;
-}
-
 long long now() { return static_cast<long long>(time(nullptr)); }
-
-/// What a worker is told of a battle: its seed, and each entrant's
-/// command, kept files and name, as JSON.
-std::string orderOf(const LadderBattle& battle, const std::vector<LadderEntry>& entries,
-                    std::string* error) {
-  std::vector<Json> robots;
-  for (long long id : battle.entrants) {
-    const LadderEntry* entry = nullptr;
-    for (const LadderEntry& each : entries) {
-      if (each.id == id) entry = &each;
-    }
-    if (entry == nullptr) {
-      *error = "the ladder has no entry " + std::to_string(id) + " of battle " +
-               std::to_string(battle.id);
-      return "";
-    }
-    robots.push_back(objectValue({{"command", stringValue(entry->command)},
-                                  {"hash", stringValue(entry->hash)},
-                                  {"label", stringValue(playingLabel(*entry))}}));
-  }
-  std::vector<Json> entrants;
-  for (long long id : battle.entrants) entrants.push_back(integerValue(id));
-  return jsonText(objectValue({{"seed", unsignedValue(battle.seed)},
-                               {"entrants", arrayValue(std::move(entrants))},
-                               {"robots", arrayValue(std::move(robots))}}));
-}
-
-/// The battle `id` of `order`, as `play` plays it.
-bool battleOptionsOf(uint32_t id, const std::string& order, const std::string& dir,
-                     const LadderPlay& play, const std::string& here, BattleOptions* options,
-                     std::string* error) {
-  Json told;
-  if (!parseJson(order, &told) || told["robots"].kind != Json::Kind::Array) {
-    *error = "its order cannot be read";
-    return false;
-  }
-  options->config.seed = unsignedOf(told["seed"]);
-  options->config.ticks = play.ticks;
-  options->config.games = play.games;
-  options->config.secret = play.secret;
-  options->target = 0;
-  options->outDir = fileIn(fileIn(dir, kBattlesFolder), battleKey(id));
-  for (const Json& each : told["robots"].items) {
-    RobotCommand robot;
-    if (!keptRobotCommand(each["command"].text, keptRobotFolder(dir, each["hash"].text),
-                          &robot)) {
-      *error = each["label"].text + " cannot be run from its files";
-      return false;
-    }
-    robot.label = each["label"].text;
-    robot.boxed = !play.noBox;
-    robot.bounds = play.bounds;
-    options->config.robots.push_back(robot);
-  }
-  hideFromEachOther(&options->config.robots, options->outDir, here);
-  if (!makeFolders(options->outDir)) {
-    *error = "cannot make " + options->outDir;
-    return false;
-  }
-  return true;
-}
 
 /// What a worker keeps from one battle to the next, in its own process.
 struct LadderWorker {
@@ -125,7 +59,7 @@ WorkerReport playInWorker(LadderWorker* worker, const std::string& dir, const La
   WorkerReport report{id, kExitFailed, ""};
   std::string error;
   BattleOptions options;
-  if (!battleOptionsOf(id, order, dir, play, here, &options, &error)) {
+  if (!battleOfOrder(id, order, dir, play, here, &options, &error)) {
     fprintf(stderr, "sparring: battle %u: %s\n", id, error.c_str());
     return report;
   }
@@ -234,8 +168,8 @@ bool keepRatingsNow(const LadderStore& store, std::string* error) {
   for (const LadderRating& rating :
        rateLadder(ids, pairCountsOf(pairs), partnerAnchors(entries))) {
     if (rating.games == 0) continue;
-    points.push_back(
-        {done, rating.entry, rating.rated && rating.bounded, rating.elo, rating.low, rating.high});
+    points.push_back({done, rating.entry, rating.rated, rating.unbounded, rating.bounded,
+                      rating.elo, rating.low, rating.high});
   }
   return store.keepRatings(points, error);
 }
@@ -289,8 +223,12 @@ struct Play {
       }
       LadderBattle battle;
       bool found = false;
-      if (!store.planBattle(static_cast<uint64_t>(window.next), {pairing.first, pairing.second},
-                            &battle, error) ||
+      LadderBattle plan;
+      plan.seed = static_cast<uint64_t>(window.next);
+      plan.entrants = {pairing.first, pairing.second};
+      plan.ticks = play.ticks;
+      plan.games = play.games;
+      if (!store.planBattle(plan, &battle, error) ||
           !store.takeBattle(kPlayer, now(), now() + kLeaseSeconds, &battle, &found, error)) {
         return false;
       }
@@ -410,7 +348,7 @@ struct Play {
             break;
           }
           if (worker.given.size() >= depth) continue;
-          std::string order = orderOf(taken[queue.front()], entries, error);
+          std::string order = battleOrder(taken[queue.front()], entries, error);
           if (order.empty()) {
             failed = true;
             break;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sparring/common/files.h"
+#include "sparring/common/json.h"
 #include "sparring/ladder/ladder.h"
 #include "sparring/ladder/sqlite_store.h"
 #include "sparring/process/containment.h"
@@ -57,12 +58,15 @@ void awaitPlaying(pid_t guard, const std::string& dir) {
   }
 }
 
-/// Makes a ladder of the partners and vormak in `dir`, its seed `seed`.
-void makeLadder(const std::string& folder, const std::string& dir, const std::string& seed) {
+/// Makes a ladder of the partners and vormak in `dir`, its seed `seed`,
+/// with `more` robots beside them.
+void makeLadder(const std::string& folder, const std::string& dir, const std::string& seed,
+                const std::vector<std::string>& more = {}) {
   ASSERT_EQ(runSparring(folder, {"ladder", "new", dir}), 0);
-  ASSERT_EQ(
-      runSparring(folder, {"ladder", "add", dir, "@still", "@patrol", "@hunter", VORMAK_BINARY}), 0)
-      << testing::readFile(folder + "/stderr");
+  std::vector<std::string> add = {"ladder", "add", dir, "@still", "@patrol", "@hunter",
+                                  VORMAK_BINARY};
+  add.insert(add.end(), more.begin(), more.end());
+  ASSERT_EQ(runSparring(folder, add), 0) << testing::readFile(folder + "/stderr");
   LadderStore store;
   std::string error;
   ASSERT_TRUE(openSqliteStore(ladderStoreFile(dir), false, &store, &error)) << error;
@@ -84,18 +88,29 @@ std::string playedOf(const std::string& dir) {
   return testing::withoutThinkTimes(all);
 }
 
+/// The same ladder played twice from its start: once in one play a battle
+/// at a time, once in three plays of three jobs each. Its five entries let
+/// two battles play at once.
 TEST(LadderPlay, TheSameLadderPlayedAgainIsTheSame) {
   testing::ScriptFolder folder;
   std::vector<std::string> played;
+  const std::vector<std::string> twin = {"--robot", std::string("cmd=") + VORMAK_BINARY,
+                                         "label=twin"};
   for (const char* name : {"/one", "/two"}) {
     std::string dir = folder.path() + name;
-    makeLadder(folder.path(), dir, "42");
-    ASSERT_EQ(
-        runSparring(folder.path(), {"ladder", "play", dir, "--battles", "24", "--ticks", "200"}), 0)
-        << testing::readFile(folder.path() + "/stderr");
+    makeLadder(folder.path(), dir, "42", twin);
+    std::vector<std::vector<std::string>> plays =
+        name == std::string("/one")
+            ? std::vector<std::vector<std::string>>{{"--battles", "30"}}
+            : std::vector<std::vector<std::string>>(3, {"--battles", "10", "--jobs", "3"});
+    for (std::vector<std::string> words : plays) {
+      words.insert(words.begin(), {"ladder", "play", dir, "--ticks", "200"});
+      ASSERT_EQ(runSparring(folder.path(), words), 0)
+          << testing::readFile(folder.path() + "/stderr");
+    }
     played.push_back(playedOf(dir));
   }
-  EXPECT_EQ(std::count(played[0].begin(), played[0].end(), '\n'), 24);
+  EXPECT_EQ(std::count(played[0].begin(), played[0].end(), '\n'), 30);
   // Paths aside: each ladder keeps its robots in its own folder.
   auto withoutFolders = [&](std::string text, const std::string& name) {
     for (size_t at; (at = text.find(folder.path() + name)) != std::string::npos;) {
@@ -113,7 +128,35 @@ TEST(LadderPlay, TheSameLadderPlayedAgainIsTheSame) {
     met.insert({std::min(line.entrants[0], line.entrants[1]),
                 std::max(line.entrants[0], line.entrants[1])});
   }
-  EXPECT_EQ(met.size(), 6u) << "every pair of four entries";
+  EXPECT_EQ(met.size(), 10u) << "every pair of five entries";
+}
+
+/// A robot that fails counts against itself: it loses its games, and its
+/// problems are its own in the table.
+TEST(LadderPlay, ARobotThatFailsCountsAgainstItself) {
+  testing::ScriptFolder folder;
+  std::string broken = folder.script("broken.sh", "exit 3\n");
+  std::string dir = folder.path() + "/ladder";
+  ASSERT_EQ(runSparring(folder.path(), {"ladder", "new", dir}), 0);
+  ASSERT_EQ(runSparring(folder.path(), {"ladder", "add", dir, "@still", broken}), 0)
+      << testing::readFile(folder.path() + "/stderr");
+  ASSERT_EQ(runSparring(folder.path(), {"ladder", "play", dir, "--battles", "4", "--ticks", "50"}),
+            0)
+      << testing::readFile(folder.path() + "/stderr");
+  ASSERT_EQ(runSparring(folder.path(), {"ladder", "table", dir, "--json"}), 0);
+  Json table;
+  ASSERT_TRUE(parseJson(testing::readFile(folder.path() + "/stdout"), &table));
+  EXPECT_EQ(unsignedOf(table["battles"]), 4u);
+  bool seen = false;
+  for (const Json& entry : table["entries"].items) {
+    if (entry["label"].text != "broken.sh") continue;
+    seen = true;
+    EXPECT_EQ(unsignedOf(entry["lost"]), 4u) << "every game its own loss";
+    EXPECT_EQ(unsignedOf(entry["won"]), 0u);
+    EXPECT_EQ(unsignedOf(entry["problems"]["crash"]), 4u) << jsonText(entry);
+    EXPECT_EQ(entry["unbounded"].number, -1) << "below the rest, with no finite rating";
+  }
+  EXPECT_TRUE(seen);
 }
 
 /// Killed outright at random moments, play leaves a store that passes
@@ -122,11 +165,12 @@ TEST(LadderPlay, TheSameLadderPlayedAgainIsTheSame) {
 TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
   testing::ScriptFolder folder;
   std::string dir = folder.path() + "/ladder";
-  makeLadder(folder.path(), dir, "7");
+  makeLadder(folder.path(), dir, "7", {"--robot", std::string("cmd=") + VORMAK_BINARY, "label=twin"});
   std::mt19937 draw(12345);
-  for (int kill = 0; kill < 12; ++kill) {
-    pid_t guard = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
-    usleep(std::uniform_int_distribution<int>(5000, 150000)(draw));
+  for (int kill = 0; kill < 20; ++kill) {
+    pid_t guard = testing::startSparring(
+        folder.path(), {"ladder", "play", dir, "--ticks", "200", "--jobs", "2"});
+    usleep(std::uniform_int_distribution<int>(5000, 300000)(draw));
     killPlay(guard);  // the player itself, below its guard, where it is
     std::string error;
     ASSERT_TRUE(sqliteIntact(ladderStoreFile(dir), &error))
@@ -140,17 +184,26 @@ TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
   ASSERT_TRUE(openSqliteStore(ladderStoreFile(dir), false, &store, &error)) << error;
   std::vector<LadderBattle> battles;
   std::vector<std::string> lines;
+  std::vector<PairCount> pairs;
+  long long held = 0, counted = 0;
   ASSERT_TRUE(store.battles(&battles, &error)) << error;
   ASSERT_TRUE(store.results(&lines, &error)) << error;
+  ASSERT_TRUE(store.pairCounts(&pairs, &error)) << error;
+  ASSERT_TRUE(store.battleCounts(&held, &counted, &error)) << error;
   int done = 0;
   for (const LadderBattle& battle : battles) done += battle.state == LadderBattle::State::Done;
   EXPECT_EQ(static_cast<size_t>(done), lines.size()) << "a result for each battle done, once";
+  EXPECT_EQ(counted, done);
+  long long inPairs = 0;
+  for (const PairCount& pair : pairs) inPairs += pair.battles;
+  EXPECT_EQ(inPairs, done) << "each battle in its pair's counts once";
   EXPECT_GE(done, 3);
   for (const LadderBattle& battle : battles) {
     EXPECT_NE(battle.state, LadderBattle::State::Playing) << "battle " << battle.id << " held";
   }
-  // Stopped by SIGTERM, it gives back the battle it held and says so.
-  pid_t play = testing::startSparring(folder.path(), {"ladder", "play", dir, "--ticks", "200"});
+  // Stopped by SIGTERM, it gives back the battles it held and says so.
+  pid_t play = testing::startSparring(folder.path(),
+                                      {"ladder", "play", dir, "--ticks", "200", "--jobs", "2"});
   awaitPlaying(play, dir);  // a stop before it catches stops is the shell's
   ::kill(play, SIGTERM);
   int status = 0;

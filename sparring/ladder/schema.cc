@@ -69,8 +69,12 @@ const std::vector<Migration>& ladderMigrations() {
            " elo DOUBLE PRECISION,"
            " low DOUBLE PRECISION,"
            " high DOUBLE PRECISION,"
+           " unbounded INTEGER NOT NULL DEFAULT 0,"
            " PRIMARY KEY (entry, after_battle))",
            "CREATE INDEX battle_entrants_by_entry ON battle_entrants (entry, battle)",
+           // What a battle is played with, so that it can be played again.
+           "ALTER TABLE battles ADD COLUMN ticks BIGINT NOT NULL DEFAULT 0",
+           "ALTER TABLE battles ADD COLUMN games BIGINT NOT NULL DEFAULT 0",
        }},
   };
   return migrations;

@@ -223,8 +223,10 @@ LadderBattle::State stateNamed(const std::string& name) {
 /// The battle of `id`, its entrants with it.
 bool battleOf(sqlite3* db, long long id, LadderBattle* battle, std::string* error) {
   Statement row =
-      prepare(db, "SELECT id, seed, state, taken_by, lease_until FROM battles WHERE id = ?1", error,
-              {}, {id});
+      prepare(db,
+              "SELECT id, seed, state, taken_by, lease_until, ticks, games FROM battles "
+              "WHERE id = ?1",
+              error, {}, {id});
   if (!row || sqlite3_step(row.get()) != SQLITE_ROW) {
     if (row) *error = "the ladder has no battle " + std::to_string(id);
     return false;
@@ -234,6 +236,8 @@ bool battleOf(sqlite3* db, long long id, LadderBattle* battle, std::string* erro
   battle->state = stateNamed(textAt(row.get(), 2));
   battle->takenBy = textAt(row.get(), 3);
   battle->leaseUntil = sqlite3_column_int64(row.get(), 4);
+  battle->ticks = static_cast<int>(sqlite3_column_int64(row.get(), 5));
+  battle->games = static_cast<int>(sqlite3_column_int64(row.get(), 6));
   battle->entrants.clear();
   Statement entrants = prepare(
       db, "SELECT entry FROM battle_entrants WHERE battle = ?1 ORDER BY place", error, {}, {id});
@@ -244,16 +248,20 @@ bool battleOf(sqlite3* db, long long id, LadderBattle* battle, std::string* erro
   return true;
 }
 
-bool planBattle(sqlite3* db, uint64_t seed, const std::vector<long long>& entrants,
-                LadderBattle* planned, std::string* error) {
+bool planBattle(sqlite3* db, const LadderBattle& plan, LadderBattle* planned,
+                std::string* error) {
   return inTransaction(db, error, [&] {
     long long id = 0;
     if (!oneNumber(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM battles", &id, error) ||
-        !change(
-            db, "INSERT INTO battles (id, seed, state, planned_at) VALUES (?1, ?2, 'planned', ?3)",
-            error, {}, {id, static_cast<long long>(seed), static_cast<long long>(time(nullptr))})) {
+        !change(db,
+                "INSERT INTO battles (id, seed, state, planned_at, ticks, games) "
+                "VALUES (?1, ?2, 'planned', ?3, ?4, ?5)",
+                error, {},
+                {id, static_cast<long long>(plan.seed), static_cast<long long>(time(nullptr)),
+                 plan.ticks, plan.games})) {
       return false;
     }
+    const std::vector<long long>& entrants = plan.entrants;
     for (size_t place = 0; place < entrants.size(); ++place) {
       if (!change(db, "INSERT INTO battle_entrants (battle, place, entry) VALUES (?1, ?2, ?3)",
                   error, {}, {id, static_cast<long long>(place), entrants[place]})) {
@@ -470,18 +478,18 @@ bool keepRatings(sqlite3* db, const std::vector<RatingPoint>& points, std::strin
   return inTransaction(db, error, [&] {
     for (const RatingPoint& point : points) {
       Statement row = prepare(db,
-                              "INSERT INTO ratings (after_battle, entry, elo, low, high) "
-                              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (entry, after_battle) "
+                              "INSERT INTO ratings (after_battle, entry, unbounded, elo, low, high) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entry, after_battle) "
                               "DO UPDATE SET elo = excluded.elo, low = excluded.low, "
-                              "high = excluded.high",
-                              error, {}, {point.afterBattle, point.entry});
+                              "high = excluded.high, unbounded = excluded.unbounded",
+                              error, {}, {point.afterBattle, point.entry, point.unbounded});
       if (!row) return false;
       double values[] = {point.elo, point.low, point.high};
       for (int k = 0; k < 3; ++k) {
-        if (point.rated) {
-          sqlite3_bind_double(row.get(), 3 + k, values[k]);
+        if (point.rated && (k == 0 || point.bounded)) {
+          sqlite3_bind_double(row.get(), 4 + k, values[k]);
         } else {
-          sqlite3_bind_null(row.get(), 3 + k);
+          sqlite3_bind_null(row.get(), 4 + k);
         }
       }
       if (sqlite3_step(row.get()) != SQLITE_DONE) {
@@ -489,29 +497,51 @@ bool keepRatings(sqlite3* db, const std::vector<RatingPoint>& points, std::strin
         return false;
       }
     }
-    return true;
+    if (points.empty()) return true;
+    return change(db,
+                  "INSERT INTO ladder_meta (name, value) VALUES ('rated_after', ?1) "
+                  "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+                  error, {std::to_string(points.front().afterBattle)});
   });
 }
 
-bool listRatings(sqlite3* db, long long entry, std::vector<RatingPoint>* points,
+/// The ratings `sql` gives, its ?1 bound to `number`.
+bool readRatings(sqlite3* db, const char* sql, long long number, std::vector<RatingPoint>* points,
                  std::string* error) {
   points->clear();
-  Statement all = prepare(db,
-                          "SELECT after_battle, elo, low, high FROM ratings WHERE entry = ?1 "
-                          "ORDER BY after_battle",
-                          error, {}, {entry});
+  Statement all = prepare(db, sql, error, {}, {number});
   if (!all) return false;
   while (sqlite3_step(all.get()) == SQLITE_ROW) {
     RatingPoint point;
     point.afterBattle = sqlite3_column_int64(all.get(), 0);
-    point.entry = entry;
-    point.rated = sqlite3_column_type(all.get(), 1) != SQLITE_NULL;
-    point.elo = sqlite3_column_double(all.get(), 1);
-    point.low = sqlite3_column_double(all.get(), 2);
-    point.high = sqlite3_column_double(all.get(), 3);
+    point.entry = sqlite3_column_int64(all.get(), 1);
+    point.unbounded = static_cast<int>(sqlite3_column_int64(all.get(), 2));
+    point.rated = sqlite3_column_type(all.get(), 3) != SQLITE_NULL;
+    point.bounded = sqlite3_column_type(all.get(), 4) != SQLITE_NULL;
+    point.elo = sqlite3_column_double(all.get(), 3);
+    point.low = sqlite3_column_double(all.get(), 4);
+    point.high = sqlite3_column_double(all.get(), 5);
     points->push_back(point);
   }
   return true;
+}
+
+bool latestRatings(sqlite3* db, std::vector<RatingPoint>* points, std::string* error) {
+  points->clear();
+  long long after = -1;
+  if (!oneNumber(db,
+                 "SELECT COALESCE(MAX(CAST(value AS BIGINT)), -1) FROM ladder_meta "
+                 "WHERE name = 'rated_after'",
+                 &after, error)) {
+    return false;
+  }
+  if (after < 0) return true;
+  // A look-up of each entry's: the ratings are kept by entry.
+  return readRatings(db,
+                     "SELECT r.after_battle, r.entry, r.unbounded, r.elo, r.low, r.high "
+                     "FROM entries e JOIN ratings r ON r.entry = e.id AND r.after_battle = ?1 "
+                     "ORDER BY r.entry",
+                     after, points, error);
 }
 
 }  // namespace
@@ -551,9 +581,8 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
                        std::string* error) {
     return retire(db.get(), label, version, retired, error);
   };
-  store->planBattle = [db](uint64_t seed, const std::vector<long long>& entrants,
-                           LadderBattle* planned, std::string* error) {
-    return planBattle(db.get(), seed, entrants, planned, error);
+  store->planBattle = [db](const LadderBattle& plan, LadderBattle* planned, std::string* error) {
+    return planBattle(db.get(), plan, planned, error);
   };
   store->takeBattle = [db](const std::string& player, long long now, long long leaseUntil,
                            LadderBattle* taken, bool* found, std::string* error) {
@@ -598,7 +627,13 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
     return keepRatings(db.get(), points, error);
   };
   store->ratingsOf = [db](long long entry, std::vector<RatingPoint>* points, std::string* error) {
-    return listRatings(db.get(), entry, points, error);
+    return readRatings(db.get(),
+                       "SELECT after_battle, entry, unbounded, elo, low, high FROM ratings "
+                       "WHERE entry = ?1 ORDER BY after_battle",
+                       entry, points, error);
+  };
+  store->latestRatings = [db](std::vector<RatingPoint>* points, std::string* error) {
+    return latestRatings(db.get(), points, error);
   };
   store->readSetting = [db](const std::string& name, std::string* value, std::string* error) {
     Statement row =

@@ -100,8 +100,18 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   ASSERT_TRUE(store.addEntry(entryOf("a", "1"), &a, &known, &error)) << error;
   ASSERT_TRUE(store.addEntry(entryOf("b", "2"), &b, &known, &error)) << error;
   LadderBattle first, second;
-  ASSERT_TRUE(store.planBattle(7, {a.id, b.id}, &first, &error)) << error;
-  ASSERT_TRUE(store.planBattle(8, {b.id, a.id}, &second, &error)) << error;
+  auto plan = [](uint64_t seed, std::vector<long long> entrants) {
+    LadderBattle battle;
+    battle.seed = seed;
+    battle.entrants = std::move(entrants);
+    battle.ticks = 300;
+    battle.games = 2;
+    return battle;
+  };
+  ASSERT_TRUE(store.planBattle(plan(7, {a.id, b.id}), &first, &error)) << error;
+  ASSERT_TRUE(store.planBattle(plan(8, {b.id, a.id}), &second, &error)) << error;
+  EXPECT_EQ(first.ticks, 300);
+  EXPECT_EQ(first.games, 2);
   EXPECT_EQ(second.entrants, (std::vector<long long>{b.id, a.id})) << "in the order they play";
 
   LadderBattle taken;
@@ -200,7 +210,9 @@ TEST(LadderStore, AnOlderStoreIsBroughtUpToTheLatest) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].label, "old");
   LadderBattle planned;
-  EXPECT_TRUE(store.planBattle(1, {1, 1}, &planned, &error)) << "the newer tables: " << error;
+  LadderBattle plan;
+  plan.entrants = {1, 1};
+  EXPECT_TRUE(store.planBattle(plan, &planned, &error)) << "the newer tables: " << error;
 }
 
 /// A store whose schema is newer than this sparring knows is refused, and
@@ -236,8 +248,9 @@ TEST(LadderStore, WhatItCannotReadIsRefusedWithWhy) {
   EXPECT_FALSE(sqliteIntact(garbage, &error));
 }
 
-/// Ratings are kept a battle's round at a time and read back by entry, in
-/// the order of the battles; an entry with no finite rating keeps none.
+/// Ratings are kept a round at a time and read back by entry, in the order
+/// of the battles, and the latest of all entries at once; an entry with no
+/// finite rating keeps which way it is unbounded.
 TEST(LadderStore, RatingsAreKeptAfterEachUpdate) {
   testing::ScriptFolder folder;
   std::string error;
@@ -247,9 +260,10 @@ TEST(LadderStore, RatingsAreKeptAfterEachUpdate) {
   bool known = false;
   ASSERT_TRUE(store.addEntry(entryOf("a", "1"), &a, &known, &error)) << error;
   ASSERT_TRUE(store.addEntry(entryOf("b", "2"), &b, &known, &error)) << error;
-  ASSERT_TRUE(store.keepRatings({{20, a.id, true, 10, -5, 25}, {20, b.id, false, 0, 0, 0}}, &error))
+  ASSERT_TRUE(store.keepRatings({{10, a.id, true, 0, true, 30, 0, 60}}, &error)) << error;
+  ASSERT_TRUE(store.keepRatings(
+      {{20, a.id, true, 0, true, 10, -5, 25}, {20, b.id, false, -1, false, 0, 0, 0}}, &error))
       << error;
-  ASSERT_TRUE(store.keepRatings({{10, a.id, true, 30, 0, 60}}, &error)) << error;
   std::vector<RatingPoint> points;
   ASSERT_TRUE(store.ratingsOf(a.id, &points, &error)) << error;
   ASSERT_EQ(points.size(), 2u);
@@ -259,6 +273,12 @@ TEST(LadderStore, RatingsAreKeptAfterEachUpdate) {
   ASSERT_TRUE(store.ratingsOf(b.id, &points, &error)) << error;
   ASSERT_EQ(points.size(), 1u);
   EXPECT_FALSE(points[0].rated);
+  EXPECT_EQ(points[0].unbounded, -1);
+  // The latest are those kept last, whatever their number.
+  ASSERT_TRUE(store.latestRatings(&points, &error)) << error;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].afterBattle, 20);
+  EXPECT_EQ(points[0].elo, 10);
 }
 
 /// A store whose results came before their counts were kept has them made

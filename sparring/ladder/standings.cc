@@ -71,7 +71,43 @@ bool readStandings(const LadderStore& store, LadderStandings* standings, std::st
   standings->anchored = !anchors.empty();
   std::vector<long long> ids;
   for (const LadderEntry& entry : entries) ids.push_back(entry.id);
-  std::vector<LadderRating> ratings = rateLadder(ids, standings->pairs, anchors);
+  // The ratings play kept after its last round, where it kept them: made
+  // once there, read by every table and page. A store with none kept has
+  // them made here.
+  std::vector<RatingPoint> kept;
+  if (!store.latestRatings(&kept, error)) return false;
+  std::vector<LadderRating> ratings;
+  if (kept.empty()) {
+    ratings = rateLadder(ids, standings->pairs, anchors);
+  } else {
+    std::map<long long, const RatingPoint*> byEntry;
+    for (const RatingPoint& point : kept) byEntry[point.entry] = &point;
+    standings->ratedAfter = kept.front().afterBattle;
+    for (long long id : ids) {
+      LadderRating rating;
+      rating.entry = id;
+      auto point = byEntry.find(id);
+      if (point != byEntry.end()) {
+        rating.rated = point->second->rated;
+        rating.unbounded = point->second->unbounded;
+        rating.bounded = point->second->bounded;
+        rating.elo = point->second->elo;
+        rating.low = point->second->low;
+        rating.high = point->second->high;
+      } else if (anchors.count(id) > 0) {
+        rating.rated = rating.bounded = true;
+        rating.elo = rating.low = rating.high = anchors[id];
+      }
+      rating.held = anchors.count(id) > 0;
+      ratings.push_back(rating);
+    }
+  }
+  for (LadderRating& rating : ratings) {
+    rating.games = 0;
+    for (const Opposed& each : recordsOf(rating.entry, standings->pairs)) {
+      rating.games += each.won + each.drawn + each.lost;
+    }
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     EntryStanding standing;
     standing.entry = entries[i];
@@ -107,6 +143,9 @@ std::string standingsText(const LadderStandings& standings) {
   std::string out = "ladder: " + std::to_string(standings.battlesDone) +
                     (standings.battlesDone == 1 ? " battle" : " battles") + ", ratings on " +
                     (standings.anchored ? "the partners' scale" : "the ladder's own scale") +
+                    (standings.ratedAfter >= 0 && standings.ratedAfter != standings.battlesDone
+                         ? " after " + std::to_string(standings.ratedAfter) + " battles"
+                         : "") +
                     "\n\n";
   out += "  #  " + padRight("entry", width) +
          printed(" %7s %6s %5s %5s %5s  %-22s %s\n", "battles", "games", "won", "drawn", "lost",
@@ -171,6 +210,9 @@ Json standingsJson(const LadderStandings& standings) {
     }));
   }
   return objectValue({{"battles", integerValue(standings.battlesDone)},
+                      {"rated_after", standings.ratedAfter >= 0
+                                          ? integerValue(standings.ratedAfter)
+                                          : integerValue(standings.battlesDone)},
                       {"anchored", boolValue(standings.anchored)},
                       {"entries", arrayValue(std::move(entries))}});
 }

@@ -2,9 +2,10 @@
 // A ladder's table: for every entry its battles and games, its games won,
 // drawn and lost, its rating with its interval (ladder_ratings.h) and its
 // problems by kind; and for every pair that met, the first's games won,
-// drawn and lost against the second. Made from the store's counts alone,
-// so that it costs the same after a million battles as after ten. Printed
-// as text, and as JSON for scripts and the ladder's page.
+// drawn and lost against the second. Made from the store's counts and the
+// ratings play kept after its last round, so that it costs the same after
+// a million battles as after ten. Printed as text, and as JSON for scripts
+// and the ladder's page.
 
 #include <string>
 #include <utility>
@@ -26,6 +27,9 @@ struct EntryStanding {
 struct LadderStandings {
   long long battlesDone = 0;
   bool anchored = false;  ///< on the partners' scale
+  /// The battles done when the ratings were kept; -1 where they were made
+  /// for this table.
+  long long ratedAfter = -1;
   std::vector<EntryStanding> entries;  ///< in play first, then the best rated first
   PairCounts pairs;
 };

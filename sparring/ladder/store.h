@@ -31,6 +31,7 @@ struct LadderBattle {
   long long id = 0;
   uint64_t seed = 0;
   std::vector<long long> entrants;  ///< entries' ids
+  int ticks = 0, games = 0;         ///< its games, and their most ticks; 0: not known
   enum class State { Planned, Playing, Done } state = State::Planned;
   std::string takenBy;       ///< the player that holds it, while Playing
   long long leaseUntil = 0;  ///< until when, in seconds since the epoch
@@ -53,11 +54,13 @@ struct BattleTally {
   std::vector<std::pair<long long, std::string>> problems;
 };
 
-/// An entry's rating as the ladder had it after a battle.
+/// An entry's rating as the ladder had it after a number of battles done.
 struct RatingPoint {
-  long long afterBattle = 0;
+  long long afterBattle = 0;  ///< battles done
   long long entry = 0;
-  bool rated = false;  ///< false: it won or lost all it played, or played nothing
+  bool rated = false;    ///< false: it won or lost all it played, or played nothing
+  int unbounded = 0;     ///< unrated: 1 above the rest, -1 below them
+  bool bounded = false;  ///< its interval is known
   double elo = 0, low = 0, high = 0;
 };
 
@@ -89,9 +92,9 @@ struct LadderStore {
   std::function<bool(const std::string& label, int version, LadderEntry* retired,
                      std::string* error)>
       retire;
-  /// Plans a battle of `seed` between `entrants`; `planned` its id.
-  std::function<bool(uint64_t seed, const std::vector<long long>& entrants, LadderBattle* planned,
-                     std::string* error)>
+  /// Plans the battle `plan` tells (its seed, entrants, ticks and games);
+  /// `planned` is it, with its id.
+  std::function<bool(const LadderBattle& plan, LadderBattle* planned, std::string* error)>
       planBattle;
   /// Takes the first battle planned, or one whose lease ran out by `now`,
   /// for `player` until `leaseUntil`: `taken`, with `found` false where
@@ -125,11 +128,13 @@ struct LadderStore {
   std::function<bool(long long entry, std::vector<std::pair<std::string, long long>>* problems,
                      std::string* error)>
       entryProblems;
-  /// Keeps the ratings of `points` (all of one battle's); and reads those of
-  /// `entry` back, by battle.
+  /// Keeps the ratings of `points`, every entry's after one number of
+  /// battles, as the latest; reads those of `entry` back, by battles; and
+  /// reads the latest of every entry.
   std::function<bool(const std::vector<RatingPoint>& points, std::string* error)> keepRatings;
   std::function<bool(long long entry, std::vector<RatingPoint>* points, std::string* error)>
       ratingsOf;
+  std::function<bool(std::vector<RatingPoint>* points, std::string* error)> latestRatings;
   /// What the ladder says of itself, by name ("seed"): `value`, "" if it
   /// says nothing of it; and said anew.
   std::function<bool(const std::string& name, std::string* value, std::string* error)> readSetting;

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include "sparring/box/box.h"
@@ -44,6 +45,8 @@
 #include "sparring/ladder/ladder.h"
 #include "sparring/ladder/play.h"
 #include "sparring/ladder/sqlite_store.h"
+#include "sparring/ladder/battle_order.h"
+#include "sparring/ladder/serve.h"
 #include "sparring/ladder/standings.h"
 #include "sparring/ladder/window.h"
 #include "sparring/league/league.h"
@@ -215,6 +218,28 @@ int ladderMain(const sparring::Command& command) {
                          ? sparring::jsonText(sparring::standingsJson(standings)) + "\n"
                          : sparring::standingsText(standings));
     }
+  } else if (command.ladderAction == "serve") {
+    sparring::LadderPlay again;
+    again.secret = userSecret();
+    std::string here = currentFolder();
+    sparring::PageHost host;
+    host.dir = dir;
+    host.name = dir.substr(dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0) + 1);
+    host.againCommand = [&](const sparring::LadderBattle& battle,
+                            const std::vector<sparring::LadderEntry>& entries) {
+      return sparring::againCommand(battle, entries, dir, again, here);
+    };
+    std::mutex playing;  // one battle played again at a time
+    host.playAgain = [&](const sparring::LadderBattle& battle,
+                         const std::vector<sparring::LadderEntry>& entries, std::string* why) {
+      std::lock_guard<std::mutex> held(playing);
+      return sparring::playAgain(battle, entries, dir, again, here, &stopSignal, why);
+    };
+    int status = sparring::serveLadder(
+        store, host, command.ladderPort, &stopSignal,
+        [](const std::string& line) { std::cout << line << std::endl; }, &error);
+    if (status == sparring::kExitFailed) std::cerr << "sparring: " << error << "\n";
+    return status;
   } else if (command.ladderAction == "play") {
     sparring::LadderPlay play;
     play.battles = command.ladderBattles;
@@ -305,6 +330,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     case sparring::Command::Kind::Ladder:
+      if (command.ladderAction == "serve") {
+        // The page plays a battle again for its replay, as play plays it.
+        catchStopSignals();
+        return sparring::runGuarded([&] { return ladderMain(command); });
+      }
       if (command.ladderAction != "play") return ladderMain(command);
       if (!command.ladderNoBox) {
         sparring::RobotCommand boxed("robot");

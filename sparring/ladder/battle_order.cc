@@ -77,11 +77,41 @@ bool battleOfOrder(uint32_t id, const std::string& order, const std::string& dir
     options->config.robots.push_back(robot);
   }
   hideFromEachOther(&options->config.robots, options->outDir, here);
-  if (!makeFolders(options->outDir)) {
-    *error = "cannot make " + options->outDir;
+  return true;
+}
+
+bool playAgain(const LadderBattle& battle, const std::vector<LadderEntry>& entries,
+               const std::string& dir, const LadderPlay& play, const std::string& here,
+               const volatile sig_atomic_t* stop, std::string* error) {
+  std::string order = battleOrder(battle, entries, error);
+  BattleOptions options;
+  if (order.empty() ||
+      !battleOfOrder(static_cast<uint32_t>(battle.id), order, dir, play, here, &options, error)) {
+    return false;
+  }
+  if (!makeFolders(options.outDir)) {
+    *error = "cannot make " + options.outDir;
+    return false;
+  }
+  PlayedBattle played = playBattle(options, Keep::Transcripts, stop, false);
+  if (!played.result) {
+    *error = "the host could not play it";
     return false;
   }
   return true;
+}
+
+std::string againCommand(const LadderBattle& battle, const std::vector<LadderEntry>& entries,
+                         const std::string& dir, const LadderPlay& play, const std::string& here) {
+  std::string error;
+  std::string order = battleOrder(battle, entries, &error);
+  BattleOptions options;
+  if (order.empty() ||
+      !battleOfOrder(static_cast<uint32_t>(battle.id), order, dir, play, here, &options, &error)) {
+    return "";
+  }
+  options.outDir.clear();
+  return "sparring " + shellLine(battleArguments(options));
 }
 
 }  // namespace sparring

@@ -26,9 +26,19 @@ std::string battleOrder(const LadderBattle& battle, const std::vector<LadderEntr
 
 /// The options of battle `id` of `order`, in the ladder in `dir`, boxed as
 /// `play` says (and of its ticks and games where the order has none);
-/// `here` is the folder sparring runs in. Its folder is made.
+/// `here` is the folder sparring runs in.
 bool battleOfOrder(uint32_t id, const std::string& order, const std::string& dir,
                    const LadderPlay& play, const std::string& here, BattleOptions* options,
                    std::string* error);
+
+/// Plays `battle` again by itself into its folder, keeping its transcript,
+/// replay and logs; false, saying why, where it cannot be played.
+bool playAgain(const LadderBattle& battle, const std::vector<LadderEntry>& entries,
+               const std::string& dir, const LadderPlay& play, const std::string& here,
+               const volatile sig_atomic_t* stop, std::string* error);
+
+/// The command that plays `battle` again by itself, from the folder `here`.
+std::string againCommand(const LadderBattle& battle, const std::vector<LadderEntry>& entries,
+                         const std::string& dir, const LadderPlay& play, const std::string& here);
 
 }  // namespace sparring

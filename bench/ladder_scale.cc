@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "sparring/common/sha256.h"
+#include "sparring/ladder/line_coding.h"
 #include "sparring/ladder/schedule.h"
 #include "sparring/ladder/sqlite_store.h"
 #include "sparring/ladder/standings.h"
@@ -85,16 +87,21 @@ int main(int argc, char** argv) {
     fprintf(stderr, "ladder_scale: %s\n", error.c_str());
     return 1;
   }
+  // Entries as `ladder add` keeps them: a hash each, a kept program.
+  std::vector<LadderEntry> entries(1);
   for (int i = 0; i < entryCount; ++i) {
     LadderEntry entry, stored;
     bool known = false;
     entry.label = "robot-" + std::to_string(i + 1);
-    entry.hash = std::string(60, 'a') + std::to_string(1000 + i);
-    entry.command = "{\"program\": \"robot\", \"args\": []}";
+    entry.hash = sha256Of(entry.label);
+    entry.command = "{\"program\": \"robot-" + std::to_string(i + 1) +
+                    "\", \"program_kept\": true, \"args\": [], \"environment\": [], "
+                    "\"read_only\": [], \"loopback\": false, \"dir\": false}";
     if (!store.addEntry(entry, &stored, &known, &error)) {
       fprintf(stderr, "ladder_scale: %s\n", error.c_str());
       return 1;
     }
+    entries.push_back(stored);
   }
   // Filled as play fills it, a battle's rows and its counts, in one
   // transaction; a round of ratings after every ENTRIES battles.
@@ -104,9 +111,8 @@ int main(int argc, char** argv) {
   exec(db, "BEGIN");
   sqlite3_stmt *battle, *entrant, *result, *rating;
   sqlite3_prepare_v2(db,
-                     "INSERT INTO battles (id, seed, state, planned_at, taken_by, lease_until, "
-                     "done_at) VALUES (?1, ?1, 'done', 1767225600, 'local', 1767312000, "
-                     "1767225601)",
+                     "INSERT INTO battles (id, seed, state, planned_at, done_at, ticks, games) "
+                     "VALUES (?1, ?1, 'done', 1767225600, 1767225601, 1000, 1)",
                      -1, &battle, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO battle_entrants (battle, place, entry) VALUES (?1, ?2, ?3)",
                      -1, &entrant, nullptr);
@@ -118,13 +124,20 @@ int main(int argc, char** argv) {
                      -1, &rating, nullptr);
   std::mt19937_64 random(1);
   PairCounts pairs;
-  std::vector<std::vector<long long>> problems(entryCount + 1);
+  long long lineBytes = 0;
   for (long long id = 1; id <= battleCount; ++id) {
     long long a = 1 + static_cast<long long>(random() % entryCount);
     long long b = 1 + static_cast<long long>(random() % (entryCount - 1));
     if (b >= a) ++b;
     ResultLine line = samples[static_cast<size_t>(id) % samples.size()];
     line.result.seed = static_cast<uint64_t>(id);
+    // Its robots are the entries it is of, run from their kept files.
+    for (size_t place = 0; place < line.result.robots.size() && place < 2; ++place) {
+      const LadderEntry& entry = entries[static_cast<size_t>(place == 0 ? a : b)];
+      line.result.robots[place].program =
+          dir + "/robots/" + entry.hash + "/robot-" + std::to_string(place == 0 ? a : b);
+      line.result.robots[place].label = entry.label;
+    }
     char key[32];
     snprintf(key, sizeof key, "battle-%010lld", id);
     ResultLine made = makeResultLine(key, {static_cast<int>(a), static_cast<int>(b)}, line.result);
@@ -138,9 +151,11 @@ int main(int argc, char** argv) {
       sqlite3_step(entrant);
       sqlite3_reset(entrant);
     }
+    std::string packed = packLine(made.text, entrantWords({&entries[static_cast<size_t>(a)],
+                                                           &entries[static_cast<size_t>(b)]}));
+    lineBytes += static_cast<long long>(packed.size());
     sqlite3_bind_int64(result, 1, id);
-    sqlite3_bind_text(result, 2, made.text.data(), static_cast<int>(made.text.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_blob(result, 2, packed.data(), static_cast<int>(packed.size()), SQLITE_TRANSIENT);
     sqlite3_step(result);
     sqlite3_reset(result);
     addTally(tallyOf(made), &pairs);
@@ -171,14 +186,20 @@ int main(int argc, char** argv) {
   for (sqlite3_stmt* statement : {battle, entrant, result, rating, count}) {
     sqlite3_finalize(statement);
   }
+  std::string meta = "INSERT INTO ladder_meta (name, value) VALUES ('battles_done', '" +
+                     std::to_string(battleCount) + "'), ('rated_after', '" +
+                     std::to_string(battleCount - battleCount % entryCount) + "')";
+  exec(db, meta.c_str());
   exec(db, "COMMIT");
   exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
   exec(db, "VACUUM");
   sqlite3_close(db);
   long long bytes = fileBytes(file);
-  printf("store: %d entries, %lld battles, %lld pairs: %.1f MB, %.0f bytes a battle\n",
+  printf("store: %d entries, %lld battles, %lld pairs: %.1f MB, %.0f bytes a battle "
+         "(goal at most 300), of which its packed result line %.0f\n",
          entryCount, battleCount, static_cast<long long>(pairs.size()), bytes / 1e6,
-         static_cast<double>(bytes) / static_cast<double>(battleCount));
+         static_cast<double>(bytes) / static_cast<double>(battleCount),
+         static_cast<double>(lineBytes) / static_cast<double>(battleCount));
 
   store = LadderStore();
   if (!openSqliteStore(file, false, &store, &error)) {
@@ -187,7 +208,7 @@ int main(int argc, char** argv) {
   }
   LadderStandings standings;
   double table = medianMs(9, [&] { readStandings(store, &standings, &error); });
-  printf("the table (ratings with intervals, records):   %8.2f ms\n", table);
+  printf("the table (ratings with intervals, records):   %8.2f ms (goal at most 50)\n", table);
   double entryPage = medianMs(9, [&] {
     std::vector<EntryBattle> last;
     std::vector<RatingPoint> points;
@@ -197,7 +218,7 @@ int main(int argc, char** argv) {
     store.entryProblems(7, &told, &error);
     recordsOf(7, standings.pairs);
   });
-  printf("an entry's page (its last 20 battles, %zu ratings, records): %8.2f ms\n",
+  printf("an entry's page (its last 20 battles, %zu ratings, records): %8.2f ms (goal at most 50)\n",
          static_cast<size_t>(battleCount / entryCount), entryPage);
   ScheduleState state;
   for (long long entry = 1; entry <= entryCount; ++entry) state.entries.push_back(entry);
@@ -208,7 +229,8 @@ int main(int argc, char** argv) {
   Pairing pairing;
   long long number = battleCount;
   double choose = medianMs(101, [&] { nextPairing(state, 1, ++number, &pairing); });
-  printf("choosing the next battle:                       %8.3f ms\n", choose);
-  printf("the schedule's ratings, made again after a battle counts: %8.3f ms\n", rate);
+  printf("choosing the next battle:                       %8.3f ms (goal at most 1)\n", choose);
+  printf("the schedule's ratings, made again once a round (%d battles): %8.3f ms, %.3f ms a battle\n",
+         entryCount, rate, rate / entryCount);
   return 0;
 }

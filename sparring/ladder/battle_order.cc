@@ -62,7 +62,9 @@ bool battleOfOrder(uint32_t id, const std::string& order, const std::string& dir
   options->config.ticks = ticks > 0 ? ticks : play.ticks;
   options->config.games = games > 0 ? games : play.games;
   options->config.secret = play.secret;
+  // Two robots against each other, as a league's pairs play: no target.
   options->target = 0;
+  options->config.target = false;
   options->outDir = fileIn(fileIn(dir, kBattlesFolder), battleKey(id));
   for (const Json& each : told["robots"].items) {
     RobotCommand robot;

@@ -92,6 +92,7 @@ function plot(ratings) {
   line.setAttribute('points', ratings.map((r) => x(r.after) + ',' + y(r.elo)).join(' '));
   line.setAttribute('fill', 'none');
   line.setAttribute('stroke', '#234');
+  svg.append(band, line);
   for (const [text, at, yAt] of [[signed(y1), pad, y(y1) + 12], [signed(y0), pad, y(y0)],
     ['after ' + x1 + ' battles', width - pad - 120, height - 8]]) {
     const label = document.createElementNS(ns, 'text');
@@ -101,7 +102,6 @@ function plot(ratings) {
     label.textContent = text;
     svg.append(label);
   }
-  svg.append(band, line);
   return svg;
 }
 

@@ -59,12 +59,12 @@ WorkerReport playInWorker(LadderWorker* worker, const std::string& dir, const La
   WorkerReport report{id, kExitFailed, ""};
   std::string error;
   BattleOptions options;
-  if (!battleOfOrder(id, order, dir, play, here, &options, &error) ||
-      !makeFolders(options.outDir)) {
-    fprintf(stderr, "sparring: battle %u: %s\n", id,
-            error.empty() ? ("cannot make " + options.outDir).c_str() : error.c_str());
+  if (!battleOfOrder(id, order, dir, play, here, &options, &error)) {
+    fprintf(stderr, "sparring: battle %u: %s\n", id, error.c_str());
     return report;
   }
+  // The store holds its result: its folder is for what is kept of it.
+  options.filesOnlyWhenKept = true;
   if (options.config.cpu == kCpuAuto) {
     int cpu = sched_getcpu();
     if (cpu >= 0) options.config.cpu = cpu;

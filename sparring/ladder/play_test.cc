@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +215,66 @@ TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
     EXPECT_NE(battle.state, LadderBattle::State::Playing) << "battle " << battle.id << " held";
   }
   EXPECT_TRUE(testing::goneWithin(folder.path(), 10)) << "a process was left running";
+}
+
+/// A disk that fills while play runs (a small tmpfs, mounted in a user and
+/// mount namespace of the test's own) ends the play, saying why, and
+/// leaves a ladder that opens, passes SQLite's integrity check and counts
+/// each battle once; the battle it held is played again once there is room.
+TEST(LadderPlay, AFullDiskLeavesTheLadderWhole) {
+  testing::ScriptFolder folder;
+  std::string disk = folder.path() + "/disk", out = folder.path() + "/out";
+  ASSERT_TRUE(makeFolders(disk) && makeFolders(out));
+  std::string sparring = testing::kSparring;
+  std::string ladder = disk + "/ladder";
+  // Played unboxed: the box's own namespaces are not what is under test.
+  std::string script = "mount -t tmpfs -o size=320k none '" + disk + "' || exit 77\n'" +
+                       sparring + "' ladder new '" + ladder + "' >/dev/null\n'" + sparring +
+                       "' ladder add '" + ladder + "' @still @patrol @hunter >/dev/null\n'" +
+                       sparring + "' ladder play '" + ladder +
+                       "' --no-box --ticks 50 >/dev/null 2>'" + out + "/said'\necho $? > '" +
+                       out + "/status'\ncp -r '" + ladder + "' '" + out + "/ladder'\n";
+  std::string run = folder.script("full.sh", script);
+  int status = system(("unshare --user --map-root-user --mount sh '" + run + "'").c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 77 ||
+      testing::readFile(out + "/status").empty()) {
+    GTEST_SKIP() << "no tmpfs of our own can be mounted here";
+  }
+  EXPECT_EQ(testing::readFile(out + "/status"), "1\n") << "a full disk fails the play";
+  std::string said = testing::readFile(out + "/said");
+  EXPECT_TRUE(said.find("disk is full") != std::string::npos ||
+              said.find("No space left on device") != std::string::npos)
+      << said;
+  std::string error;
+  std::string file = out + "/ladder/ladder.db";
+  ASSERT_TRUE(sqliteIntact(file, &error)) << error;
+  LadderStore store;
+  ASSERT_TRUE(openSqliteStore(file, false, &store, &error)) << error;
+  std::vector<LadderBattle> battles;
+  std::vector<std::string> lines;
+  std::vector<PairCount> pairs;
+  long long held = 0, counted = 0;
+  ASSERT_TRUE(store.battles(&battles, &error) && store.results(&lines, &error) &&
+              store.pairCounts(&pairs, &error) && store.battleCounts(&held, &counted, &error))
+      << error;
+  int done = 0;
+  for (const LadderBattle& battle : battles) done += battle.state == LadderBattle::State::Done;
+  long long inPairs = 0;
+  for (const PairCount& pair : pairs) inPairs += pair.battles;
+  EXPECT_GT(done, 0) << "it played until the disk was full";
+  EXPECT_EQ(static_cast<size_t>(done), lines.size());
+  EXPECT_EQ(counted, done);
+  EXPECT_EQ(inPairs, done);
+  // With room again, it plays on: what it held is played again first.
+  ASSERT_EQ(runSparring(folder.path(), {"ladder", "play", out + "/ladder", "--no-box", "--ticks",
+                                        "50", "--battles", "2"}),
+            0)
+      << testing::readFile(folder.path() + "/stderr");
+  ASSERT_TRUE(store.battles(&battles, &error)) << error;
+  for (const LadderBattle& battle : battles) {
+    EXPECT_EQ(battle.state, LadderBattle::State::Done) << "battle " << battle.id;
+  }
+  EXPECT_GE(battles.size(), static_cast<size_t>(done) + 1);
 }
 
 /// A ladder is played by one play at a time: a second is refused, saying

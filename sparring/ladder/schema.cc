@@ -3,8 +3,14 @@
 
 namespace sparring {
 
-const std::vector<Migration>& ladderMigrations() {
-  static const std::vector<Migration> migrations = {
+std::vector<Migration> ladderMigrations(Dialect dialect) {
+  const bool lite = dialect == Dialect::Sqlite;
+  // A battle's number is its row's own key in SQLite; a table keyed by
+  // more than one column keeps no second copy of its key there.
+  const std::string number = lite ? " INTEGER PRIMARY KEY" : " BIGINT PRIMARY KEY";
+  const std::string byKey = lite ? " WITHOUT ROWID" : "";
+  const std::string bytes = lite ? " BLOB" : " BYTEA";
+  return {
       {1,
        {
            // What the ladder says of itself: its schema's version among it.
@@ -25,25 +31,26 @@ const std::vector<Migration>& ladderMigrations() {
            // A battle is planned, then taken by a player under a lease
            // (until then, in seconds since the epoch), then done once its
            // result is in: a result counts once, for the lease it was
-           // played under.
+           // played under. Only the battles not done are looked up by state.
            "CREATE TABLE battles ("
-           " id BIGINT PRIMARY KEY,"
+           " id" + number + ","
            " seed BIGINT NOT NULL,"
            " state TEXT NOT NULL CHECK (state IN ('planned', 'playing', 'done')),"
            " planned_at BIGINT NOT NULL,"
            " taken_by TEXT NOT NULL DEFAULT '',"
            " lease_until BIGINT NOT NULL DEFAULT 0,"
            " done_at BIGINT)",
-           "CREATE INDEX battles_by_state ON battles (state, id)",
+           "CREATE INDEX battles_by_state ON battles (state, id) WHERE state <> 'done'",
            "CREATE TABLE battle_entrants ("
            " battle BIGINT NOT NULL REFERENCES battles (id),"
            " place INTEGER NOT NULL,"
            " entry BIGINT NOT NULL REFERENCES entries (id),"
-           " PRIMARY KEY (battle, place))",
-           // The result of a battle, as a line of results.jsonl has it.
+           " PRIMARY KEY (battle, place))" + byKey,
+           // The result of a battle, the line of results.jsonl that tells
+           // it, packed (line_coding.h).
            "CREATE TABLE results ("
-           " battle BIGINT PRIMARY KEY REFERENCES battles (id),"
-           " line TEXT NOT NULL)",
+           " battle" + number + " REFERENCES battles (id),"
+           " line" + bytes + " NOT NULL)",
        }},
       {3,
        {
@@ -56,12 +63,12 @@ const std::vector<Migration>& ladderMigrations() {
            " first_wins BIGINT NOT NULL,"
            " draws BIGINT NOT NULL,"
            " second_wins BIGINT NOT NULL,"
-           " PRIMARY KEY (first, second))",
+           " PRIMARY KEY (first, second))" + byKey,
            "CREATE TABLE entry_problems ("
            " entry BIGINT NOT NULL REFERENCES entries (id),"
            " kind TEXT NOT NULL,"
            " times BIGINT NOT NULL,"
-           " PRIMARY KEY (entry, kind))",
+           " PRIMARY KEY (entry, kind))" + byKey,
            // Every entry's rating after the battles that brought an update.
            "CREATE TABLE ratings ("
            " after_battle BIGINT NOT NULL,"
@@ -70,16 +77,15 @@ const std::vector<Migration>& ladderMigrations() {
            " low DOUBLE PRECISION,"
            " high DOUBLE PRECISION,"
            " unbounded INTEGER NOT NULL DEFAULT 0,"
-           " PRIMARY KEY (entry, after_battle))",
+           " PRIMARY KEY (entry, after_battle))" + byKey,
            "CREATE INDEX battle_entrants_by_entry ON battle_entrants (entry, battle)",
            // What a battle is played with, so that it can be played again.
            "ALTER TABLE battles ADD COLUMN ticks BIGINT NOT NULL DEFAULT 0",
            "ALTER TABLE battles ADD COLUMN games BIGINT NOT NULL DEFAULT 0",
        }},
   };
-  return migrations;
 }
 
-int latestSchemaVersion() { return ladderMigrations().back().version; }
+int latestSchemaVersion() { return ladderMigrations(Dialect::Sqlite).back().version; }
 
 }  // namespace sparring

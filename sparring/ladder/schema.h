@@ -2,21 +2,25 @@
 // The schema of a ladder's store, as the migrations that make it, from the
 // first version on: a store of version N has had migrations 1 to N, each
 // in a transaction of its own. Their SQL is what SQLite and PostgreSQL
-// both take (BIGINT, TEXT, no dialect of either), so that a ladder moves
-// between them with the same tables.
+// both take, but for a battle's number (SQLite's rowid), the tables kept
+// by their key alone (WITHOUT ROWID, which SQLite alone has) and the bytes
+// of a result (BLOB, BYTEA): the same tables in both, each as compact as
+// its database makes it.
 
 #include <string>
 #include <vector>
 
 namespace sparring {
 
+enum class Dialect { Sqlite, Postgres };
+
 struct Migration {
   int version;                          ///< the schema's version once it has run
   std::vector<std::string> statements;  ///< in order
 };
 
-/// Every migration, in order of version.
-const std::vector<Migration>& ladderMigrations();
+/// Every migration, in order of version, in `dialect`.
+std::vector<Migration> ladderMigrations(Dialect dialect);
 
 /// The version a store has once every migration has run.
 int latestSchemaVersion();

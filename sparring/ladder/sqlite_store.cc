@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "sparring/ladder/line_coding.h"
 #include "sparring/ladder/schema.h"
 #include "sparring/ladder/tally.h"
 
@@ -65,6 +66,12 @@ std::string textAt(sqlite3_stmt* statement, int column) {
   return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
+std::string bytesAt(sqlite3_stmt* statement, int column) {
+  const void* bytes = sqlite3_column_blob(statement, column);
+  int size = sqlite3_column_bytes(statement, column);
+  return bytes != nullptr ? std::string(static_cast<const char*>(bytes), size) : "";
+}
+
 LadderEntry entryAt(sqlite3_stmt* statement) {
   LadderEntry entry;
   entry.id = sqlite3_column_int64(statement, 0);
@@ -106,7 +113,7 @@ bool migrate(sqlite3* db, std::string* error) {
              std::to_string(latestSchemaVersion()) + ")";
     return false;
   }
-  for (const Migration& migration : ladderMigrations()) {
+  for (const Migration& migration : ladderMigrations(Dialect::Sqlite)) {
     if (migration.version <= version) continue;
     bool ran = inTransaction(db, error, [&] {
       for (const std::string& statement : migration.statements) {
@@ -294,6 +301,33 @@ bool takeBattle(sqlite3* db, const std::string& player, long long now, long long
   });
 }
 
+/// The words of battle `id`'s entrants that its line is packed against.
+bool wordsOf(sqlite3* db, long long id, std::string* words, std::string* error) {
+  Statement rows = prepare(db,
+                           "SELECT e.id, e.label, e.version, e.hash, e.command, e.added_at, "
+                           "e.retired_at FROM battle_entrants b JOIN entries e ON e.id = b.entry "
+                           "WHERE b.battle = ?1 ORDER BY b.place",
+                           error, {}, {id});
+  if (!rows) return false;
+  std::vector<LadderEntry> entrants;
+  while (sqlite3_step(rows.get()) == SQLITE_ROW) entrants.push_back(entryAt(rows.get()));
+  std::vector<const LadderEntry*> each;
+  for (const LadderEntry& entry : entrants) each.push_back(&entry);
+  *words = entrantWords(each);
+  return true;
+}
+
+/// The result line of battle `id` kept in `statement`'s `column`.
+bool lineAt(sqlite3* db, sqlite3_stmt* statement, int column, long long id, std::string* line,
+            std::string* error) {
+  std::string words;
+  if (!wordsOf(db, id, &words, error)) return false;
+  if (unpackLine(bytesAt(statement, column), words, line)) return true;
+  *error = "the ladder's store holds a result of battle " + std::to_string(id) +
+           " that cannot be read";
+  return false;
+}
+
 /// Adds `more` to the count of battles done, kept so that it is read at once.
 bool countDone(sqlite3* db, long long more, std::string* error) {
   return change(db,
@@ -344,9 +378,23 @@ bool reportBattle(sqlite3* db, long long id, const std::string& player, const st
       return true;
     }
     *reported = Reported::Counted;
-    return change(db, "INSERT INTO results (battle, line) VALUES (?2, ?1)", error, {line}, {id}) &&
-           change(db, "UPDATE battles SET state = 'done', done_at = ?1 WHERE id = ?2", error, {},
-                  {static_cast<long long>(time(nullptr)), id}) &&
+    std::string words;
+    if (!wordsOf(db, id, &words, error)) return false;
+    std::string packed = packLine(line, words);
+    Statement insert = prepare(db, "INSERT INTO results (battle, line) VALUES (?1, ?2)", error,
+                               {}, {id});
+    if (!insert) return false;
+    sqlite3_bind_blob(insert.get(), 2, packed.data(), static_cast<int>(packed.size()),
+                      SQLITE_TRANSIENT);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+      *error = failure(db, "cannot write to the ladder's store");
+      return false;
+    }
+    // Done, it is held by no one: its lease is let go.
+    return change(db,
+                  "UPDATE battles SET state = 'done', done_at = ?1, taken_by = '', "
+                  "lease_until = 0 WHERE id = ?2",
+                  error, {}, {static_cast<long long>(time(nullptr)), id}) &&
            addToCounts(db, tally, error) && countDone(db, 1, error);
   });
 }
@@ -365,13 +413,15 @@ bool recount(sqlite3* db, std::string* error) {
         !countDone(db, done, error)) {
       return false;
     }
-    Statement all = prepare(db, "SELECT line FROM results ORDER BY battle", error);
+    Statement all = prepare(db, "SELECT battle, line FROM results ORDER BY battle", error);
     if (!all) return false;
     while (sqlite3_step(all.get()) == SQLITE_ROW) {
       ResultLine line;
-      if (readResultLine(textAt(all.get(), 0), &line) && !addToCounts(db, tallyOf(line), error)) {
+      std::string text;
+      if (!lineAt(db, all.get(), 1, sqlite3_column_int64(all.get(), 0), &text, error)) {
         return false;
       }
+      if (readResultLine(text, &line) && !addToCounts(db, tallyOf(line), error)) return false;
     }
     return true;
   });
@@ -400,9 +450,13 @@ bool listBattles(sqlite3* db, std::vector<LadderBattle>* battles, std::string* e
 
 bool listResults(sqlite3* db, std::vector<std::string>* lines, std::string* error) {
   lines->clear();
-  Statement all = prepare(db, "SELECT line FROM results ORDER BY battle", error);
+  Statement all = prepare(db, "SELECT battle, line FROM results ORDER BY battle", error);
   if (!all) return false;
-  while (sqlite3_step(all.get()) == SQLITE_ROW) lines->push_back(textAt(all.get(), 0));
+  while (sqlite3_step(all.get()) == SQLITE_ROW) {
+    std::string line;
+    if (!lineAt(db, all.get(), 1, sqlite3_column_int64(all.get(), 0), &line, error)) return false;
+    lines->push_back(std::move(line));
+  }
   return true;
 }
 
@@ -417,7 +471,10 @@ bool battleWithLine(sqlite3* db, long long id, EntryBattle* battle, bool* found,
   if (!battleOf(db, id, &battle->battle, error)) return false;
   Statement line = prepare(db, "SELECT line FROM results WHERE battle = ?1", error, {}, {id});
   if (!line) return false;
-  battle->line = sqlite3_step(line.get()) == SQLITE_ROW ? textAt(line.get(), 0) : "";
+  battle->line.clear();
+  if (sqlite3_step(line.get()) == SQLITE_ROW && !lineAt(db, line.get(), 0, id, &battle->line, error)) {
+    return false;
+  }
   *found = true;
   return true;
 }
@@ -536,10 +593,11 @@ bool latestRatings(sqlite3* db, std::vector<RatingPoint>* points, std::string* e
     return false;
   }
   if (after < 0) return true;
-  // A look-up of each entry's: the ratings are kept by entry.
+  // A look-up of each entry's, entries first (CROSS JOIN keeps that order in
+  // SQLite): the ratings are kept by entry.
   return readRatings(db,
                      "SELECT r.after_battle, r.entry, r.unbounded, r.elo, r.low, r.high "
-                     "FROM entries e JOIN ratings r ON r.entry = e.id AND r.after_battle = ?1 "
+                     "FROM entries e CROSS JOIN ratings r ON r.entry = e.id AND r.after_battle = ?1 "
                      "ORDER BY r.entry",
                      after, points, error);
 }

@@ -194,7 +194,8 @@ TEST(LadderStore, AnOlderStoreIsBroughtUpToTheLatest) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   std::string first;
-  for (const std::string& statement : ladderMigrations()[0].statements) first += statement + ";";
+  const std::vector<Migration> migrations = ladderMigrations(Dialect::Sqlite);
+  for (const std::string& statement : migrations[0].statements) first += statement + ";";
   first +=
       "INSERT INTO ladder_meta VALUES ('schema_version', '1');"
       "INSERT INTO entries (id, label, version, hash, command, added_at) "
@@ -289,8 +290,9 @@ TEST(LadderStore, CountsAreMadeFromTheResultsOfAnOlderStore) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   std::string older;
+  const std::vector<Migration> migrations = ladderMigrations(Dialect::Sqlite);
   for (int k = 0; k < 2; ++k) {
-    for (const std::string& statement : ladderMigrations()[k].statements) older += statement + ";";
+    for (const std::string& statement : migrations[k].statements) older += statement + ";";
   }
   // Two battles of entries 1 and 2, a game each: 2 wins one, 1 the other
   // (they played in turns), and 1, second in the second, crashed in it.

@@ -22,6 +22,10 @@ struct BattleOptions {
   /// For a league's battle: the command that plays it by itself, which its
   /// summary gives.
   std::string playedAlone{};
+  /// Its files (summary, picture, result.json) written only where its
+  /// transcripts are kept, its folder made for them: for a ladder, whose
+  /// store holds every result.
+  bool filesOnlyWhenKept = false;
 };
 
 /// The words after `sparring` that play the battle of `options` by itself,

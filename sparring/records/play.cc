@@ -1,6 +1,8 @@
 // One battle played and its files written into a folder.
 #include "sparring/records/play.h"
 
+#include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,7 +59,16 @@ PlayedBattle playBattle(BattleOptions options, Keep keep, const volatile sig_ato
   bool problem = anyProblem(record);
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
   std::string summaryText, error;
-  if (!writeBattleFiles(options, record, transcripts, &summaryText, &error, &played.result)) {
+  bool written = true;
+  if (options.filesOnlyWhenKept && !transcripts) {
+    played.result = resultOf(config, record);  // in memory alone
+  } else if (options.filesOnlyWhenKept && !makeFolders(outDir)) {
+    error = strerror(errno);
+    written = false;
+  } else {
+    written = writeBattleFiles(options, record, transcripts, &summaryText, &error, &played.result);
+  }
+  if (!written) {
     // Played for a league, the reason alone goes to the league, which says it.
     std::cerr << (speak ? "sparring: " : "") << "cannot write the results to " << outDir << ": "
               << error << "\n";

@@ -46,8 +46,10 @@ bool invert(Matrix a, Matrix* inverse) {
 }  // namespace
 
 std::vector<LadderRating> rateLadder(const std::vector<long long>& entries, const PairCounts& pairs,
-                                     const std::map<long long, double>& anchors) {
+                                     const std::map<long long, double>& anchors,
+                                     Covariance* told) {
   size_t n = entries.size();
+  if (told != nullptr) *told = Covariance(n, std::vector<double>(n, NAN));
   std::map<long long, size_t> index;
   for (size_t i = 0; i < n; ++i) index[entries[i]] = i;
   Matrix wins(n, std::vector<double>(n, 0)), games(n, std::vector<double>(n, 0));
@@ -115,6 +117,17 @@ std::vector<LadderRating> rateLadder(const std::vector<long long>& entries, cons
   }
   Matrix covariance;
   if (m == 0 || !invert(information, &covariance)) return ratings;
+  if (told != nullptr) {
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j) {
+        if (ratings[i].held || ratings[j].held) {
+          (*told)[i][j] = 0;
+        } else if (place[i] >= 0 && place[j] >= 0) {
+          (*told)[i][j] = covariance[place[i]][place[j]] - shift;
+        }
+      }
+    }
+  }
   for (size_t f = 0; f < m; ++f) {
     double variance = covariance[f][f] - shift;
     if (!(variance >= 0) || !std::isfinite(variance)) continue;

@@ -29,9 +29,14 @@ struct LadderRating {
   long long games = 0;
 };
 
+/// The covariance of the ratings, by the entries' places: Elo squared; 0
+/// for a held entry's, NaN for one with no finite rating or none known.
+using Covariance = std::vector<std::vector<double>>;
+
 /// The ratings of `entries` from `pairs`; those of `anchors` (by entry)
-/// held at their Elo.
+/// held at their Elo; their `covariance` too, where asked for.
 std::vector<LadderRating> rateLadder(const std::vector<long long>& entries, const PairCounts& pairs,
-                                     const std::map<long long, double>& anchors = {});
+                                     const std::map<long long, double>& anchors = {},
+                                     Covariance* covariance = nullptr);
 
 }  // namespace sparring

@@ -12,34 +12,35 @@ namespace {
 /// The packing's byte.
 constexpr char kDeflated = 1;
 
-/// What every line holds, as a line of format 2 writes it: never to be
-/// changed, or the lines packed against it could no longer be read. Later
-/// packings get a byte and a dictionary of their own.
+/// What every line holds: the sentences its fields take most, then a line
+/// of format 2 of a ladder's battle of two, its robots' own words left out.
+/// Never to be changed, or the lines packed against it could no longer be
+/// read: a later packing gets a byte and a dictionary of its own.
 constexpr const char kLineWords[] =
-    R"({"battle": "battle-0000000001", "entrants": [1, 2], "format": 2, "seed": 1, "games": 1, )"
-    R"("ticks": 1000, "target": true, "stopped": null, "robots": [{"number": 1, "program": ")"
-    R"(robots/", "args": [], "dir": "", "label": "", "name": "", "colour": "FFFFFF", )"
-    R"("points": 0, "wins": 0, "damage_dealt": 0.0000, "damage_taken": 0.0000, "shots": 0, )"
-    R"("hits": 0, "energy": 0.0000, "exit_status": 0, "problem": null, "problem_kind": null, )"
-    R"("backstop": false, "warnings": 0, "stderr_bytes": 0, "box": {"memory_mb": 1024, )"
-    R"("memory_by": "RLIMIT_DATA, each process", "tasks": 256, "tasks_by": "RLIMIT_NPROC, in )"
-    R"(its user namespace", "files": 1024, "files_by": "RLIMIT_NOFILE, each process", "tmp_mb": )"
-    R"(256, "tmp_by": "tmpfs size", "network": "none: Unix sockets alone, abstract ones kept in )"
-    R"(the box by Landlock"}, "think_us": {"mean": 0.0, "p99": 0, "max": 0}}, {"number": 2, )"
-    R"("program": "robots/", "args": [], "dir": "", "label": "", "name": "", "colour": )"
-    R"("000000", "points": 1, "wins": 1, "damage_dealt": 100.0000, "damage_taken": 100.0000, )"
-    R"("shots": 10, "hits": 10, "energy": 100.0000, "exit_status": 0, "problem": null, )"
-    R"("problem_kind": null, "backstop": false, "warnings": 0, "stderr_bytes": 0, "box": )"
-    R"({"memory_mb": 1024, "memory_by": "cgroup v1, all its processes", "tasks": 256, )"
-    R"("tasks_by": "cgroup v1 and RLIMIT_NPROC", "files": 1024, "files_by": "RLIMIT_NOFILE, )"
-    R"(each process", "tmp_mb": 256, "tmp_by": "tmpfs size", "network": "none: Unix sockets )"
-    R"(alone, kept in the box by Landlock"}, "think_us": {"mean": 0.0, "p99": 0, "max": 0}}], )"
-    R"("game_results": [{"game": 1, "ticks": 1000, "winner": null, "points": [0, 1], )"
-    R"("outcome": "0 robots and the target survived"}, {"game": 2, "ticks": 1000, "winner": 1, )"
-    R"("points": [1, 0], "outcome": "robot 1 survived"}, "cgroup v2, all its processes", )"
-    R"("cgroup v2 and RLIMIT_NPROC", "a loopback of its own; Unix sockets by path kept in the )"
-    R"(box by Landlock", "problem": "it ", "problem_kind": "crash", "hang", "flood", "start", )"
-    R"("options", "protocol", "limit", "exit", "bound", "stopped": ")";
+    R"(, "robot 1 won", "robot 2 won", "nobody survived", "2 robots survived", "it ended early,)"
+    R"( before the battle: it exited with status 1", "problem_kind": "crash", "hang", "flood", )"
+    R"("start", "options", "protocol", "limit", "exit", "bound", "cgroup v2, all its processes")"
+    R"(, "cgroup v2 and RLIMIT_NPROC", "RLIMIT_DATA, each process", "RLIMIT_NPROC, in its user )"
+    R"(namespace", "none: Unix sockets alone, abstract ones kept in the box by Landlock", "a lo)"
+    R"(opback of its own; Unix sockets by path kept in the box by Landlock", {"battle": "battle)"
+    R"(-0000000001", "entrants": [2, 4], "format": 2, "seed": 1, "games": 1, "ticks": 108, "tar)"
+    R"(get": false, "stopped": null, "robots": [{"number": 1, "program": "robots/", "args": [],)"
+    R"( "dir": "", "label": "", "name": "", "colour": "3399FF", "points": 0, "wins": 0, "damage)"
+    R"(_dealt": 0.0000, "damage_taken": 110.5132, "shots": 0, "hits": 0, "energy": 0.0000, "exi)"
+    R"(t_status": 0, "problem": null, "problem_kind": null, "backstop": false, "warnings": 0, ")"
+    R"(stderr_bytes": 0, "box": {"memory_mb": 1024, "memory_by": "cgroup v1, all its processes")"
+    R"(, "tasks": 256, "tasks_by": "cgroup v1 and RLIMIT_NPROC", "files": 1024, "files_by": "RL)"
+    R"(IMIT_NOFILE, each process", "tmp_mb": 256, "tmp_by": "tmpfs size", "network": "none: Uni)"
+    R"(x sockets alone, kept in the box by Landlock"}, "think_us": {"mean": 2.3, "p99": 4, "max)"
+    R"(": 13}}, {"number": 2, "program": "robots/", "args": [], "dir": "", "label": "", "name":)"
+    R"( "", "colour": "ABEEBB", "points": 1, "wins": 1, "damage_dealt": 110.5132, "damage_taken)"
+    R"(": 38.0000, "shots": 39, "hits": 7, "energy": 30.7352, "exit_status": 0, "problem": null)"
+    R"(, "problem_kind": null, "backstop": false, "warnings": 0, "stderr_bytes": 0, "box": {"me)"
+    R"(mory_mb": 1024, "memory_by": "cgroup v1, all its processes", "tasks": 256, "tasks_by": ")"
+    R"(cgroup v1 and RLIMIT_NPROC", "files": 1024, "files_by": "RLIMIT_NOFILE, each process", ")"
+    R"(tmp_mb": 256, "tmp_by": "tmpfs size", "network": "none: Unix sockets alone, kept in the )"
+    R"(box by Landlock"}, "think_us": {"mean": 3.1, "p99": 8, "max": 8}}], "game_results": [{"g)"
+    R"(ame": 1, "ticks": 108, "winner": 2, "points": [0, 1], "outcome": "robot 2 won"}]})";
 
 std::string dictionaryOf(const std::string& words) { return std::string(kLineWords) + words; }
 

@@ -150,7 +150,9 @@ bool rateAsOfRound(const LadderStore& store, Standing* standing, std::string* er
     if (found && readResultLine(battle.line, &line)) takeTally(tallyOf(line), &then.pairs);
   }
   rateForSchedule(&then);
+  state.rated = then.rated;
   state.elo = then.elo;
+  state.covariance = then.covariance;
   window.ratedRound = round;
   return true;
 }

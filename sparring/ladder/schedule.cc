@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "sparring/common/siphash.h"
-#include "sparring/league/ratings.h"
+#include "sparring/ladder/ladder_ratings.h"
 
 namespace sparring {
 
@@ -20,19 +20,14 @@ uint64_t tieBreak(uint64_t seed, long long number, long long a, long long b) {
 }  // namespace
 
 void rateForSchedule(ScheduleState* state) {
-  size_t n = state->entries.size();
-  std::map<long long, size_t> index;
-  for (size_t i = 0; i < n; ++i) index[state->entries[i]] = i;
-  std::vector<std::vector<double>> wins(n, std::vector<double>(n, 0));
-  for (const auto& [key, pair] : state->pairs) {
-    auto a = index.find(key.first), b = index.find(key.second);
-    if (a == index.end() || b == index.end()) continue;  // a retired entry's
-    wins[a->second][b->second] += pair.firstWins + pair.draws / 2.0;
-    wins[b->second][a->second] += pair.secondWins + pair.draws / 2.0;
+  Covariance covariance;
+  std::vector<LadderRating> ratings = rateLadder(state->entries, state->pairs, {}, &covariance);
+  state->rated = state->entries;
+  state->elo.assign(ratings.size(), NAN);
+  for (size_t i = 0; i < ratings.size(); ++i) {
+    if (ratings[i].rated) state->elo[i] = ratings[i].elo;
   }
-  std::vector<double> elo = eloByLikelihood(wins);
-  state->elo.clear();
-  for (size_t i = 0; i < n; ++i) state->elo[state->entries[i]] = elo[i];
+  state->covariance = std::move(covariance);
 }
 
 bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pairing* pairing) {
@@ -55,16 +50,32 @@ bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pa
       between[a->second * n + b->second] = between[b->second * n + a->second] = pair.battles;
     }
   }
-  // p (1 - p) of a pair is s_a s_b / (s_a + s_b)^2 of their strengths
-  // s = 10^(elo / 400); an entry with no finite rating yet has an even chance.
-  std::vector<double> strength(n, 1);
-  std::vector<bool> rated(n, false);
+  // Each free entry's place among those rated, its strength 10^(elo / 400)
+  // and its variance; one not rated counts as known to +-1000.
+  constexpr double kUnknown = 1000.0 * 1000.0;
+  std::vector<long> at(n, -1);
+  std::vector<double> strength(n, 1), variance(n, kUnknown);
+  std::map<long long, size_t> ratedAt;
+  for (size_t r = 0; r < state.rated.size(); ++r) ratedAt[state.rated[r]] = r;
   for (size_t i = 0; i < n; ++i) {
-    auto found = state.elo.find(free[i]);
-    if (found != state.elo.end() && std::isfinite(found->second)) {
-      strength[i] = std::pow(10.0, found->second / 400);
-      rated[i] = true;
+    auto found = ratedAt.find(free[i]);
+    if (found == ratedAt.end() || found->second >= state.elo.size() ||
+        !std::isfinite(state.elo[found->second])) {
+      continue;
     }
+    size_t r = found->second;
+    double v = state.covariance[r][r];
+    if (!std::isfinite(v)) continue;
+    at[i] = static_cast<long>(r);
+    strength[i] = std::pow(10.0, state.elo[r] / 400);
+    variance[i] = v;
+  }
+  const double k2 = std::pow(std::log(10.0) / 400, 2);
+  // The entry least known: one more battle is judged by how much it
+  // narrows that one's interval, then by how much it narrows its own two.
+  size_t worst = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (variance[i] > variance[worst]) worst = i;
   }
   long long fewest = std::numeric_limits<long long>::max();
   for (long long each : played) fewest = std::min(fewest, each);
@@ -79,12 +90,27 @@ bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pa
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = i + 1; j < n; ++j) {
       if (newFirst && played[i] != fewest && played[j] != fewest) continue;
-      double battles = static_cast<double>(between[i * n + j]);
+      bool known = at[i] >= 0 && at[j] >= 0;
       double sum = strength[i] + strength[j];
-      double spread = rated[i] && rated[j] ? strength[i] * strength[j] / (sum * sum) : 0.25;
-      double score = spread * (1 / std::sqrt(battles + 1) - 1 / std::sqrt(battles + 2));
-      if (score < best - 1e-12) continue;
-      if (score <= best + 1e-12) {  // a tie, by the keyed hash
+      double spread = known ? strength[i] * strength[j] / (sum * sum) : 0.25;
+      double c = k2 * spread;
+      double sii = variance[i], sjj = variance[j];
+      double sij = known ? state.covariance[at[i]][at[j]] : 0;
+      double d = sii + sjj - 2 * sij;
+      double fromI = c * (sii - sij) * (sii - sij) / (1 + c * d);
+      double fromJ = c * (sjj - sij) * (sjj - sij) / (1 + c * d);
+      double toWorst = 0;
+      if (at[worst] >= 0 && known) {
+        double lean = state.covariance[at[worst]][at[i]] - state.covariance[at[worst]][at[j]];
+        toWorst = c * lean * lean / (1 + c * d);
+      } else if (worst == i) {
+        toWorst = fromI;
+      } else if (worst == j) {
+        toWorst = fromJ;
+      }
+      double score = toWorst + 1e-3 * (fromI + fromJ);
+      if (score < best * (1 - 1e-12)) continue;
+      if (score <= best * (1 + 1e-12)) {  // a tie, by the keyed hash
         auto key = keyOf(i, j);
         uint64_t tie = tieBreak(seed, number, key.first, key.second);
         if (!bestTieKnown) {

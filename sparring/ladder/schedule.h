@@ -7,11 +7,15 @@
 // 1. New first: while an entry has played fewer than kNewBattles battles,
 //    only pairs holding one of the entries that have played fewest are
 //    candidates.
-// 2. Of the candidates, the pair where one more battle narrows most what
-//    is known: its battles so far n give an interval of a width that goes
-//    with 1/sqrt(n), so one more narrows it by 1/sqrt(n+1) - 1/sqrt(n+2);
-//    weighed by p(1 - p), p the chance the ratings so far give the first of
-//    beating the second, which is largest where the outcome is undecided.
+// 2. Of the candidates, the pair whose one more battle narrows the widest
+//    intervals most. A game between a and b adds c = (ln 10 / 400)^2
+//    p (1 - p) to what is known of a - b, p the chance the ratings so far
+//    give a of beating b, largest where the outcome is undecided; with the
+//    ratings' covariance S, it takes from a's variance
+//    c (S_aa - S_ab)^2 / (1 + c (S_aa + S_bb - 2 S_ab)), and likewise from
+//    b's. The score is the sum of the two, each weighed by its variance, so
+//    that the entries least known are narrowed first. An entry with no
+//    finite rating yet counts as known to +-1000 Elo, and even against any.
 // 3. Ties go to the pair whose keyed hash of (seed, battle number, pair)
 //    is least. The pair plays in turns: its first in the first battle, its
 //    second in the next.
@@ -37,12 +41,16 @@ constexpr int kNewBattles = 6;
 struct ScheduleState {
   std::vector<long long> entries;  ///< in play, by id
   PairCounts pairs;                ///< what the battles it has seen left
-  std::map<long long, double> elo;  ///< the ratings of `pairs` (rateForSchedule)
-  std::set<long long> busy;         ///< entries in battles under way: none of them plays
+  /// The ratings of `pairs` (rateForSchedule): of the entries `rated`, by
+  /// their places there, with their covariance.
+  std::vector<long long> rated;
+  std::vector<double> elo;  ///< NaN: no finite rating
+  std::vector<std::vector<double>> covariance;
+  std::set<long long> busy;  ///< entries in battles under way: none of them plays
 };
 
-/// The ratings of `state`'s pairs, for the rule's p: made again after the
-/// pairs change, not at every choice.
+/// The ratings of `state`'s pairs, for the rule: made again once a round
+/// (window.h), not at every choice.
 void rateForSchedule(ScheduleState* state);
 
 /// The next pairing: the entries in the order they play.

@@ -160,6 +160,31 @@ TEST(LadderPlay, ARobotThatFailsCountsAgainstItself) {
   EXPECT_TRUE(seen);
 }
 
+/// A robot kept with its folder plays from the copy, whether the ladder is
+/// named by a path from here or from the root.
+TEST(LadderPlay, ARobotKeptWithItsFolderPlaysFromIt) {
+  testing::ScriptFolder folder;
+  std::string robots = std::string(SPARRING_SOURCE_DIR) + "/test_robots";
+  for (const std::string& dir : {std::string("ladder"), folder.path() + "/whole"}) {
+    SCOPED_TRACE(dir);
+    ASSERT_EQ(runSparring(folder.path(), {"ladder", "new", dir}), 0);
+    ASSERT_EQ(runSparring(folder.path(), {"ladder", "add", dir, "@still", "--robot",
+                                          "cmd=" + robots + "/plain.py", "dir=" + robots,
+                                          "label=plain"}),
+              0)
+        << testing::readFile(folder.path() + "/stderr");
+    ASSERT_EQ(runSparring(folder.path(), {"ladder", "play", dir, "--battles", "2", "--ticks", "50"}),
+              0)
+        << testing::readFile(folder.path() + "/stderr");
+    ASSERT_EQ(runSparring(folder.path(), {"ladder", "table", dir, "--json"}), 0);
+    Json table;
+    ASSERT_TRUE(parseJson(testing::readFile(folder.path() + "/stdout"), &table));
+    for (const Json& entry : table["entries"].items) {
+      EXPECT_EQ(entry["problems"].fields.size(), 0u) << jsonText(entry);
+    }
+  }
+}
+
 /// Killed outright at random moments, play leaves a store that passes
 /// SQLite's integrity check, holds each battle's result once, and plays
 /// on from where it was: the battle it held is played again.

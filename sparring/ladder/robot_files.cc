@@ -220,13 +220,18 @@ bool keptRobotCommand(const std::string& command, const std::string& folder, Rob
     return false;
   }
   bool kept = json["program_kept"].kind != Json::Kind::Bool || json["program_kept"].flag;
-  *robot = RobotCommand(kept ? folder + "/" + json["program"].text : json["program"].text);
+  bool inFolder = json["dir"].kind == Json::Kind::Bool && json["dir"].flag;
+  // A robot run in its kept folder names its program from there, as a
+  // robot's command with dir= does.
+  *robot = RobotCommand(!kept     ? json["program"].text
+                        : inFolder ? "./" + json["program"].text
+                                   : folder + "/" + json["program"].text);
   robot->described = true;
   robot->args = stringsOf(json["args"]);
   robot->environment = stringsOf(json["environment"]);
   robot->readOnly = stringsOf(json["read_only"]);
   robot->loopback = json["loopback"].kind == Json::Kind::Bool && json["loopback"].flag;
-  if (json["dir"].kind == Json::Kind::Bool && json["dir"].flag) robot->dir = folder;
+  if (inFolder) robot->dir = folder;
   return true;
 }
 

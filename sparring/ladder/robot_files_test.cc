@@ -70,7 +70,7 @@ TEST(RobotFiles, AFolderIsKeptWholeAndRunFromTheLadder) {
   EXPECT_EQ(info.st_mode & 0777, 0755u) << "open to nobody, who a box's robot of root's is";
   RobotCommand run;
   ASSERT_TRUE(keptRobotCommand(files.command, kept, &run));
-  EXPECT_EQ(run.program, kept + "/main.py");
+  EXPECT_EQ(run.program, "./main.py") << "from its folder, as dir= names it";
   EXPECT_EQ(run.dir, kept);
   EXPECT_EQ(run.args, robot.args);
   // Run by a program on PATH, its files are its folder's, its program the same.

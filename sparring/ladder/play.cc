@@ -226,20 +226,14 @@ struct Play {
         break;
       }
       LadderBattle battle;
-      bool found = false;
       LadderBattle plan;
       plan.seed = static_cast<uint64_t>(window.next);
       plan.entrants = {pairing.first, pairing.second};
       plan.ticks = play.ticks;
       plan.games = play.games;
-      if (!store.planBattle(plan, &battle, error) ||
-          !store.takeBattle(kPlayer, now(), now() + kLeaseSeconds, &battle, &found, error)) {
-        return false;
-      }
-      if (!found) {
-        *error = "the battle just planned could not be taken";
-        return false;
-      }
+      plan.takenBy = kPlayer;  // taken as it is planned
+      plan.leaseUntil = now() + kLeaseSeconds;
+      if (!store.planBattle(plan, &battle, error)) return false;
       battlePlanned(&window, battle.id, battle.entrants);
       taken[battle.id] = battle;
       queue.push_back(static_cast<uint32_t>(battle.id));

@@ -261,11 +261,12 @@ bool planBattle(sqlite3* db, const LadderBattle& plan, LadderBattle* planned,
     long long id = 0;
     if (!oneNumber(db, "SELECT COALESCE(MAX(id), 0) + 1 FROM battles", &id, error) ||
         !change(db,
-                "INSERT INTO battles (id, seed, state, planned_at, ticks, games) "
-                "VALUES (?1, ?2, 'planned', ?3, ?4, ?5)",
-                error, {},
+                "INSERT INTO battles (taken_by, id, seed, state, planned_at, ticks, games, "
+                "lease_until) VALUES (?1, ?2, ?3, CASE WHEN ?1 = '' THEN 'planned' ELSE "
+                "'playing' END, ?4, ?5, ?6, ?7)",
+                error, {plan.takenBy},
                 {id, static_cast<long long>(plan.seed), static_cast<long long>(time(nullptr)),
-                 plan.ticks, plan.games})) {
+                 plan.ticks, plan.games, plan.takenBy.empty() ? 0 : plan.leaseUntil})) {
       return false;
     }
     const std::vector<long long>& entrants = plan.entrants;
@@ -619,11 +620,15 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
              (opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(code));
     return false;
   }
-  // Another process's transaction is waited for a while; every commit is
-  // synced, so that none is lost to a crash of the machine either.
+  // Another process's transaction is waited for a while. In WAL mode with
+  // synchronous NORMAL, a commit outlives the process that made it (a
+  // SIGKILL loses nothing), and the store is whole after a crash of the
+  // machine too, which can take only the last commits with it: battles
+  // whose results it takes are still held, and played again, the same
+  // battle to the byte. So no commit waits for the disk.
   sqlite3_busy_timeout(db.get(), 10000);
   if (!run(db.get(), "PRAGMA journal_mode = WAL", error) ||
-      !run(db.get(), "PRAGMA synchronous = FULL", error) ||
+      !run(db.get(), "PRAGMA synchronous = NORMAL", error) ||
       !run(db.get(), "PRAGMA foreign_keys = ON", error) || !migrate(db.get(), error)) {
     *error = file + ": " + *error;
     return false;

@@ -177,10 +177,24 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   std::vector<std::string> lines;
   ASSERT_TRUE(store.results(&lines, &error)) << error;
   EXPECT_EQ(lines, (std::vector<std::string>{"{\"won\": 1}", "{\"won\": 3}"}));
+  // One planned for a player is that player's at once.
+  LadderBattle mine = plan(9, {a.id, b.id});
+  mine.takenBy = "four";
+  mine.leaseUntil = 1000;
+  ASSERT_TRUE(store.planBattle(mine, &mine, &error)) << error;
+  EXPECT_EQ(mine.state, LadderBattle::State::Playing);
+  ASSERT_TRUE(store.takeBattle("five", 200, 260, &taken, &found, &error)) << error;
+  EXPECT_FALSE(found) << "it is four's";
+  ASSERT_TRUE(store.reportBattle(mine.id, "four", "{\"won\": 4}", tally, &reported, &error))
+      << error;
+  EXPECT_EQ(reported, Reported::Counted);
   std::vector<LadderBattle> battles;
   ASSERT_TRUE(store.battles(&battles, &error)) << error;
-  ASSERT_EQ(battles.size(), 2u);
-  for (const LadderBattle& battle : battles) EXPECT_EQ(battle.state, LadderBattle::State::Done);
+  ASSERT_EQ(battles.size(), 3u);
+  for (const LadderBattle& battle : battles) {
+    EXPECT_EQ(battle.state, LadderBattle::State::Done);
+    EXPECT_EQ(battle.takenBy, "") << "a battle done is no one's";
+  }
   EXPECT_FALSE(store.reportBattle(99, "two", "{}", tally, &reported, &error));
   EXPECT_EQ(error, "the ladder has no battle 99");
   EXPECT_TRUE(sqliteIntact(file, &error)) << error;

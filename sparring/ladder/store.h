@@ -92,8 +92,9 @@ struct LadderStore {
   std::function<bool(const std::string& label, int version, LadderEntry* retired,
                      std::string* error)>
       retire;
-  /// Plans the battle `plan` tells (its seed, entrants, ticks and games);
-  /// `planned` is it, with its id.
+  /// Plans the battle `plan` tells (its seed, entrants, ticks and games),
+  /// taken at once by its `takenBy` until its `leaseUntil` where it names
+  /// one; `planned` is it, with its id.
   std::function<bool(const LadderBattle& plan, LadderBattle* planned, std::string* error)>
       planBattle;
   /// Takes the first battle planned, or one whose lease ran out by `now`,

@@ -105,7 +105,10 @@ bool restore(const LadderStore& store, int atOnce, Standing* standing, std::stri
   ScheduleWindow& window = standing->window;
   window.atOnce = atOnce;
   window.next = held + 1;
-  // The schedule of battle held + 1 sees those up to held + 1 - atOnce.
+  window.seen = std::max(0LL, held + 1 - atOnce);
+  // The schedule of battle held + 1 sees at most those up to held + 1 - w,
+  // w at least 1 and at most atOnce: those after held + 1 - atOnce are set
+  // aside, to be seen again as an unbroken play would (rateAsOfRound).
   for (long long id = std::max(1LL, held + 2 - atOnce); id <= held; ++id) {
     EntryBattle battle;
     bool found = false;
@@ -138,7 +141,15 @@ bool restore(const LadderStore& store, int atOnce, Standing* standing, std::stri
 bool rateAsOfRound(const LadderStore& store, Standing* standing, std::string* error) {
   ScheduleState& state = standing->state;
   ScheduleWindow& window = standing->window;
-  long long seen = std::max(0LL, window.next - window.atOnce);
+  int w = battlesAtOnce(window, state.entries.size());
+  long long seen = std::max(0LL, window.next - w);
+  // What an unbroken play's schedule had seen of the battles restore set
+  // aside, it sees again.
+  window.seen = seen;
+  for (auto each = window.waiting.begin(); each != window.waiting.end() && each->first <= seen;) {
+    addTally(each->second, &state.pairs);
+    each = window.waiting.erase(each);
+  }
   long long length = std::max<long long>(10, static_cast<long long>(state.entries.size()));
   long long round = seen / length;
   ScheduleState then = state;

@@ -10,12 +10,17 @@ int battlesAtOnce(const ScheduleWindow& window, size_t entries) {
   return std::max(1, std::min(window.atOnce, ample));
 }
 
+long long lastSeen(const ScheduleWindow& window, int w) {
+  return std::max(window.seen, window.next - w);
+}
+
 bool readyToPlan(const ScheduleWindow& window, int w) {
-  return window.undone.empty() || *window.undone.begin() > window.next - w;
+  return window.undone.empty() || *window.undone.begin() > lastSeen(window, w);
 }
 
 void prepareSchedule(ScheduleWindow* window, int w, ScheduleState* state) {
-  long long seen = window->next - window->atOnce;  // the last battle the schedule sees
+  long long seen = lastSeen(*window, w);
+  window->seen = seen;
   for (auto each = window->waiting.begin();
        each != window->waiting.end() && each->first <= seen;) {
     addTally(each->second, &state->pairs);

@@ -5,11 +5,12 @@
 // play, so that no entry is in two battles at once and every choice is
 // still one of three entries or more: w = min(atOnce, (entries - 1) / 2),
 // and at least 1. Battle k is planned
-// - once every battle numbered k - w or less is done;
-// - with the entries of battles k - w + 1 to k - 1 busy, ended or not;
-// - on what the battles numbered k - atOnce or less left, and no others,
-//   with the ratings those left at the last round: every max(10, entries)
-//   of them.
+// - on what the battles numbered s(k) or less left, and no others, with
+//   the ratings those left at the last round (every max(10, entries) of
+//   them): s(k) = k - w, or the s of the battle before where that is more
+//   (as when entries join and w grows), so that a battle once seen stays so;
+// - once every battle numbered s(k) or less is done;
+// - with the entries of battles k - w + 1 to k - 1 busy, ended or not.
 // So every choice is fixed by the battle numbers and the results alone,
 // and a ladder played again from its start with the same entries plays the
 // same schedule, with any number of jobs, as with one.
@@ -34,7 +35,11 @@ struct ScheduleWindow {
   std::set<long long> undone;                ///< planned, and not done yet
   std::map<long long, BattleTally> waiting;  ///< done, not yet seen by the schedule
   long long ratedRound = -1;                 ///< the round the schedule's ratings are of
+  long long seen = 0;                        ///< the last battle the schedule sees
 };
+
+/// s(window.next): the last battle the schedule of the next sees.
+long long lastSeen(const ScheduleWindow& window, int w);
 
 /// How many battles play at once with `entries` in play.
 int battlesAtOnce(const ScheduleWindow& window, size_t entries);

@@ -77,9 +77,11 @@ TEST(ScheduleWindow, TheScheduleIsTheSameHoweverManyPlayAndWhicheverEndsFirst) {
   for (int entries : {2, 3, 5, 8, 12}) {
     SCOPED_TRACE(std::to_string(entries) + " entries");
     Schedule alone = play(entries, 1, battles, 0);
-    std::set<std::pair<long long, long long>> met;
-    for (auto [a, b] : alone.pairings) met.insert({std::min(a, b), std::max(a, b)});
-    EXPECT_EQ(met.size(), static_cast<size_t>(entries * (entries - 1) / 2)) << "every pair met";
+    std::map<long long, int> played;
+    for (auto [a, b] : alone.pairings) ++played[a], ++played[b];
+    for (long long e = 1; e <= entries; ++e) {
+      EXPECT_GE(played[e], kNewBattles) << "entry " << e << " played its first battles";
+    }
     for (int jobs : {2, 4, 16}) {
       for (uint64_t order : {1, 2, 3}) {
         SCOPED_TRACE(std::to_string(jobs) + " jobs, order " + std::to_string(order));

@@ -165,20 +165,26 @@ TEST(LadderPlay, ARobotThatFailsCountsAgainstItself) {
 TEST(LadderPlay, ARobotKeptWithItsFolderPlaysFromIt) {
   testing::ScriptFolder folder;
   std::string robots = std::string(SPARRING_SOURCE_DIR) + "/test_robots";
+  // sparring run in the test's folder, where "ladder" is a path from here.
+  std::string here = folder.script(
+      "here.sh", "cd '" + folder.path() + "' && exec '" + testing::kSparring + "' \"$@\"\n");
   for (const std::string& dir : {std::string("ladder"), folder.path() + "/whole"}) {
     SCOPED_TRACE(dir);
-    ASSERT_EQ(runSparring(folder.path(), {"ladder", "new", dir}), 0);
-    ASSERT_EQ(runSparring(folder.path(), {"ladder", "add", dir, "@still", "--robot",
-                                          "cmd=" + robots + "/plain.py", "dir=" + robots,
-                                          "label=plain"}),
+    auto sparring = [&](std::vector<std::string> words) {
+      words.insert(words.begin(), here);
+      return testing::runCommand(folder.path(), words);
+    };
+    ASSERT_EQ(sparring({"ladder", "new", dir}), 0);
+    ASSERT_EQ(sparring({"ladder", "add", dir, "@still", "--robot", "cmd=" + robots + "/plain.py",
+                        "dir=" + robots, "label=plain"}),
               0)
         << testing::readFile(folder.path() + "/stderr");
-    ASSERT_EQ(runSparring(folder.path(), {"ladder", "play", dir, "--battles", "2", "--ticks", "50"}),
-              0)
+    ASSERT_EQ(sparring({"ladder", "play", dir, "--battles", "2", "--ticks", "50"}), 0)
         << testing::readFile(folder.path() + "/stderr");
-    ASSERT_EQ(runSparring(folder.path(), {"ladder", "table", dir, "--json"}), 0);
+    ASSERT_EQ(sparring({"ladder", "table", dir, "--json"}), 0);
     Json table;
     ASSERT_TRUE(parseJson(testing::readFile(folder.path() + "/stdout"), &table));
+    EXPECT_EQ(unsignedOf(table["battles"]), 2u);
     for (const Json& entry : table["entries"].items) {
       EXPECT_EQ(entry["problems"].fields.size(), 0u) << jsonText(entry);
     }

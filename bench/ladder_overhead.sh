@@ -27,13 +27,16 @@ cd "$work"
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e9}'; }
 
-# The robots, each under `copies` labels: as ladder and league words.
+# The robots, each under `copies` labels: as ladder and league words. A
+# partner under a label of its own is its program beside sparring.
+partners=$(dirname "$sparring")
 robots() {
   local copies=$1 robot k
-  for robot in "$vormak" @still @patrol @hunter; do
+  if [ "$copies" -eq 1 ]; then printf '%s\n' "$vormak" @still @patrol @hunter; return; fi
+  for robot in "$vormak" "$partners/sparring-still" "$partners/sparring-patrol" \
+      "$partners/sparring-hunter"; do
     for k in $(seq "$copies"); do
-      if [ "$copies" -eq 1 ]; then echo "$robot"; else
-        echo "--robot"; echo "cmd=$robot"; echo "label=$(basename "$robot")-$k"; fi
+      echo "--robot"; echo "cmd=$robot"; echo "label=$(basename "$robot")-$k"
     done
   done
 }
@@ -57,7 +60,14 @@ run() {
   "$sparring" league --pairs --seeds "1-$seeds" --jobs "$jobs" --ticks "$ticks" --keep none \
     --out league "${words[@]}" >/dev/null 2>&1
   end=$(date +%s%N)
-  league=$(seconds "$start" "$end")
+  # Its battles alone: less its table at the end (ratings bootstrapped over
+  # its battles, a second or more with many robots), timed again by itself.
+  local tableStart tableEnd
+  tableStart=$(date +%s%N)
+  "$sparring" league-table league >/dev/null 2>&1
+  tableEnd=$(date +%s%N)
+  league=$(awk -v a="$start" -v b="$end" -v c="$tableStart" -v d="$tableEnd" \
+    'BEGIN {printf "%.3f", ((b - a) - (d - c)) / 1e9}')
   awk -v j="$jobs" -v e="$entries" -v t="$ticks" -v b="$battles" -v lb="$((seeds * per))" \
       -v l="$ladder" -v g="$league" 'BEGIN {
     printf "%4d jobs, %3d entries, %4d ticks: ladder %7.1f battles/s, league %7.1f battles/s: %.2f\n",

@@ -225,6 +225,7 @@ struct Play {
     for (const LadderEntry& entry : entries) {
       if (!entry.retired) standing.state.entries.push_back(entry.id);
     }
+    standing.state.anchors = partnerAnchors(entries);
     int w = battlesAtOnce(standing.window, standing.state.entries.size());
     int room = static_cast<int>(workers.size() * kHeldAhead);
     while (inHand() < room && (play.battles == 0 || planned < play.battles)) {
@@ -323,7 +324,16 @@ struct Play {
     for (const LadderEntry& entry : entries) {
       if (!entry.retired) standing.state.entries.push_back(entry.id);
     }
+    standing.state.anchors = partnerAnchors(entries);
     if (!rateAsOfRound(store, &standing, error)) return kExitFailed;
+    int w = battlesAtOnce(standing.window, standing.state.entries.size());
+    if (play.jobs > w) {
+      tell("playing " + std::to_string(w) + (w == 1 ? " battle" : " battles") +
+           " at a time, not " + std::to_string(play.jobs) + ": with " +
+           std::to_string(standing.state.entries.size()) +
+           " entries in play, no more leave each choice three entries or more (the ladder "
+           "plays at most " + std::to_string(atOnce) + " at once, as it was made)");
+    }
     char cwd[4096];
     std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
     workers.resize(static_cast<size_t>(std::max(1, play.jobs)));

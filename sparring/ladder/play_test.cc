@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -120,16 +121,18 @@ TEST(LadderPlay, TheSameLadderPlayedAgainIsTheSame) {
     return text;
   };
   EXPECT_EQ(withoutFolders(played[0], "/one"), withoutFolders(played[1], "/two"));
-  // Every pair has met: the new entries were played first.
+  // Each entry played its first battles; no two partners, held at their
+  // values, met, as their battles teach nothing. The partners are entries
+  // 1 to 3.
   ResultLine line;
-  std::set<std::pair<int, int>> met;
+  std::map<int, int> battles;
   std::string text = played[0];
   for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     ASSERT_TRUE(readResultLine(text.substr(at, end - at), &line));
-    met.insert({std::min(line.entrants[0], line.entrants[1]),
-                std::max(line.entrants[0], line.entrants[1])});
+    for (int entrant : line.entrants) ++battles[entrant];
+    EXPECT_FALSE(line.entrants[0] <= 3 && line.entrants[1] <= 3) << line.key;
   }
-  EXPECT_EQ(met.size(), 10u) << "every pair of five entries";
+  for (int entry = 1; entry <= 5; ++entry) EXPECT_GE(battles[entry], kNewBattles) << entry;
 }
 
 /// A robot that fails counts against itself: it loses its games, and its

@@ -21,7 +21,8 @@ uint64_t tieBreak(uint64_t seed, long long number, long long a, long long b) {
 
 void rateForSchedule(ScheduleState* state) {
   Covariance covariance;
-  std::vector<LadderRating> ratings = rateLadder(state->entries, state->pairs, {}, &covariance);
+  std::vector<LadderRating> ratings =
+      rateLadder(state->entries, state->pairs, state->anchors, &covariance);
   state->rated = state->entries;
   state->elo.assign(ratings.size(), NAN);
   for (size_t i = 0; i < ratings.size(); ++i) {
@@ -55,9 +56,17 @@ bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pa
   constexpr double kUnknown = 1000.0 * 1000.0;
   std::vector<long> at(n, -1);
   std::vector<double> strength(n, 1), variance(n, kUnknown);
+  std::vector<bool> rated(n, false);
   std::map<long long, size_t> ratedAt;
   for (size_t r = 0; r < state.rated.size(); ++r) ratedAt[state.rated[r]] = r;
   for (size_t i = 0; i < n; ++i) {
+    auto anchor = state.anchors.find(free[i]);
+    if (anchor != state.anchors.end()) {  // known exactly, whatever else is known
+      strength[i] = std::pow(10.0, anchor->second / 400);
+      variance[i] = 0;
+      rated[i] = true;
+      continue;
+    }
     auto found = ratedAt.find(free[i]);
     if (found == ratedAt.end() || found->second >= state.elo.size() ||
         !std::isfinite(state.elo[found->second])) {
@@ -69,6 +78,7 @@ bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pa
     at[i] = static_cast<long>(r);
     strength[i] = std::pow(10.0, state.elo[r] / 400);
     variance[i] = v;
+    rated[i] = true;
   }
   const double k2 = std::pow(std::log(10.0) / 400, 2);
   // The entry least known: one more battle is judged by how much it
@@ -92,7 +102,7 @@ bool nextPairing(const ScheduleState& state, uint64_t seed, long long number, Pa
       if (newFirst && played[i] != fewest && played[j] != fewest) continue;
       bool known = at[i] >= 0 && at[j] >= 0;
       double sum = strength[i] + strength[j];
-      double spread = known ? strength[i] * strength[j] / (sum * sum) : 0.25;
+      double spread = rated[i] && rated[j] ? strength[i] * strength[j] / (sum * sum) : 0.25;
       double c = k2 * spread;
       double sii = variance[i], sjj = variance[j];
       double sij = known ? state.covariance[at[i]][at[j]] : 0;

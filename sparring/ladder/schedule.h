@@ -46,6 +46,10 @@ struct ScheduleState {
   std::vector<long long> rated;
   std::vector<double> elo;  ///< NaN: no finite rating
   std::vector<std::vector<double>> covariance;
+  /// Entries held at a published value (the partners, beside robots of the
+  /// user's): known exactly, so that a battle between two of them teaches
+  /// nothing.
+  std::map<long long, double> anchors;
   std::set<long long> busy;  ///< entries in battles under way: none of them plays
 };
 

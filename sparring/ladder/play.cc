@@ -379,9 +379,12 @@ struct Play {
           (nothingToPlay || (play.battles > 0 && planned >= play.battles))) {
         ending = true;
       }
+      // A worker's orders end once no more battles will come: a worker kept
+      // idle keeps its seats for the next.
+      bool noMore = ending || nothingToPlay || (play.battles > 0 && planned >= play.battles);
       for (Worker& worker : workers) {
-        if ((ending || (queue.empty() && worker.given.empty())) && worker.orders >= 0) {
-          close(worker.orders);  // its orders end
+        if (noMore && queue.empty() && worker.given.empty() && worker.orders >= 0) {
+          close(worker.orders);
           worker.orders = -1;
         }
       }

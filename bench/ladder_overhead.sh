@@ -4,13 +4,16 @@
 # plays as many battles of the same length, at one job and at a job on
 # every CPU; printed as battles a second and as the ladder's over the
 # league's (goal at least 0.95). With a job on every CPU the ladder needs
-# more than twice as many entries as CPUs, so that no entry plays two
-# battles at once: there, each of the four robots joins it under as many
-# labels as it takes. One-tick battles show what each battle costs beyond
-# its ticks; full ones, what a user sees. Figures are printed, never
-# asserted.
+# many more entries than CPUs, as no entry plays two battles at once and
+# battle k waits for battle k - w to end (docs/ladder.md): there, each of
+# the four robots joins it under 16 labels (64 entries, a league's most),
+# and the ladder plays up to twice as many battles at once as it has jobs,
+# so that a long battle holds up none. One-tick battles show what each
+# battle costs beyond its ticks; full ones, what a user sees. Figures are
+# printed, never asserted.
 #
-#   bash bench/ladder_overhead.sh        (BATTLES=600 by default: battles a run)
+#   bash bench/ladder_overhead.sh        (BATTLES=600 ROUNDS=3 by default: the
+#                                         medians of ROUNDS runs of each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -20,12 +23,14 @@ cmake --build build-bench -j "$(nproc)" --target sparring vormak >/dev/null
 sparring=$(pwd)/build-bench/sparring/sparring
 vormak=$(pwd)/build-bench/vormak
 battles=${BATTLES:-600}
+rounds=${ROUNDS:-3}
 cpus=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b - a) / 1e9}'; }
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # The robots, each under `copies` labels: as ladder and league words. A
 # partner under a label of its own is its program beside sparring.
@@ -41,18 +46,19 @@ robots() {
   done
 }
 
-# One run: jobs, copies of each robot, ticks. Prints the line of figures.
-run() {
-  local jobs=$1 copies=$2 ticks=$3 entries start end ladder league seeds per
+# One ladder's play and one league's, of jobs, copies of each robot and
+# ticks: their seconds, and the league's battles.
+once() {
+  local jobs=$1 copies=$2 ticks=$3 atOnce=$4 battles=$5 entries start end seeds per tableStart tableEnd
   mapfile -t words < <(robots "$copies")
   entries=$((4 * copies))
   rm -rf ladder league
-  "$sparring" ladder new ladder --at-once "$jobs" >/dev/null
+  "$sparring" ladder new ladder --at-once "$atOnce" >/dev/null
   "$sparring" ladder add ladder "${words[@]}" >/dev/null
   start=$(date +%s%N)
   "$sparring" ladder play ladder --battles "$battles" --jobs "$jobs" --ticks "$ticks" --keep none >/dev/null
   end=$(date +%s%N)
-  ladder=$(seconds "$start" "$end")
+  echo "ladder $(seconds "$start" "$end")"
   # A league of every pair, as many seeds as make as many battles.
   per=$((entries * (entries - 1) / 2))
   seeds=$(((battles + per - 1) / per))
@@ -62,20 +68,29 @@ run() {
   end=$(date +%s%N)
   # Its battles alone: less its table at the end (ratings bootstrapped over
   # its battles, a second or more with many robots), timed again by itself.
-  local tableStart tableEnd
   tableStart=$(date +%s%N)
   "$sparring" league-table league >/dev/null 2>&1
   tableEnd=$(date +%s%N)
-  league=$(awk -v a="$start" -v b="$end" -v c="$tableStart" -v d="$tableEnd" \
-    'BEGIN {printf "%.3f", ((b - a) - (d - c)) / 1e9}')
-  awk -v j="$jobs" -v e="$entries" -v t="$ticks" -v b="$battles" -v lb="$((seeds * per))" \
+  echo "league $(awk -v a="$start" -v b="$end" -v c="$tableStart" -v d="$tableEnd" \
+    'BEGIN {printf "%.3f", ((b - a) - (d - c)) / 1e9}') $((seeds * per))"
+}
+
+# The medians of `rounds` of them. Prints the line of figures.
+run() {
+  local jobs=$1 copies=$2 ticks=$3 atOnce=$4 battles=$5 k ladder league played
+  : > times
+  for k in $(seq "$rounds"); do once "$@" >> times; done
+  ladder=$(awk '$1 == "ladder" {print $2}' times | median)
+  league=$(awk '$1 == "league" {print $2}' times | median)
+  played=$(awk '$1 == "league" {print $3; exit}' times)
+  awk -v j="$jobs" -v e="$((4 * copies))" -v t="$ticks" -v b="$battles" -v lb="$played" \
       -v l="$ladder" -v g="$league" 'BEGIN {
     printf "%4d jobs, %3d entries, %4d ticks: ladder %7.1f battles/s, league %7.1f battles/s: %.2f\n",
            j, e, t, b / l, lb / g, (b / l) / (lb / g) }'
 }
 
-echo "a ladder against a league of the same robots, $battles battles a run ($cpus CPUs)"
+echo "a ladder against a league of the same robots ($cpus CPUs), medians of $rounds runs"
 for ticks in 1 1000; do
-  run 1 1 "$ticks"
-  run "$cpus" $(((2 * cpus + 1 + 3) / 4)) "$ticks"
+  run 1 1 "$ticks" 1 "$battles"
+  run "$cpus" 16 "$ticks" $((2 * cpus)) 2016
 done

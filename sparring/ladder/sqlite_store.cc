@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <map>
 #include <memory>
 
 #include "sparring/ladder/line_coding.h"
@@ -15,25 +16,72 @@ namespace sparring {
 
 namespace {
 
-using Database = std::shared_ptr<sqlite3>;
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+/// An open store: SQLite's connection, and the statements made ready on
+/// it, each kept for the next call that runs the same SQL (making one
+/// ready costs more than running it).
+struct Connection {
+  sqlite3* handle = nullptr;
+  std::map<std::string, sqlite3_stmt*> ready;
+  ~Connection() {
+    for (auto& [sql, statement] : ready) sqlite3_finalize(statement);
+    sqlite3_close(handle);
+  }
+};
+using Database = std::shared_ptr<Connection>;
+
+/// A statement in use: reset for its next use as it goes, or finalized
+/// where it was made for this use alone.
+class Statement {
+ public:
+  Statement(sqlite3_stmt* statement, bool kept) : statement_(statement), kept_(kept) {}
+  Statement(Statement&& other) noexcept : statement_(other.statement_), kept_(other.kept_) {
+    other.statement_ = nullptr;
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement& operator=(Statement&&) = delete;
+  ~Statement() {
+    if (statement_ == nullptr) return;
+    if (kept_) {
+      sqlite3_reset(statement_);
+      sqlite3_clear_bindings(statement_);
+    } else {
+      sqlite3_finalize(statement_);
+    }
+  }
+  sqlite3_stmt* get() const { return statement_; }
+  explicit operator bool() const { return statement_ != nullptr; }
+
+ private:
+  sqlite3_stmt* statement_;
+  bool kept_;
+};
 
 /// What SQLite says went wrong, after `what` was being done.
-std::string failure(sqlite3* db, const std::string& what) {
-  return what + ": " + sqlite3_errmsg(db);
+std::string failure(Connection* db, const std::string& what) {
+  return what + ": " + sqlite3_errmsg(db->handle);
 }
 
 /// `sql` made ready to run, with `texts` and `numbers` bound in turn to its
 /// parameters (?1, ?2 ...: the texts first); null, saying why, if it cannot be.
-Statement prepare(sqlite3* db, const char* sql, std::string* error,
+Statement prepare(Connection* db, const char* sql, std::string* error,
                   const std::vector<std::string>& texts = {},
                   const std::vector<long long>& numbers = {}) {
   sqlite3_stmt* made = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &made, nullptr) != SQLITE_OK) {
+  bool kept = false;
+  auto found = db->ready.find(sql);
+  if (found != db->ready.end() && !sqlite3_stmt_busy(found->second)) {
+    made = found->second;
+    kept = true;
+  } else if (sqlite3_prepare_v3(db->handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr) !=
+             SQLITE_OK) {
     *error = failure(db, "cannot read the ladder's store");
-    return Statement(nullptr, sqlite3_finalize);
+    return Statement(nullptr, false);
+  } else if (found == db->ready.end()) {
+    db->ready[sql] = made;
+    kept = true;
   }
-  Statement statement(made, sqlite3_finalize);
+  Statement statement(made, kept);
   int at = 1;
   for (const std::string& text : texts) {
     sqlite3_bind_text(made, at++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -43,9 +91,9 @@ Statement prepare(sqlite3* db, const char* sql, std::string* error,
 }
 
 /// Runs `sql`, which returns no rows; false, saying why, if it fails.
-bool run(sqlite3* db, const std::string& sql, std::string* error) {
+bool run(Connection* db, const std::string& sql, std::string* error) {
   char* said = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &said) == SQLITE_OK) return true;
+  if (sqlite3_exec(db->handle, sql.c_str(), nullptr, nullptr, &said) == SQLITE_OK) return true;
   *error = std::string("the ladder's store: ") + (said != nullptr ? said : "failed");
   sqlite3_free(said);
   return false;
@@ -53,7 +101,7 @@ bool run(sqlite3* db, const std::string& sql, std::string* error) {
 
 /// Runs `body` in a transaction that takes the write lock at once, and
 /// commits it where `body` says so, else rolls it back.
-bool inTransaction(sqlite3* db, std::string* error, const std::function<bool()>& body) {
+bool inTransaction(Connection* db, std::string* error, const std::function<bool()>& body) {
   if (!run(db, "BEGIN IMMEDIATE", error)) return false;
   if (body() && run(db, "COMMIT", error)) return true;
   std::string ignored;
@@ -89,7 +137,7 @@ constexpr const char* kEntryColumns =
 
 /// The schema's version the store has: 0 for a file with no ladder in it
 /// yet, -1 (saying why) for one that cannot be read.
-int versionOf(sqlite3* db, std::string* error) {
+int versionOf(Connection* db, std::string* error) {
   Statement table = prepare(
       db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ladder_meta'", error);
   if (!table) return -1;
@@ -101,10 +149,10 @@ int versionOf(sqlite3* db, std::string* error) {
   return atoi(textAt(version.get(), 0).c_str());
 }
 
-bool recount(sqlite3* db, std::string* error);
+bool recount(Connection* db, std::string* error);
 
 /// Runs the migrations the store has not had yet, each in a transaction.
-bool migrate(sqlite3* db, std::string* error) {
+bool migrate(Connection* db, std::string* error) {
   int version = versionOf(db, error);
   if (version < 0) return false;
   if (version > latestSchemaVersion()) {
@@ -132,7 +180,7 @@ bool migrate(sqlite3* db, std::string* error) {
 }
 
 /// The value of the first column of the one row `sql` gives.
-bool oneNumber(sqlite3* db, const char* sql, long long* number, std::string* error,
+bool oneNumber(Connection* db, const char* sql, long long* number, std::string* error,
                const std::vector<std::string>& texts = {},
                const std::vector<long long>& numbers = {}) {
   Statement statement = prepare(db, sql, error, texts, numbers);
@@ -146,7 +194,7 @@ bool oneNumber(sqlite3* db, const char* sql, long long* number, std::string* err
 }
 
 /// Runs `sql`, which changes rows; false, saying why, if it fails.
-bool change(sqlite3* db, const char* sql, std::string* error,
+bool change(Connection* db, const char* sql, std::string* error,
             const std::vector<std::string>& texts = {},
             const std::vector<long long>& numbers = {}) {
   Statement statement = prepare(db, sql, error, texts, numbers);
@@ -158,7 +206,7 @@ bool change(sqlite3* db, const char* sql, std::string* error,
   return true;
 }
 
-bool addEntry(sqlite3* db, const LadderEntry& entry, LadderEntry* stored, bool* known,
+bool addEntry(Connection* db, const LadderEntry& entry, LadderEntry* stored, bool* known,
               std::string* error) {
   return inTransaction(db, error, [&] {
     Statement same =
@@ -189,7 +237,7 @@ bool addEntry(sqlite3* db, const LadderEntry& entry, LadderEntry* stored, bool* 
   });
 }
 
-bool listEntries(sqlite3* db, std::vector<LadderEntry>* entries, std::string* error) {
+bool listEntries(Connection* db, std::vector<LadderEntry>* entries, std::string* error) {
   entries->clear();
   Statement all =
       prepare(db, (std::string(kEntryColumns) + "ORDER BY label, version").c_str(), error);
@@ -200,7 +248,7 @@ bool listEntries(sqlite3* db, std::vector<LadderEntry>* entries, std::string* er
   return step == SQLITE_DONE;
 }
 
-bool retire(sqlite3* db, const std::string& label, int version, LadderEntry* retired,
+bool retire(Connection* db, const std::string& label, int version, LadderEntry* retired,
             std::string* error) {
   return inTransaction(db, error, [&] {
     std::string which = version > 0 ? "WHERE label = ?1 AND retired_at IS NULL AND version = ?2"
@@ -228,7 +276,7 @@ LadderBattle::State stateNamed(const std::string& name) {
 }
 
 /// The battle of `id`, its entrants with it.
-bool battleOf(sqlite3* db, long long id, LadderBattle* battle, std::string* error) {
+bool battleOf(Connection* db, long long id, LadderBattle* battle, std::string* error) {
   Statement row =
       prepare(db,
               "SELECT id, seed, state, taken_by, lease_until, ticks, games FROM battles "
@@ -255,7 +303,7 @@ bool battleOf(sqlite3* db, long long id, LadderBattle* battle, std::string* erro
   return true;
 }
 
-bool planBattle(sqlite3* db, const LadderBattle& plan, LadderBattle* planned,
+bool planBattle(Connection* db, const LadderBattle& plan, LadderBattle* planned,
                 std::string* error) {
   return inTransaction(db, error, [&] {
     long long id = 0;
@@ -280,7 +328,7 @@ bool planBattle(sqlite3* db, const LadderBattle& plan, LadderBattle* planned,
   });
 }
 
-bool takeBattle(sqlite3* db, const std::string& player, long long now, long long leaseUntil,
+bool takeBattle(Connection* db, const std::string& player, long long now, long long leaseUntil,
                 LadderBattle* taken, bool* found, std::string* error) {
   *found = false;
   return inTransaction(db, error, [&] {
@@ -303,7 +351,7 @@ bool takeBattle(sqlite3* db, const std::string& player, long long now, long long
 }
 
 /// The words of battle `id`'s entrants that its line is packed against.
-bool wordsOf(sqlite3* db, long long id, std::string* words, std::string* error) {
+bool wordsOf(Connection* db, long long id, std::string* words, std::string* error) {
   Statement rows = prepare(db,
                            "SELECT e.id, e.label, e.version, e.hash, e.command, e.added_at, "
                            "e.retired_at FROM battle_entrants b JOIN entries e ON e.id = b.entry "
@@ -319,7 +367,7 @@ bool wordsOf(sqlite3* db, long long id, std::string* words, std::string* error) 
 }
 
 /// The result line of battle `id` kept in `statement`'s `column`.
-bool lineAt(sqlite3* db, sqlite3_stmt* statement, int column, long long id, std::string* line,
+bool lineAt(Connection* db, sqlite3_stmt* statement, int column, long long id, std::string* line,
             std::string* error) {
   std::string words;
   if (!wordsOf(db, id, &words, error)) return false;
@@ -330,7 +378,7 @@ bool lineAt(sqlite3* db, sqlite3_stmt* statement, int column, long long id, std:
 }
 
 /// Adds `more` to the count of battles done, kept so that it is read at once.
-bool countDone(sqlite3* db, long long more, std::string* error) {
+bool countDone(Connection* db, long long more, std::string* error) {
   return change(db,
                 "INSERT INTO ladder_meta (name, value) VALUES ('battles_done', ?1) "
                 "ON CONFLICT (name) DO UPDATE SET value = "
@@ -339,7 +387,7 @@ bool countDone(sqlite3* db, long long more, std::string* error) {
 }
 
 /// Adds what a battle's result tells to the counts kept beside it.
-bool addToCounts(sqlite3* db, const BattleTally& tally, std::string* error) {
+bool addToCounts(Connection* db, const BattleTally& tally, std::string* error) {
   const PairCount& pair = tally.pair;
   if (pair.battles > 0 &&
       !change(db,
@@ -365,7 +413,7 @@ bool addToCounts(sqlite3* db, const BattleTally& tally, std::string* error) {
   return true;
 }
 
-bool reportBattle(sqlite3* db, long long id, const std::string& player, const std::string& line,
+bool reportBattle(Connection* db, long long id, const std::string& player, const std::string& line,
                   const BattleTally& tally, Reported* reported, std::string* error) {
   return inTransaction(db, error, [&] {
     LadderBattle battle;
@@ -402,7 +450,7 @@ bool reportBattle(sqlite3* db, long long id, const std::string& player, const st
 
 /// The counts made again from every result line: for a store whose
 /// results came before the counts were kept.
-bool recount(sqlite3* db, std::string* error) {
+bool recount(Connection* db, std::string* error) {
   return inTransaction(db, error, [&] {
     if (!change(db, "DELETE FROM pair_counts", error) ||
         !change(db, "DELETE FROM entry_problems", error) ||
@@ -428,7 +476,7 @@ bool recount(sqlite3* db, std::string* error) {
   });
 }
 
-bool releaseBattles(sqlite3* db, const std::string& player, std::string* error) {
+bool releaseBattles(Connection* db, const std::string& player, std::string* error) {
   return inTransaction(db, error, [&] {
     return change(db,
                   "UPDATE battles SET state = 'planned', taken_by = '', lease_until = 0 "
@@ -437,7 +485,7 @@ bool releaseBattles(sqlite3* db, const std::string& player, std::string* error) 
   });
 }
 
-bool listBattles(sqlite3* db, std::vector<LadderBattle>* battles, std::string* error) {
+bool listBattles(Connection* db, std::vector<LadderBattle>* battles, std::string* error) {
   battles->clear();
   Statement ids = prepare(db, "SELECT id FROM battles ORDER BY id", error);
   if (!ids) return false;
@@ -449,7 +497,7 @@ bool listBattles(sqlite3* db, std::vector<LadderBattle>* battles, std::string* e
   return true;
 }
 
-bool listResults(sqlite3* db, std::vector<std::string>* lines, std::string* error) {
+bool listResults(Connection* db, std::vector<std::string>* lines, std::string* error) {
   lines->clear();
   Statement all = prepare(db, "SELECT battle, line FROM results ORDER BY battle", error);
   if (!all) return false;
@@ -461,7 +509,7 @@ bool listResults(sqlite3* db, std::vector<std::string>* lines, std::string* erro
   return true;
 }
 
-bool battleWithLine(sqlite3* db, long long id, EntryBattle* battle, bool* found,
+bool battleWithLine(Connection* db, long long id, EntryBattle* battle, bool* found,
                     std::string* error) {
   *found = false;
   long long there = 0;
@@ -480,7 +528,7 @@ bool battleWithLine(sqlite3* db, long long id, EntryBattle* battle, bool* found,
   return true;
 }
 
-bool listPairCounts(sqlite3* db, std::vector<PairCount>* pairs, std::string* error) {
+bool listPairCounts(Connection* db, std::vector<PairCount>* pairs, std::string* error) {
   pairs->clear();
   Statement all = prepare(db,
                           "SELECT first, second, battles, first_wins, draws, second_wins "
@@ -499,7 +547,7 @@ bool listPairCounts(sqlite3* db, std::vector<PairCount>* pairs, std::string* err
   return step == SQLITE_DONE;
 }
 
-bool listEntryBattles(sqlite3* db, long long entry, int most, std::vector<EntryBattle>* battles,
+bool listEntryBattles(Connection* db, long long entry, int most, std::vector<EntryBattle>* battles,
                       std::string* error) {
   battles->clear();
   Statement ids = prepare(db,
@@ -518,7 +566,7 @@ bool listEntryBattles(sqlite3* db, long long entry, int most, std::vector<EntryB
   return true;
 }
 
-bool listEntryProblems(sqlite3* db, long long entry,
+bool listEntryProblems(Connection* db, long long entry,
                        std::vector<std::pair<std::string, long long>>* problems,
                        std::string* error) {
   problems->clear();
@@ -532,7 +580,7 @@ bool listEntryProblems(sqlite3* db, long long entry,
   return true;
 }
 
-bool keepRatings(sqlite3* db, const std::vector<RatingPoint>& points, std::string* error) {
+bool keepRatings(Connection* db, const std::vector<RatingPoint>& points, std::string* error) {
   return inTransaction(db, error, [&] {
     for (const RatingPoint& point : points) {
       Statement row = prepare(db,
@@ -564,7 +612,7 @@ bool keepRatings(sqlite3* db, const std::vector<RatingPoint>& points, std::strin
 }
 
 /// The ratings `sql` gives, its ?1 bound to `number`.
-bool readRatings(sqlite3* db, const char* sql, long long number, std::vector<RatingPoint>* points,
+bool readRatings(Connection* db, const char* sql, long long number, std::vector<RatingPoint>* points,
                  std::string* error) {
   points->clear();
   Statement all = prepare(db, sql, error, {}, {number});
@@ -584,7 +632,7 @@ bool readRatings(sqlite3* db, const char* sql, long long number, std::vector<Rat
   return true;
 }
 
-bool latestRatings(sqlite3* db, std::vector<RatingPoint>* points, std::string* error) {
+bool latestRatings(Connection* db, std::vector<RatingPoint>* points, std::string* error) {
   points->clear();
   long long after = -1;
   if (!oneNumber(db,
@@ -611,13 +659,12 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
     *error = "there is no ladder's store at " + file;
     return false;
   }
-  sqlite3* opened = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  int code = sqlite3_open_v2(file.c_str(), &opened, flags, nullptr);
-  Database db(opened, sqlite3_close);
+  Database db = std::make_shared<Connection>();
+  int code = sqlite3_open_v2(file.c_str(), &db->handle, flags, nullptr);
   if (code != SQLITE_OK) {
     *error = "cannot open the ladder's store " + file + ": " +
-             (opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(code));
+             (db->handle != nullptr ? sqlite3_errmsg(db->handle) : sqlite3_errstr(code));
     return false;
   }
   // Another process's transaction is waited for a while. In WAL mode with
@@ -626,7 +673,7 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
   // machine too, which can take only the last commits with it: battles
   // whose results it takes are still held, and played again, the same
   // battle to the byte. So no commit waits for the disk.
-  sqlite3_busy_timeout(db.get(), 10000);
+  sqlite3_busy_timeout(db->handle, 10000);
   if (!run(db.get(), "PRAGMA journal_mode = WAL", error) ||
       !run(db.get(), "PRAGMA synchronous = NORMAL", error) ||
       !run(db.get(), "PRAGMA foreign_keys = ON", error) || !migrate(db.get(), error)) {
@@ -722,16 +769,15 @@ bool openSqliteStore(const std::string& file, bool create, LadderStore* store, s
 }
 
 bool sqliteIntact(const std::string& file, std::string* error) {
-  sqlite3* opened = nullptr;
   // Opened to write, so that the log a crash left behind is taken in first;
   // another's transaction is waited for.
-  int code = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
-  Database db(opened, sqlite3_close);
+  Database db = std::make_shared<Connection>();
+  int code = sqlite3_open_v2(file.c_str(), &db->handle, SQLITE_OPEN_READWRITE, nullptr);
   if (code != SQLITE_OK) {
     *error = "cannot open " + file;
     return false;
   }
-  sqlite3_busy_timeout(db.get(), 10000);
+  sqlite3_busy_timeout(db->handle, 10000);
   Statement check = prepare(db.get(), "PRAGMA integrity_check", error);
   if (!check || sqlite3_step(check.get()) != SQLITE_ROW) return false;
   std::string said = textAt(check.get(), 0);

@@ -49,7 +49,7 @@ robots() {
 # One ladder's play and one league's, of jobs, copies of each robot and
 # ticks: their seconds, and the league's battles.
 once() {
-  local jobs=$1 copies=$2 ticks=$3 atOnce=$4 battles=$5 entries start end seeds per tableStart tableEnd
+  local jobs=$1 copies=$2 ticks=$3 atOnce=$4 battles=$5 entries start end seeds per
   mapfile -t words < <(robots "$copies")
   entries=$((4 * copies))
   rm -rf ladder league
@@ -64,15 +64,18 @@ once() {
   seeds=$(((battles + per - 1) / per))
   start=$(date +%s%N)
   "$sparring" league --pairs --seeds "1-$seeds" --jobs "$jobs" --ticks "$ticks" --keep none \
-    --out league "${words[@]}" >/dev/null 2>&1
+    --out league "${words[@]}" >/dev/null 2>&1 &
+  local league=$!
+  # Its battles alone: timed to its last line of results, not to the end of
+  # its table (ratings bootstrapped over its battles, a minute with 64
+  # robots), which is not waited for.
+  until [ -f league/results.jsonl ] && [ "$(wc -l < league/results.jsonl)" -ge $((seeds * per)) ]; do
+    sleep 0.005
+  done
   end=$(date +%s%N)
-  # Its battles alone: less its table at the end (ratings bootstrapped over
-  # its battles, a second or more with many robots), timed again by itself.
-  tableStart=$(date +%s%N)
-  "$sparring" league-table league >/dev/null 2>&1
-  tableEnd=$(date +%s%N)
-  echo "league $(awk -v a="$start" -v b="$end" -v c="$tableStart" -v d="$tableEnd" \
-    'BEGIN {printf "%.3f", ((b - a) - (d - c)) / 1e9}') $((seeds * per))"
+  kill "$league" 2>/dev/null || true
+  wait "$league" || true
+  echo "league $(seconds "$start" "$end") $((seeds * per))"
 }
 
 # The medians of `rounds` of them. Prints the line of figures.

@@ -55,9 +55,15 @@ once() {
   rm -rf ladder league
   "$sparring" ladder new ladder --at-once "$atOnce" >/dev/null
   "$sparring" ladder add ladder "${words[@]}" >/dev/null
+  # Each timed from its start to its last battle's result, a line each
+  # (the ladder's to its standard output), not to its end.
   start=$(date +%s%N)
-  "$sparring" ladder play ladder --battles "$battles" --jobs "$jobs" --ticks "$ticks" --keep none >/dev/null
+  "$sparring" ladder play ladder --battles "$battles" --jobs "$jobs" --ticks "$ticks" --keep none \
+    > said &
+  local play=$!
+  until [ "$(grep -c '^battle ' said)" -ge "$battles" ]; do sleep 0.005; done
   end=$(date +%s%N)
+  wait "$play"
   echo "ladder $(seconds "$start" "$end")"
   # A league of every pair, as many seeds as make as many battles.
   per=$((entries * (entries - 1) / 2))
@@ -66,9 +72,8 @@ once() {
   "$sparring" league --pairs --seeds "1-$seeds" --jobs "$jobs" --ticks "$ticks" --keep none \
     --out league "${words[@]}" >/dev/null 2>&1 &
   local league=$!
-  # Its battles alone: timed to its last line of results, not to the end of
-  # its table (ratings bootstrapped over its battles, a minute with 64
-  # robots), which is not waited for.
+  # Not to the end of its table (ratings bootstrapped over its battles, a
+  # minute with 64 robots), which is not waited for.
   until [ -f league/results.jsonl ] && [ "$(wc -l < league/results.jsonl)" -ge $((seeds * per)) ]; do
     sleep 0.005
   done

@@ -18,6 +18,7 @@
 
 #include "sparring/common/sha256.h"
 #include "sparring/ladder/line_coding.h"
+#include "sparring/ladder/page.h"
 #include "sparring/ladder/schedule.h"
 #include "sparring/ladder/sqlite_store.h"
 #include "sparring/ladder/standings.h"
@@ -206,20 +207,22 @@ int main(int argc, char** argv) {
     fprintf(stderr, "ladder_scale: %s\n", error.c_str());
     return 1;
   }
+  // As the page answers them, whole: the table, and an entry's page (its
+  // standing, versions, ratings over time, last battles, records).
+  PageHost host;
+  host.dir = dir;
+  host.name = "scale";
+  PageAnswer answer;
+  double table = medianMs(9, [&] { answer = answerPage(store, host, "/api/table"); });
+  printf("the table, as the page answers it (%zu bytes):  %8.2f ms (goal at most 50)\n",
+         answer.body.size(), table);
+  double entryPage = medianMs(9, [&] { answer = answerPage(store, host, "/api/entry/7"); });
+  printf("an entry's page, as the page answers it (%zu bytes, %lld ratings over time): %8.2f ms "
+         "(goal at most 50)\n",
+         answer.body.size(), battleCount / entryCount, entryPage);
   LadderStandings standings;
-  double table = medianMs(9, [&] { readStandings(store, &standings, &error); });
-  printf("the table (ratings with intervals, records):   %8.2f ms (goal at most 50)\n", table);
-  double entryPage = medianMs(9, [&] {
-    std::vector<EntryBattle> last;
-    std::vector<RatingPoint> points;
-    std::vector<std::pair<std::string, long long>> told;
-    store.entryBattles(7, 20, &last, &error);
-    store.ratingsOf(7, &points, &error);
-    store.entryProblems(7, &told, &error);
-    recordsOf(7, standings.pairs);
-  });
-  printf("an entry's page (its last 20 battles, %zu ratings, records): %8.2f ms (goal at most 50)\n",
-         static_cast<size_t>(battleCount / entryCount), entryPage);
+  double text = medianMs(9, [&] { readStandings(store, &standings, &error); });
+  printf("the table alone, as ladder table reads it:      %8.2f ms\n", text);
   ScheduleState state;
   for (long long entry = 1; entry <= entryCount; ++entry) state.entries.push_back(entry);
   std::vector<PairCount> counted;

@@ -137,7 +137,8 @@ PageAnswer tableAnswer(const LadderStore& store, const PageHost& host) {
   LadderStandings standings;
   std::string error;
   if (!readStandings(store, &standings, &error)) return failed(error);
-  Json table = standingsJson(standings);
+  // Without each entry's record against each other: that is its own page's.
+  Json table = standingsJson(standings, false);
   table.fields.insert(table.fields.begin(), {"ladder", stringValue(host.name)});
   return json(table);
 }
@@ -153,11 +154,7 @@ PageAnswer entryAnswer(const LadderStore& store, const PageHost& host, long long
     if (each.entry.id == id) standing = &each;
   }
   if (standing == nullptr) return notFound("the ladder has no entry " + std::to_string(id));
-  Json table = standingsJson(standings);
-  Json self;
-  for (const Json& each : table["entries"].items) {
-    if (unsignedOf(each["entry"]) == static_cast<uint64_t>(id)) self = each;
-  }
+  Json self = entryJson(*standing, standings.pairs, true);
   std::vector<Json> versions;
   for (const LadderEntry& entry : entries) {
     if (entry.label != standing->entry.label) continue;

@@ -102,24 +102,30 @@ bool readStandings(const LadderStore& store, LadderStandings* standings, std::st
       ratings.push_back(rating);
     }
   }
-  for (LadderRating& rating : ratings) {
-    rating.games = 0;
-    for (const Opposed& each : recordsOf(rating.entry, standings->pairs)) {
-      rating.games += each.won + each.drawn + each.lost;
-    }
-  }
+  // Each entry's record, in one pass over the pairs.
+  std::map<long long, size_t> place;
   for (size_t i = 0; i < entries.size(); ++i) {
+    place[entries[i].id] = i;
     EntryStanding standing;
     standing.entry = entries[i];
     standing.rating = ratings[i];
-    for (const Opposed& each : recordsOf(entries[i].id, standings->pairs)) {
-      standing.battles += each.battles;
-      standing.won += each.won;
-      standing.drawn += each.drawn;
-      standing.lost += each.lost;
-    }
-    if (!store.entryProblems(entries[i].id, &standing.problems, error)) return false;
+    standing.rating.games = 0;
     standings->entries.push_back(std::move(standing));
+  }
+  for (const auto& [key, pair] : standings->pairs) {
+    for (bool first : {true, false}) {
+      auto at = place.find(first ? key.first : key.second);
+      if (at == place.end()) continue;
+      EntryStanding& standing = standings->entries[at->second];
+      standing.battles += pair.battles;
+      standing.won += first ? pair.firstWins : pair.secondWins;
+      standing.drawn += pair.draws;
+      standing.lost += first ? pair.secondWins : pair.firstWins;
+      standing.rating.games += pair.games();
+    }
+  }
+  for (EntryStanding& standing : standings->entries) {
+    if (!store.entryProblems(standing.entry.id, &standing.problems, error)) return false;
   }
   auto rank = [](const EntryStanding& s) {
     const LadderRating& r = s.rating;
@@ -174,40 +180,47 @@ std::string standingsText(const LadderStandings& standings) {
   return out;
 }
 
-Json standingsJson(const LadderStandings& standings) {
-  std::vector<Json> entries;
-  for (const EntryStanding& each : standings.entries) {
-    const LadderRating& rating = each.rating;
-    std::vector<std::pair<std::string, Json>> problems;
-    for (const auto& [word, times] : each.problems) problems.push_back({word, integerValue(times)});
+Json entryJson(const EntryStanding& each, const PairCounts& pairs, bool withRecords) {
+  const LadderRating& rating = each.rating;
+  std::vector<std::pair<std::string, Json>> problems;
+  for (const auto& [word, times] : each.problems) problems.push_back({word, integerValue(times)});
+  std::vector<std::pair<std::string, Json>> fields = {
+      {"entry", integerValue(each.entry.id)},
+      {"label", stringValue(each.entry.label)},
+      {"version", integerValue(each.entry.version)},
+      {"name", stringValue(playingLabel(each.entry))},
+      {"hash", stringValue(each.entry.hash)},
+      {"in_play", boolValue(!each.entry.retired)},
+      {"battles", integerValue(each.battles)},
+      {"games", integerValue(rating.games)},
+      {"won", integerValue(each.won)},
+      {"drawn", integerValue(each.drawn)},
+      {"lost", integerValue(each.lost)},
+      {"elo", eloValue(rating, rating.elo)},
+      {"low", rating.bounded ? eloValue(rating, rating.low) : nullValue()},
+      {"high", rating.bounded ? eloValue(rating, rating.high) : nullValue()},
+      {"unbounded", integerValue(rating.unbounded)},
+      {"held", boolValue(rating.held)},
+      {"problems", objectValue(std::move(problems))},
+  };
+  if (withRecords) {
     std::vector<Json> against;
-    for (const Opposed& other : recordsOf(each.entry.id, standings.pairs)) {
+    for (const Opposed& other : recordsOf(each.entry.id, pairs)) {
       against.push_back(objectValue({{"entry", integerValue(other.opponent)},
                                      {"battles", integerValue(other.battles)},
                                      {"won", integerValue(other.won)},
                                      {"drawn", integerValue(other.drawn)},
                                      {"lost", integerValue(other.lost)}}));
     }
-    entries.push_back(objectValue({
-        {"entry", integerValue(each.entry.id)},
-        {"label", stringValue(each.entry.label)},
-        {"version", integerValue(each.entry.version)},
-        {"name", stringValue(playingLabel(each.entry))},
-        {"hash", stringValue(each.entry.hash)},
-        {"in_play", boolValue(!each.entry.retired)},
-        {"battles", integerValue(each.battles)},
-        {"games", integerValue(rating.games)},
-        {"won", integerValue(each.won)},
-        {"drawn", integerValue(each.drawn)},
-        {"lost", integerValue(each.lost)},
-        {"elo", eloValue(rating, rating.elo)},
-        {"low", rating.bounded ? eloValue(rating, rating.low) : nullValue()},
-        {"high", rating.bounded ? eloValue(rating, rating.high) : nullValue()},
-        {"unbounded", integerValue(rating.unbounded)},
-        {"held", boolValue(rating.held)},
-        {"problems", objectValue(std::move(problems))},
-        {"against", arrayValue(std::move(against))},
-    }));
+    fields.push_back({"against", arrayValue(std::move(against))});
+  }
+  return objectValue(std::move(fields));
+}
+
+Json standingsJson(const LadderStandings& standings, bool withRecords) {
+  std::vector<Json> entries;
+  for (const EntryStanding& each : standings.entries) {
+    entries.push_back(entryJson(each, standings.pairs, withRecords));
   }
   return objectValue({{"battles", integerValue(standings.battlesDone)},
                       {"rated_after", standings.ratedAfter >= 0

@@ -42,8 +42,12 @@ std::string playingLabel(const LadderEntry& entry);
 
 std::string standingsText(const LadderStandings& standings);
 
-/// The table as JSON: entries, each with its record against the others.
-Json standingsJson(const LadderStandings& standings);
+/// The table as JSON: its entries, each with its record against each
+/// other (its "against") where `withRecords`.
+Json standingsJson(const LadderStandings& standings, bool withRecords = true);
+
+/// One entry of the table as JSON, as standingsJson writes it.
+Json entryJson(const EntryStanding& entry, const PairCounts& pairs, bool withRecords);
 
 /// An entry's record against each other: won, drawn, lost, by opponent.
 struct Opposed {

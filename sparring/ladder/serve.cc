@@ -2,6 +2,7 @@
 #include "sparring/ladder/serve.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <utility>  // Boost 1.74's Asio uses std::exchange without it
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "sparring/common/exit_codes.h"
@@ -68,6 +70,8 @@ struct Server {
   const volatile sig_atomic_t* stop = nullptr;
   int port = 0;
   std::atomic<int> clients{0};
+  std::mutex socketsLock;
+  std::set<int> sockets;  ///< those being served, behind socketsLock: ended at a stop
 
   /// Whether `hostHeader` names this server: 127.0.0.1, localhost or
   /// [::1], at its port.
@@ -105,6 +109,22 @@ struct Server {
   }
 
   void serve(tcp::socket socket) {
+    {
+      std::lock_guard<std::mutex> held(socketsLock);
+      sockets.insert(socket.native_handle());
+    }
+    serveOn(socket);
+    std::lock_guard<std::mutex> held(socketsLock);
+    sockets.erase(socket.native_handle());
+  }
+
+  /// Ends every connection: a read or write under way returns at once.
+  void endAll() {
+    std::lock_guard<std::mutex> held(socketsLock);
+    for (int fd : sockets) ::shutdown(fd, SHUT_RDWR);
+  }
+
+  void serveOn(tcp::socket& socket) {
     beast::flat_buffer buffer;
     beast::error_code failed;
     // A client that says nothing for long is let go.
@@ -189,7 +209,12 @@ int serveLadder(const LadderStore& store, const PageHost& host, int port,
     }).detach();
   }
   acceptor.close(failed);
-  // Each client's thread sees the stop within a look, or ends with us.
+  // Each client's thread is ended and waited for (a battle played again
+  // for a replay sees the stop too), so that none outlives what it uses.
+  for (int wait = 0; server->clients > 0 && wait < 500; ++wait) {
+    server->endAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return exitForSignal(*stop);
 }
 

@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 
-#include "sparring/box/plan.h"
 #include "sparring/box/seats.h"
 #include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
@@ -23,7 +22,6 @@
 #include "sparring/host/cpus.h"
 #include "sparring/ladder/battle_order.h"
 #include "sparring/ladder/ladder_ratings.h"
-#include "sparring/ladder/robot_files.h"
 #include "sparring/ladder/standings.h"
 #include "sparring/ladder/tally.h"
 #include "sparring/ladder/window.h"

@@ -1,7 +1,9 @@
 #pragma once
 // A ladder's store in a SQLite file: the calls of store.h, each one
-// transaction, in write-ahead-log mode with every commit synced, so that a
-// ladder killed at any moment opens again whole. Reached through SQLite's
+// transaction, in write-ahead-log mode, so that a ladder killed at any
+// moment opens again whole with every commit it made (a crash of the
+// machine may take the last ones, whose battles are played again). Its
+// statements are made ready once a connection. Reached through SQLite's
 // own C library.
 
 #include <string>

@@ -30,22 +30,35 @@ namespace {
 
 using testing::runSparring;
 
+/// Whether `pid` runs: neither gone nor a zombie, which holds nothing.
+bool running(pid_t pid) {
+  std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return !stat.empty() && end != std::string::npos && stat.compare(end, 3, ") Z") != 0;
+}
+
 /// Kills the play started as `guard` outright, its player first, and waits
-/// until both are gone.
-void killPlay(pid_t guard) {
-  std::vector<pid_t> players = childrenOf(guard);
+/// until both are gone, and the player's workers too, which end by
+/// themselves once their player is gone (however loaded the machine is,
+/// within a minute); false, naming one, where one runs on.
+bool killPlay(pid_t guard, std::string* left = nullptr) {
+  std::vector<pid_t> players = childrenOf(guard), workers;
+  for (pid_t player : players) {
+    for (pid_t worker : childrenOf(player)) workers.push_back(worker);
+  }
   for (pid_t player : players) ::kill(player, SIGKILL);
   ::kill(guard, SIGKILL);
   waitpid(guard, nullptr, 0);
-  // Gone, or a zombie, which holds nothing: its descriptors closed.
-  auto alive = [](pid_t pid) {
-    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t end = stat.rfind(')');
-    return !stat.empty() && end != std::string::npos && stat.compare(end, 3, ") Z") != 0;
-  };
-  for (pid_t player : players) {
-    for (int i = 0; i < 500 && alive(player); ++i) usleep(10000);
+  std::vector<pid_t> all = players;
+  all.insert(all.end(), workers.begin(), workers.end());
+  for (pid_t pid : all) {
+    for (int i = 0; i < 6000 && running(pid); ++i) usleep(10000);
+    if (running(pid)) {
+      if (left != nullptr) *left = testing::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+      return false;
+    }
   }
+  return true;
 }
 
 /// Waits until the play started as `guard` holds the ladder in `dir`: its
@@ -206,7 +219,9 @@ TEST(LadderPlay, KilledAtAnyMomentItCountsEveryBattleOnce) {
     pid_t guard = testing::startSparring(
         folder.path(), {"ladder", "play", dir, "--ticks", "200", "--jobs", "2"});
     usleep(std::uniform_int_distribution<int>(5000, 300000)(draw));
-    killPlay(guard);  // the player itself, below its guard, where it is
+    std::string left;
+    // The player itself, below its guard, where it is; its workers end.
+    EXPECT_TRUE(killPlay(guard, &left)) << "after kill " << kill << ", left running: " << left;
     std::string error;
     ASSERT_TRUE(sqliteIntact(ladderStoreFile(dir), &error))
         << "after kill " << kill << ": " << error;

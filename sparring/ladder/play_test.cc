@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,8 +277,17 @@ TEST(LadderPlay, AFullDiskLeavesTheLadderWhole) {
   ASSERT_TRUE(makeFolders(disk) && makeFolders(out));
   std::string sparring = testing::kSparring;
   std::string ladder = disk + "/ladder";
+  // Room for the partners' files (far larger in a build with the
+  // sanitizers) and some 256 KiB more, which the store fills.
+  long long robots = 0;
+  std::string beside = sparring.substr(0, sparring.rfind('/'));
+  for (const char* partner : {"still", "patrol", "hunter"}) {
+    struct stat info;
+    if (stat((beside + "/sparring-" + partner).c_str(), &info) == 0) robots += info.st_size;
+  }
+  std::string size = std::to_string((robots >> 10) + 256) + "k";
   // Played unboxed: the box's own namespaces are not what is under test.
-  std::string script = "mount -t tmpfs -o size=320k none '" + disk + "' || exit 77\n'" +
+  std::string script = "mount -t tmpfs -o size=" + size + " none '" + disk + "' || exit 77\n'" +
                        sparring + "' ladder new '" + ladder + "' >/dev/null\n'" + sparring +
                        "' ladder add '" + ladder + "' @still @patrol @hunter >/dev/null\n'" +
                        sparring + "' ladder play '" + ladder +

@@ -562,9 +562,12 @@ TEST(Box, ManyIdleThreadsCostOnlyTheirRobot) {
     Played played = play(scene, std::string("threads-") + c.problemKind, {"idle-threads"}, {},
                          {"/bin/sh", "-c", std::string(c.limit) + " && exec \"$@\"", "sh"});
     EXPECT_EQ(played.status, 0) << played.stderrText;
-    EXPECT_NE(played.log.find("started 250 threads"), std::string::npos) << played.log;
     std::string entry = robotEntry(played.result, 2);
     EXPECT_EQ(member(entry, "problem_kind"), c.problemKind) << entry;
+    // Watched, it ran all its threads; taken out, it may be before it says so.
+    if (member(entry, "problem_kind") == "null") {
+      EXPECT_NE(played.log.find("started 250 threads"), std::string::npos) << played.log;
+    }
     std::string victim = robotEntry(played.result, 1);
     if (member(entry, "problem_kind") == "null") {
       EXPECT_EQ(playedEntry(played.result, 1), playedEntry(without.result, 1));

@@ -65,7 +65,7 @@ struct Fixture {
     result.games.push_back(GameOutcome{40, 1, {1, 0}, "one robot survived"});
     ResultLine line = makeResultLine(battleKey(1), {1, 2}, result);
     Reported reported;
-    EXPECT_TRUE(store.reportBattle(1, "local", line.text, tallyOf(line), &reported, &error))
+    EXPECT_TRUE(store.reportBattle(reportOf(1, "local", line.text, tallyOf(line)), &reported, &error))
         << error;
     host.dir = folder.path();
     host.name = "the <ladder>";

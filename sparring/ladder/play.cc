@@ -262,7 +262,8 @@ struct Play {
     }
     BattleTally tally = tallyOf(line);
     Reported reported;
-    if (!store.reportBattle(report.battle, kPlayer, report.line, tally, &reported, error)) {
+    if (!store.reportBattle(reportOf(report.battle, kPlayer, report.line, tally), &reported,
+                            error)) {
       return false;
     }
     battleDone(&standing.window, report.battle, tally);

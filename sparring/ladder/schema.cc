@@ -83,6 +83,52 @@ std::vector<Migration> ladderMigrations(Dialect dialect) {
            "ALTER TABLE battles ADD COLUMN ticks BIGINT NOT NULL DEFAULT 0",
            "ALTER TABLE battles ADD COLUMN games BIGINT NOT NULL DEFAULT 0",
        }},
+      {4,
+       {
+           // Who played each result, and the hash of what its robots and
+           // host said in it, so that another worker's replay of it is
+           // compared; a result held back until its check is not counted.
+           "ALTER TABLE results ADD COLUMN played_by TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE results ADD COLUMN transcript TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE results ADD COLUMN counted INTEGER NOT NULL DEFAULT 1",
+           // The workers that play on other machines, each known by a token
+           // of which only the hash is kept.
+           "CREATE TABLE workers ("
+           " name TEXT PRIMARY KEY,"
+           " token_hash TEXT NOT NULL,"
+           " added_at BIGINT NOT NULL,"
+           " seen_at BIGINT NOT NULL DEFAULT 0,"
+           " battles BIGINT NOT NULL DEFAULT 0,"
+           " first_at BIGINT NOT NULL DEFAULT 0,"
+           " checks_passed BIGINT NOT NULL DEFAULT 0,"
+           " checks_failed BIGINT NOT NULL DEFAULT 0,"
+           " quarantined_at BIGINT,"
+           " proof BIGINT NOT NULL DEFAULT 0)",
+           // A battle played again by another worker, to check a result:
+           // taken and held as a battle is, its own result kept beside it.
+           "CREATE TABLE checks ("
+           " id" + number + ","
+           " battle BIGINT NOT NULL REFERENCES battles (id),"
+           " state TEXT NOT NULL CHECK (state IN ('planned', 'playing', 'done')),"
+           " taken_by TEXT NOT NULL DEFAULT '',"
+           " lease_until BIGINT NOT NULL DEFAULT 0,"
+           " played_by TEXT NOT NULL DEFAULT '',"
+           " transcript TEXT NOT NULL DEFAULT '',"
+           " line" + bytes + ","
+           " done_at BIGINT)",
+           "CREATE INDEX checks_by_state ON checks (state, id) WHERE state <> 'done'",
+           "CREATE INDEX checks_by_battle ON checks (battle)",
+           // The results of a quarantined worker, out of the counts.
+           "CREATE TABLE set_aside ("
+           " battle BIGINT NOT NULL REFERENCES battles (id),"
+           " played_by TEXT NOT NULL,"
+           " transcript TEXT NOT NULL,"
+           " line" + bytes + " NOT NULL,"
+           " PRIMARY KEY (battle, played_by))" + byKey,
+           // Robots' files for workers elsewhere to fetch, by their hash.
+           "CREATE TABLE robot_packs (hash TEXT PRIMARY KEY, pack" + bytes + " NOT NULL)",
+           "CREATE INDEX results_held ON results (battle) WHERE counted = 0",
+       }},
   };
 }
 

@@ -47,6 +47,14 @@ LadderStore lockedStore(const LadderStore& store, std::mutex* lock) {
   locked.takeBattle = behind(store.takeBattle, lock);
   locked.reportBattle = behind(store.reportBattle, lock);
   locked.releaseBattles = behind(store.releaseBattles, lock);
+  locked.renewLeases = behind(store.renewLeases, lock);
+  locked.undoneBattles = behind(store.undoneBattles, lock);
+  locked.addWorker = behind(store.addWorker, lock);
+  locked.signIn = behind(store.signIn, lock);
+  locked.workers = behind(store.workers, lock);
+  locked.clearWorker = behind(store.clearWorker, lock);
+  locked.keepRobotPack = behind(store.keepRobotPack, lock);
+  locked.robotPack = behind(store.robotPack, lock);
   locked.battles = behind(store.battles, lock);
   locked.results = behind(store.results, lock);
   locked.battle = behind(store.battle, lock);

@@ -133,13 +133,13 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   BattleTally tally;
   tally.pair = PairCount{a.id, b.id, 1, 1, 0, 0};
   tally.problems = {{b.id, "crash"}};
-  ASSERT_TRUE(store.reportBattle(first.id, "one", "{\"late\": 1}", tally, &reported, &error))
+  ASSERT_TRUE(store.reportBattle(reportOf(first.id, "one", "{\"late\": 1}", tally), &reported, &error))
       << error;
   EXPECT_EQ(reported, Reported::LostLease);
-  ASSERT_TRUE(store.reportBattle(first.id, "three", "{\"won\": 1}", tally, &reported, &error))
+  ASSERT_TRUE(store.reportBattle(reportOf(first.id, "three", "{\"won\": 1}", tally), &reported, &error))
       << error;
   EXPECT_EQ(reported, Reported::Counted);
-  ASSERT_TRUE(store.reportBattle(first.id, "three", "{\"won\": 2}", tally, &reported, &error))
+  ASSERT_TRUE(store.reportBattle(reportOf(first.id, "three", "{\"won\": 2}", tally), &reported, &error))
       << error;
   EXPECT_EQ(reported, Reported::Already);
   // Two stops; its battle is given back, taken again and played.
@@ -150,7 +150,7 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   ASSERT_TRUE(found);
   EXPECT_EQ(taken.id, second.id);
   tally.pair.draws = 1;
-  ASSERT_TRUE(store.reportBattle(second.id, "two", "{\"won\": 3}", tally, &reported, &error))
+  ASSERT_TRUE(store.reportBattle(reportOf(second.id, "two", "{\"won\": 3}", tally), &reported, &error))
       << error;
   EXPECT_EQ(reported, Reported::Counted);
 
@@ -185,7 +185,7 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
   EXPECT_EQ(mine.state, LadderBattle::State::Playing);
   ASSERT_TRUE(store.takeBattle("five", 200, 260, &taken, &found, &error)) << error;
   EXPECT_FALSE(found) << "it is four's";
-  ASSERT_TRUE(store.reportBattle(mine.id, "four", "{\"won\": 4}", tally, &reported, &error))
+  ASSERT_TRUE(store.reportBattle(reportOf(mine.id, "four", "{\"won\": 4}", tally), &reported, &error))
       << error;
   EXPECT_EQ(reported, Reported::Counted);
   std::vector<LadderBattle> battles;
@@ -195,7 +195,7 @@ TEST(LadderStore, EachBattleIsCountedOnce) {
     EXPECT_EQ(battle.state, LadderBattle::State::Done);
     EXPECT_EQ(battle.takenBy, "") << "a battle done is no one's";
   }
-  EXPECT_FALSE(store.reportBattle(99, "two", "{}", tally, &reported, &error));
+  EXPECT_FALSE(store.reportBattle(reportOf(99, "two", "{}", tally), &reported, &error));
   EXPECT_EQ(error, "the ladder has no battle 99");
   EXPECT_TRUE(sqliteIntact(file, &error)) << error;
 }

@@ -35,6 +35,9 @@ struct LadderBattle {
   enum class State { Planned, Playing, Done } state = State::Planned;
   std::string takenBy;       ///< the player that holds it, while Playing
   long long leaseUntil = 0;  ///< until when, in seconds since the epoch
+  /// Where it is taken to be played again, to check its result: the
+  /// check's number; 0 for the battle itself.
+  long long check = 0;
 };
 
 /// What the battles of one pair of entries left, counted in games.
@@ -70,11 +73,46 @@ struct EntryBattle {
   std::string line;  ///< its results line; "" until it is done
 };
 
+/// A battle's result as its player hands it in.
+struct BattleReport {
+  long long battle = 0;
+  long long check = 0;     ///< the check it was played for; 0: the battle itself
+  std::string player;
+  std::string line;        ///< its results line
+  std::string transcript;  ///< the hash of every line its robots and host said
+  BattleTally tally;       ///< what its line adds to the counts
+};
+
+/// The report of battle `battle`'s own result, without a transcript.
+inline BattleReport reportOf(long long battle, std::string player, std::string line,
+                             BattleTally tally) {
+  BattleReport report;
+  report.battle = battle;
+  report.player = std::move(player);
+  report.line = std::move(line);
+  report.tally = std::move(tally);
+  return report;
+}
+
+/// A player of a ladder's battles that is not this machine's own: its
+/// name, when it was last heard of, what it played, and what the checks of
+/// its results found.
+struct LadderWorker {
+  std::string name;
+  long long addedAt = 0, seenAt = 0;  ///< in seconds since the epoch
+  long long battles = 0;              ///< its results in the ladder
+  long long firstAt = 0;              ///< when its first result came
+  long long checksPassed = 0, checksFailed = 0;
+  bool quarantined = false;           ///< its results set aside, until a person clears it
+  long long proof = 0;                ///< the battle whose check found it out
+};
+
 /// What came of a battle's result handed in.
 enum class Reported {
   Counted,    ///< its result is in, and the battle done
   Already,    ///< it was in already: counted once
   LostLease,  ///< the player no longer held the battle: dropped
+  Quarantined,  ///< the player's results are set aside: dropped
 };
 
 struct LadderStore {
@@ -103,14 +141,35 @@ struct LadderStore {
   std::function<bool(const std::string& player, long long now, long long leaseUntil,
                      LadderBattle* taken, bool* found, std::string* error)>
       takeBattle;
-  /// Hands in the result `line` of battle `id`, played by `player`, with
-  /// what it adds to the counts: counted where `player` still holds it,
-  /// once whatever comes after.
-  std::function<bool(long long id, const std::string& player, const std::string& line,
-                     const BattleTally& tally, Reported* reported, std::string* error)>
+  /// Hands in a battle's result: counted where its player still holds it,
+  /// once whatever comes after. A worker's result may be held back until
+  /// another has played the battle again and found the same (checks.h).
+  std::function<bool(const BattleReport& report, Reported* reported, std::string* error)>
       reportBattle;
   /// Gives back every battle `player` holds, to be played again.
   std::function<bool(const std::string& player, std::string* error)> releaseBattles;
+  /// Holds every battle `player` holds until `leaseUntil`.
+  std::function<bool(const std::string& player, long long leaseUntil, std::string* error)>
+      renewLeases;
+  /// Every battle planned and not yet counted, by id.
+  std::function<bool(std::vector<LadderBattle>* battles, std::string* error)> undoneBattles;
+  /// Adds a worker of `name` whose token hashes to `tokenHash` (SHA-256,
+  /// in hexadecimal); false where the name is taken.
+  std::function<bool(const std::string& name, const std::string& tokenHash, std::string* error)>
+      addWorker;
+  /// Lets the worker of `name` in where `token` is its own and it is not
+  /// quarantined, and marks it heard of now; false, saying why, if not.
+  std::function<bool(const std::string& name, const std::string& token, std::string* error)>
+      signIn;
+  /// Every worker, by name; and one let out of quarantine by a person.
+  std::function<bool(std::vector<LadderWorker>* workers, std::string* error)> workers;
+  std::function<bool(const std::string& name, std::string* error)> clearWorker;
+  /// A robot's files packed (robot_pack.h), kept under their hash, for
+  /// workers on other machines to fetch.
+  std::function<bool(const std::string& hash, const std::string& pack, std::string* error)>
+      keepRobotPack;
+  std::function<bool(const std::string& hash, std::string* pack, bool* found, std::string* error)>
+      robotPack;
   /// Every battle, by id.
   std::function<bool(std::vector<LadderBattle>* battles, std::string* error)> battles;
   /// The result lines of every battle done, by battle.

@@ -672,9 +672,14 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
            "latest version (or VERSION) out of play, its history kept; ladder entries DIR lists "
            "them; ladder play DIR plays battle after battle, each where it teaches most, until "
            "stopped or --battles are done; ladder table DIR prints the table; ladder serve DIR "
-           "serves its pages, live while it plays.");
+           "serves its pages, live while it plays. With --db postgresql://... in place of DIR, "
+           "the ladder is kept in that database and its battles played by workers on any "
+           "machine: ladder worker-add --db URL NAME gives one a name and token, ladder worker "
+           "--db URL --name NAME plays, ladder worker-grant --db URL ROLE lets a database "
+           "account do what workers do and no more, and ladder worker-clear --db URL NAME "
+           "lets a quarantined worker play again.");
   std::vector<std::string> words;
-  std::string mostMb, battles, ticks, games, keep, jobs, atOnce, port;
+  std::string mostMb, battles, ticks, games, keep, jobs, atOnce, port, lease;
   bool json = false;
   BoxWords boxWords;
   addBoxOptions(&app, &boxWords);
@@ -696,6 +701,20 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
   app.add_flag("--json", json, "table: as JSON");
   app.add_option("--port", port, "serve: the port on 127.0.0.1 (8080; 0 for any free one)")
       ->type_name("P");
+  app.add_option("--db", command->ladderDb,
+                 "the ladder's PostgreSQL database, in place of its folder: postgresql://...")
+      ->type_name("URL");
+  app.add_option("--cache", command->ladderCache,
+                 "with --db: this machine's folder for the robots' files and the battles kept "
+                 "(~/.cache/sparring/ladder-HASH)")
+      ->type_name("DIR");
+  app.add_option("--name", command->ladderWorker, "worker: its name, as worker-add gave it")
+      ->type_name("N");
+  app.add_option("--token-file", command->ladderTokenFile,
+                 "worker: the file its token is in (else SPARRING_WORKER_TOKEN)")
+      ->type_name("F");
+  app.add_option("--lease", lease, "worker: seconds a battle is held between renewals (60)")
+      ->type_name("S");
   app.add_option(
          "ACTION DIR ...", words,
          std::string("new DIR, add DIR ROBOT..., retire DIR LABEL [VERSION], entries DIR, play "
@@ -705,21 +724,43 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
   bool printed = false;
   if (!parse(&app, args, command, &printed, error)) return false;
   if (printed) return true;
-  const std::vector<std::string> actions = {"new",  "add",   "retire", "entries",
-                                            "play", "table", "serve"};
-  if (words.size() < 2 || std::find(actions.begin(), actions.end(), words[0]) == actions.end()) {
+  const std::vector<std::string> actions = {"new",   "add",    "retire",     "entries",
+                                            "play",  "table",  "serve",      "worker",
+                                            "worker-add", "worker-clear", "worker-grant"};
+  const bool database = !command->ladderDb.empty();
+  if (words.empty() || (!database && words.size() < 2) ||
+      std::find(actions.begin(), actions.end(), words[0]) == actions.end()) {
     *error =
         "ladder takes an action and a folder: new DIR, add DIR ROBOT..., retire DIR "
-        "LABEL [VERSION], entries DIR, play DIR, table DIR or serve DIR";
+        "LABEL [VERSION], entries DIR, play DIR, table DIR or serve DIR; or --db URL in place "
+        "of DIR, with worker, worker-add NAME, worker-clear NAME and worker-grant ROLE besides";
     return false;
   }
+  const bool forWorkers = words[0].rfind("worker", 0) == 0;
+  if (database && words[0] != "new" && !forWorkers && words.size() >= 2 &&
+      words[0] != "add" && words[0] != "retire") {
+    *error = "ladder " + words[0] + " --db URL takes no folder: the database is the ladder";
+    return false;
+  }
+  if (database && command->ladderDb.rfind("postgresql://", 0) != 0 &&
+      command->ladderDb.rfind("postgres://", 0) != 0) {
+    *error = "--db " + command->ladderDb + ": a PostgreSQL database, postgresql://...";
+    return false;
+  }
+  if (forWorkers && !database) {
+    *error = "ladder " + words[0] + " is for a ladder in a database: give --db URL";
+    return false;
+  }
+  if (database) words.insert(words.begin() + 1, "");  // no folder
   // Each action's own options, refused by the others.
   const std::pair<const char*, const char*> owned[] = {
       {"--battles", "play"}, {"--ticks", "play"},   {"--games", "play"},
       {"--keep", "play"},    {"--jobs", "play"},    {"--at-once", "new"},
-      {"--json", "table"},   {"--port", "serve"},   {"--max-mb", "add"}};
+      {"--json", "table"},   {"--port", "serve"},   {"--max-mb", "add"},
+      {"--name", "worker"},  {"--token-file", "worker"}, {"--lease", "worker"}};
   for (const auto& [option, action] : owned) {
-    if (given(app, option) > 0 && words[0] != action) {
+    bool also = words[0] == "worker" && std::string(option) == "--jobs";
+    if (given(app, option) > 0 && words[0] != action && !also) {
       *error = std::string(option) + " is ladder " + action + "'s";
       return false;
     }
@@ -736,7 +777,7 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
   bool boxGiven = command->ladderNoBox || bounds.memoryMb != plain.memoryMb ||
                   bounds.tasks != plain.tasks || bounds.files != plain.files ||
                   bounds.tmpMb != plain.tmpMb;
-  if (boxGiven && words[0] != "play") {
+  if (boxGiven && words[0] != "play" && words[0] != "worker") {
     *error =
         "the box's options (--no-box, --memory-mb, --tasks, --files, --tmp-mb) are ladder "
         "play's, which boxes every battle's robots";
@@ -763,8 +804,24 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
     }
     command->ladderLabel = rest[0];
     command->ladderVersion = static_cast<int>(version);
+  } else if (words[0] == "worker-add" || words[0] == "worker-clear" ||
+             words[0] == "worker-grant") {
+    if (rest.size() != 1 || !described.empty()) {
+      *error = "ladder " + words[0] + " takes one name: ladder " + words[0] + " --db URL " +
+               (words[0] == "worker-grant" ? "ROLE" : "NAME");
+      return false;
+    }
+    (words[0] == "worker-grant" ? command->ladderRole : command->ladderWorker) = rest[0];
   } else if (!rest.empty() || !described.empty()) {
     *error = "ladder " + words[0] + " takes only its folder";
+    return false;
+  }
+  if (words[0] == "worker" && command->ladderWorker.empty()) {
+    *error = "ladder worker takes its name: --name NAME, as worker-add gave it";
+    return false;
+  }
+  if (database && words[0] == "play" && given(app, "--jobs") > 0) {
+    *error = "ladder play --db plays no battle itself: its workers do (ladder worker --jobs J)";
     return false;
   }
   long long count = 0;
@@ -789,7 +846,8 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
       !takeCount(app, "--games", games, 1, 1000, &command->ladderGames, error) ||
       !takeCount(app, "--jobs", jobs, 1, 1024, &command->ladderJobs, error) ||
       !takeCount(app, "--at-once", atOnce, 1, 1024, &command->ladderAtOnce, error) ||
-      !takeCount(app, "--port", port, 0, 65535, &command->ladderPort, error)) {
+      !takeCount(app, "--port", port, 0, 65535, &command->ladderPort, error) ||
+      !takeCount(app, "--lease", lease, 3, 3600, &command->ladderLease, error)) {
     return false;
   }
   command->ladderJson = json;

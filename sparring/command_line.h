@@ -45,6 +45,13 @@ struct Command {
   int ladderAtOnce = 0;              ///< new: the most battles it ever plays at once; 0: its default
   bool ladderJson = false;           ///< table: as JSON
   int ladderPort = 8080;             ///< serve: on 127.0.0.1
+  /// The ladder's database, in place of its folder: postgresql://...
+  std::string ladderDb;
+  std::string ladderCache;      ///< with --db: the folder of this machine's copies
+  std::string ladderWorker;     ///< worker: its name; worker-add, -clear: the name
+  std::string ladderTokenFile;  ///< worker: the file its token is in
+  std::string ladderRole;       ///< worker-grant: the database account
+  int ladderLease = 60;         ///< worker: seconds a battle is held between renewals
 };
 
 /// Reads the words after the program's name, `--shard auto` in

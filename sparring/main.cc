@@ -45,6 +45,13 @@
 #include "sparring/ladder/ladder.h"
 #include "sparring/ladder/play.h"
 #include "sparring/ladder/sqlite_store.h"
+#include "sparring/ladder/postgres_store.h"
+#include "sparring/ladder/checks.h"
+#include "sparring/ladder/robot_pack.h"
+#include "sparring/ladder/worker_link.h"
+#include "sparring/ladder/worker_play.h"
+#include "sparring/common/sha256.h"
+#include "sparring/records/file_names.h"
 #include "sparring/ladder/battle_order.h"
 #include "sparring/ladder/serve.h"
 #include "sparring/ladder/standings.h"
@@ -177,33 +184,170 @@ int battleMain(sparring::BattleOptions options) {
       sparring::playBattle(options, sparring::Keep::Transcripts, &stopSignal, true));
 }
 
-/// A ladder's command, on the store in its folder.
+/// The folder of this machine's copies of a ladder in the database `url`:
+/// `given`, or one of the user's cache named for the ladder. Made, open to
+/// all to pass through, as a box's robot run by root is nobody.
+std::string ladderCache(const std::string& url, const std::string& given, std::string* error) {
+  std::string folder = given;
+  if (folder.empty()) {
+    const char* cache = getenv("XDG_CACHE_HOME");
+    const char* home = getenv("HOME");
+    std::string root = cache != nullptr && *cache != '\0' ? cache
+                       : home != nullptr                   ? std::string(home) + "/.cache"
+                                                           : "/tmp";
+    folder = root + "/sparring/ladder-" + sparring::sha256Of(url).substr(0, 12);
+  }
+  if (!sparring::makeFolders(sparring::fileIn(folder, sparring::kLadderRobotsFolder))) {
+    *error = "cannot make " + folder + ": " + strerror(errno);
+    return "";
+  }
+  chmod(folder.c_str(), 0755);
+  chmod(sparring::fileIn(folder, sparring::kLadderRobotsFolder).c_str(), 0755);
+  return folder;
+}
+
+/// A worker's token: from its file, or SPARRING_WORKER_TOKEN; never from
+/// the command line, where every user of the machine could read it.
+bool workerToken(const std::string& file, std::string* token, std::string* error) {
+  if (!file.empty()) {
+    *token = sparring::readWhole(file);
+    while (!token->empty() && (token->back() == '\n' || token->back() == ' ')) token->pop_back();
+    if (token->empty()) *error = "no token in " + file;
+    return !token->empty();
+  }
+  const char* said = getenv("SPARRING_WORKER_TOKEN");
+  *token = said != nullptr ? said : "";
+  if (token->empty()) *error = "ladder worker takes its token: --token-file F, or SPARRING_WORKER_TOKEN";
+  return !token->empty();
+}
+
+/// The key of the robots' seeds in a ladder's battles: its own, or for a
+/// ladder made without one, the user's.
+bool battleSecretOf(const sparring::LadderStore& store, sparring::SipKey* key, std::string* error) {
+  bool found = false;
+  if (!sparring::ladderSecret(store, key, &found, error)) return false;
+  if (!found) *key = userSecret();
+  return true;
+}
+
+/// A worker for a ladder in a database, as `command` says.
+int workerMain(const sparring::Command& command, const std::string& cache) {
+  std::string token, error;
+  sparring::WorkerLink link;
+  if (!workerToken(command.ladderTokenFile, &token, &error) ||
+      !sparring::openWorkerLink(command.ladderDb, command.ladderWorker, token, &link, &error)) {
+    std::cerr << "sparring: " << error << "\n";
+    return 1;
+  }
+  sparring::WorkerPlay how;
+  how.jobs = command.ladderJobs;
+  how.leaseSeconds = command.ladderLease;
+  how.play.keep = command.ladderKeep;
+  how.play.noBox = command.ladderNoBox;
+  how.play.bounds = command.ladderBounds;
+  if (!battleSecretOf(link.store, &how.play.secret, &error)) {
+    std::cerr << "sparring: " << error << "\n";
+    return 1;
+  }
+  int status = sparring::playAsWorker(
+      link, cache, how, &stopSignal,
+      [](const std::string& line) { std::cout << line << std::endl; }, &error);
+  if (status == sparring::kExitFailed) std::cerr << "sparring: " << error << "\n";
+  return status;
+}
+
+/// A ladder's command for its workers, in the database `command` names.
+int ladderWorkersMain(const sparring::Command& command) {
+  std::string error;
+  const std::string& action = command.ladderAction;
+  if (action == "worker") {
+    std::string cache = ladderCache(command.ladderDb, command.ladderCache, &error);
+    if (cache.empty()) {
+      std::cerr << "sparring: " << error << "\n";
+      return 1;
+    }
+    return workerMain(command, cache);
+  }
+  if (action == "worker-grant") {
+    if (!sparring::grantWorkerRole(command.ladderDb, command.ladderRole, &error)) {
+      std::cerr << "sparring: " << error << "\n";
+      return 1;
+    }
+    std::cout << "the account " << command.ladderRole
+              << " may now read the ladder's battles, entries and robots' files, and take, "
+                 "renew and hand in battles with a worker's token; nothing more\n";
+    return 0;
+  }
+  sparring::LadderStore store;
+  if (!sparring::openPostgresStore(command.ladderDb, false, &store, &error)) {
+    std::cerr << "sparring: " << error << "\n";
+    return 1;
+  }
+  const std::string& name = command.ladderWorker;
+  if (action == "worker-clear") {
+    if (!store.clearWorker(name, &error)) {
+      std::cerr << "sparring: " << error << "\n";
+      return 1;
+    }
+    std::cout << "worker " << sparring::plainText(name)
+              << " is cleared: its next results are checked as a new worker's are\n";
+    return 0;
+  }
+  std::string token = sparring::makeWorkerToken();
+  if (token.empty() || !sparring::isPlainWorkerName(name, &error) ||
+      !store.addWorker(name, sparring::sha256Of(token), &error)) {
+    std::cerr << "sparring: " << (token.empty() ? "the system gives no randomness" : error)
+              << "\n";
+    return 1;
+  }
+  std::cout << "worker " << name
+            << " added. Its token, shown this once (the ladder keeps only its hash):\n"
+            << token << "\n";
+  return 0;
+}
+
+/// A ladder's command, on the store in its folder or its database.
 int ladderMain(const sparring::Command& command) {
-  const std::string& dir = command.ladderDir;
+  const bool database = !command.ladderDb.empty();
+  if (database && command.ladderAction.rfind("worker", 0) == 0) {
+    return ladderWorkersMain(command);
+  }
   std::string error;
   bool making = command.ladderAction == "new";
-  if (making && !sparring::makeLadderFolder(dir, &error)) {
+  std::string dir = command.ladderDir;
+  if (database) {
+    dir = ladderCache(command.ladderDb, command.ladderCache, &error);
+    if (dir.empty()) {
+      std::cerr << "sparring: " << error << "\n";
+      return 1;
+    }
+  } else if (making && !sparring::makeLadderFolder(dir, &error)) {
     std::cerr << "sparring: " << error << "\n";
     return 1;
   }
   sparring::LadderStore store;
-  if (!sparring::openSqliteStore(sparring::ladderStoreFile(dir), making, &store, &error)) {
-    std::cerr << "sparring: " << (making ? error : "no ladder in " + dir + " (" + error + ")")
+  if (database ? !sparring::openPostgresStore(command.ladderDb, making, &store, &error)
+               : !sparring::openSqliteStore(sparring::ladderStoreFile(dir), making, &store,
+                                            &error)) {
+    std::cerr << "sparring: "
+              << (making || database ? error : "no ladder in " + dir + " (" + error + ")")
               << "\n";
     return 1;
   }
+  const std::string where = database ? "--db " + command.ladderDb : dir;
   std::vector<std::string> said;
   sparring::LadderEntry retired;
   std::vector<sparring::LadderEntry> entries;
   bool done = true;
   if (making) {
     int atOnce = command.ladderAtOnce > 0 ? command.ladderAtOnce : sparring::kAtOnce;
-    done = store.writeSetting("at_once", std::to_string(atOnce), &error);
-    said.push_back("a ladder in " + dir + ": add robots with sparring ladder add " + dir +
-                   " ROBOT...");
+    done = store.writeSetting("at_once", std::to_string(atOnce), &error) &&
+           sparring::makeLadderSecret(store, &error);
+    said.push_back("a ladder in " + (database ? "the database" : dir) +
+                   ": add robots with sparring ladder add " + where + " ROBOT...");
   } else if (command.ladderAction == "add") {
-    done = sparring::addRobots(store, dir, command.ladderRobots, command.ladderMostMb << 20, &said,
-                               &error);
+    done = sparring::addRobots(store, dir, command.ladderRobots, command.ladderMostMb << 20,
+                               database, &said, &error);
   } else if (command.ladderAction == "retire") {
     done = store.retire(command.ladderLabel, command.ladderVersion, &retired, &error);
     if (done) {
@@ -220,7 +364,10 @@ int ladderMain(const sparring::Command& command) {
     }
   } else if (command.ladderAction == "serve") {
     sparring::LadderPlay again;
-    again.secret = userSecret();
+    if (!battleSecretOf(store, &again.secret, &error)) {
+      std::cerr << "sparring: " << error << "\n";
+      return 1;
+    }
     std::string here = currentFolder();
     sparring::PageHost host;
     host.dir = dir;
@@ -233,6 +380,13 @@ int ladderMain(const sparring::Command& command) {
     host.playAgain = [&](const sparring::LadderBattle& battle,
                          const std::vector<sparring::LadderEntry>& entries, std::string* why) {
       std::lock_guard<std::mutex> held(playing);
+      // A ladder in a database keeps its robots there: this machine's
+      // copies are made as they are needed.
+      for (const sparring::LadderEntry& entry : entries) {
+        bool entrant = std::find(battle.entrants.begin(), battle.entrants.end(), entry.id) !=
+                       battle.entrants.end();
+        if (database && entrant && !sparring::fetchRobot(store, entry, dir, why)) return false;
+      }
       return sparring::playAgain(battle, entries, dir, again, here, &stopSignal, why);
     };
     int status = sparring::serveLadder(
@@ -248,8 +402,12 @@ int ladderMain(const sparring::Command& command) {
     play.keep = command.ladderKeep;
     play.noBox = command.ladderNoBox;
     play.bounds = command.ladderBounds;
-    play.secret = userSecret();
+    if (!battleSecretOf(store, &play.secret, &error)) {
+      std::cerr << "sparring: " << error << "\n";
+      return 1;
+    }
     play.jobs = command.ladderJobs;
+    play.remote = database;
     sparring::Fd lock;
     if (!sparring::holdLadderPlay(dir, &lock, &error)) {
       std::cerr << "sparring: " << error << "\n";
@@ -335,7 +493,9 @@ int main(int argc, char** argv) {
         catchStopSignals();
         return sparring::runGuarded([&] { return ladderMain(command); });
       }
-      if (command.ladderAction != "play") return ladderMain(command);
+      if (command.ladderAction != "play" && command.ladderAction != "worker") {
+        return ladderMain(command);
+      }
       if (!command.ladderNoBox) {
         sparring::RobotCommand boxed("robot");
         if (!boxesPossible({boxed})) return 1;

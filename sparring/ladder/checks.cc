@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "sparring/common/json.h"
+
 namespace sparring {
 
 bool checkedBattle(long long results, long long battle, const SipKey& key) {
@@ -14,8 +18,25 @@ bool checkedBattle(long long results, long long battle, const SipKey& key) {
 
 namespace {
 
+/// `line` without what no two playings share: the CPU time each robot's
+/// thinking took, which varies with the machine and its load.
+std::string withoutTimes(const std::string& line) {
+  Json read;
+  if (!parseJson(line, &read)) return line;
+  for (auto& [key, value] : read.fields) {
+    if (key != "robots") continue;
+    for (Json& robot : value.items) {
+      auto& fields = robot.fields;
+      fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                  [](const auto& field) { return field.first == "think_us"; }),
+                   fields.end());
+    }
+  }
+  return jsonText(read);
+}
+
 bool samePlaying(const PlayedResult& a, const PlayedResult& b) {
-  return a.transcript == b.transcript && a.line == b.line;
+  return a.transcript == b.transcript && withoutTimes(a.line) == withoutTimes(b.line);
 }
 
 }  // namespace
@@ -61,6 +82,16 @@ bool sameSecret(const std::string& a, const std::string& b) {
     differ |= static_cast<unsigned char>(a[k] ^ b[k]);
   }
   return differ == 0;
+}
+
+bool isPlainWorkerName(const std::string& name, std::string* error) {
+  bool plain = !name.empty() && name.size() <= 64;
+  for (char c : name) {
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '_' || c == '-');
+  }
+  if (!plain) *error = "a worker's name is 1 to 64 letters, digits, '.', '_' or '-'";
+  return plain;
 }
 
 std::string makeWorkerToken() {

@@ -28,7 +28,8 @@ constexpr const char* kNotReproducible = "not reproducible";
 bool checkedBattle(long long results, long long battle, const SipKey& key);
 
 /// One playing of a battle: who played it, the hash of its transcript, and
-/// its results line.
+/// its results line. Two playings are the same where both are, but for
+/// the CPU time each robot's thinking took.
 struct PlayedResult {
   std::string player, transcript, line;
 };
@@ -51,6 +52,10 @@ CheckVerdict judgeChecks(const std::vector<PlayedResult>& played);
 /// Whether two secrets (a token's hashes, say) are the same, in a time that
 /// does not tell where they differ.
 bool sameSecret(const std::string& a, const std::string& b);
+
+/// Whether `name` may name a worker: letters, digits, '.', '_' and '-', 1
+/// to 64 of them; false, saying so, where not.
+bool isPlainWorkerName(const std::string& name, std::string* error);
 
 /// A new token for a worker, 32 random bytes in hexadecimal; "" if the
 /// system gives no randomness.

@@ -10,6 +10,7 @@
 #include "sparring/common/files.h"
 #include "sparring/common/text_safety.h"
 #include "sparring/ladder/robot_files.h"
+#include "sparring/ladder/robot_pack.h"
 #include "sparring/records/file_names.h"
 
 namespace sparring {
@@ -38,7 +39,7 @@ std::string ladderLabel(const RobotCommand& robot) {
 }
 
 bool addRobots(const LadderStore& store, const std::string& dir,
-               const std::vector<RobotCommand>& robots, long long mostBytes,
+               const std::vector<RobotCommand>& robots, long long mostBytes, bool packed,
                std::vector<std::string>* said, std::string* error) {
   std::vector<RobotFiles> gathered(robots.size());
   for (size_t i = 0; i < robots.size(); ++i) {
@@ -50,6 +51,11 @@ bool addRobots(const LadderStore& store, const std::string& dir,
   }
   for (size_t i = 0; i < robots.size(); ++i) {
     if (!keepRobot(gathered[i], dir, error)) return false;
+    std::string pack;
+    if (packed && (!packRobot(gathered[i], &pack, error) ||
+                   !store.keepRobotPack(gathered[i].hash, pack, error))) {
+      return false;
+    }
     LadderEntry entry, stored;
     entry.label = ladderLabel(robots[i]);
     entry.hash = gathered[i].hash;

@@ -29,8 +29,10 @@ std::string ladderStoreFile(const std::string& dir);
 /// Every robot is looked at first, so that where one cannot be kept (its
 /// files unreadable, or more than `mostBytes`), nothing is added. What was
 /// added, a line each, goes into `said`.
+/// With `packed`, for a store that workers elsewhere reach, each robot's
+/// files go into the store too, packed (robot_pack.h).
 bool addRobots(const LadderStore& store, const std::string& dir,
-               const std::vector<RobotCommand>& robots, long long mostBytes,
+               const std::vector<RobotCommand>& robots, long long mostBytes, bool packed,
                std::vector<std::string>* said, std::string* error);
 
 /// The ladder's entries as a table to print: label, version, hash, whether

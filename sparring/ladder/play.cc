@@ -21,6 +21,8 @@
 #include "sparring/common/text_safety.h"
 #include "sparring/host/cpus.h"
 #include "sparring/ladder/battle_order.h"
+#include "sparring/ladder/battle_worker.h"
+#include "sparring/ladder/checks.h"
 #include "sparring/ladder/ladder_ratings.h"
 #include "sparring/ladder/standings.h"
 #include "sparring/ladder/tally.h"
@@ -29,6 +31,7 @@
 #include "sparring/process/containment.h"
 #include "sparring/records/battle_result.h"
 #include "sparring/records/file_names.h"
+#include "sparring/records/secret_file.h"
 
 namespace sparring {
 
@@ -44,47 +47,6 @@ constexpr size_t kHeldAhead = 2;
 
 long long now() { return static_cast<long long>(time(nullptr)); }
 
-/// What a worker keeps from one battle to the next, in its own process.
-struct LadderWorker {
-  BoxSeats seats{};
-};
-
-/// Plays battle `id` of `order` in a worker: its report, with the battle's
-/// results line, or none where it was stopped or the host failed it.
-WorkerReport playInWorker(LadderWorker* worker, const std::string& dir, const LadderPlay& play,
-                          const std::string& here, const volatile sig_atomic_t* stop,
-                          uint32_t id, const std::string& order) {
-  WorkerReport report{id, kExitFailed, ""};
-  std::string error;
-  BattleOptions options;
-  if (!battleOfOrder(id, order, dir, play, here, &options, &error)) {
-    fprintf(stderr, "sparring: battle %u: %s\n", id, error.c_str());
-    return report;
-  }
-  // The store holds its result: its folder is for what is kept of it.
-  options.filesOnlyWhenKept = true;
-  if (options.config.cpu == kCpuAuto) {
-    int cpu = sched_getcpu();
-    if (cpu >= 0) options.config.cpu = cpu;
-  }
-  options.config.seats = &worker->seats;
-  PlayedBattle played = playBattle(options, play.keep, stop, false);
-  report.status = exitStatusOf(played);
-  freeSeats(&worker->seats);
-  endStrays({}, [worker](pid_t child) { return isSeated(worker->seats, child); });
-  if (played.end != BattleEnd::Stopped && played.result) {
-    std::vector<int> entrants;
-    Json told;
-    if (parseJson(order, &told)) {
-      for (const Json& each : told["entrants"].items) {
-        entrants.push_back(static_cast<int>(unsignedOf(each)));
-      }
-    }
-    report.line = makeResultLine(battleKey(id), entrants, std::move(*played.result)).text;
-  }
-  return report;
-}
-
 /// The ladder as play found it: the schedule's state and window, and the
 /// battles a stopped or killed play left to be played again.
 struct Standing {
@@ -94,8 +56,10 @@ struct Standing {
 };
 
 /// Reads where the ladder stands: its counts, less those of the battles its
-/// schedule may not see yet, and the battles it held, taken again.
-bool restore(const LadderStore& store, int atOnce, Standing* standing, std::string* error) {
+/// schedule may not see yet, and the battles it held, taken again; or
+/// where workers elsewhere play them, those not counted yet.
+bool restore(const LadderStore& store, int atOnce, bool remote, Standing* standing,
+             std::string* error) {
   std::vector<PairCount> pairs;
   long long held = 0, done = 0;
   if (!store.pairCounts(&pairs, error) || !store.battleCounts(&held, &done, error)) return false;
@@ -119,6 +83,16 @@ bool restore(const LadderStore& store, int atOnce, Standing* standing, std::stri
       takeTally(tally, &standing->state.pairs);
       window.waiting[id] = tally;
     }
+  }
+  if (remote) {
+    // Workers hold them, or will: they are waited for.
+    std::vector<LadderBattle> undone;
+    if (!store.undoneBattles(&undone, error)) return false;
+    for (const LadderBattle& battle : undone) {
+      window.entrants[battle.id] = battle.entrants;
+      window.undone.insert(battle.id);
+    }
+    return true;
   }
   for (;;) {
     LadderBattle taken;
@@ -211,6 +185,7 @@ struct Play {
       : store(store), dir(dir), play(play), stop(stop), tell(tell), error(error) {}
 
   int inHand() const {
+    if (play.remote) return static_cast<int>(standing.window.undone.size());
     int count = static_cast<int>(queue.size());
     for (const Worker& worker : workers) count += static_cast<int>(worker.given.size());
     return count;
@@ -225,7 +200,8 @@ struct Play {
     }
     standing.state.anchors = partnerAnchors(entries);
     int w = battlesAtOnce(standing.window, standing.state.entries.size());
-    int room = static_cast<int>(workers.size() * kHeldAhead);
+    // The window alone bounds what workers elsewhere are given.
+    int room = play.remote ? 1 << 20 : static_cast<int>(workers.size() * kHeldAhead);
     while (inHand() < room && (play.battles == 0 || planned < play.battles)) {
       ScheduleWindow& window = standing.window;
       if (!readyToPlan(window, w)) break;
@@ -241,12 +217,14 @@ struct Play {
       plan.entrants = {pairing.first, pairing.second};
       plan.ticks = play.ticks;
       plan.games = play.games;
-      plan.takenBy = kPlayer;  // taken as it is planned
-      plan.leaseUntil = now() + kLeaseSeconds;
+      if (!play.remote) {
+        plan.takenBy = kPlayer;  // taken as it is planned
+        plan.leaseUntil = now() + kLeaseSeconds;
+      }
       if (!store.planBattle(plan, &battle, error)) return false;
       battlePlanned(&window, battle.id, battle.entrants);
       taken[battle.id] = battle;
-      queue.push_back(static_cast<uint32_t>(battle.id));
+      if (!play.remote) queue.push_back(static_cast<uint32_t>(battle.id));
       ++planned;
     }
     return true;
@@ -266,10 +244,15 @@ struct Play {
                             error)) {
       return false;
     }
-    battleDone(&standing.window, report.battle, tally);
-    taken.erase(report.battle);
+    return seen(report.battle, line);
+  }
+
+  /// What the schedule and the log make of battle `id`, counted with `line`.
+  bool seen(long long id, const ResultLine& line) {
+    battleDone(&standing.window, id, tallyOf(line));
+    taken.erase(id);
     ++done;
-    std::string told = "battle " + std::to_string(report.battle) + ":";
+    std::string told = "battle " + std::to_string(id) + ":";
     for (size_t k = 0; k < line.result.robots.size(); ++k) {
       const RobotOutcome& robot = line.result.robots[k];
       told += (k == 0 ? " " : ", ") + plainText(robot.label) + " " + std::to_string(robot.points);
@@ -285,33 +268,71 @@ struct Play {
     return true;
   }
 
+  /// Counts what workers elsewhere handed in, and sees each battle of the
+  /// window's that is counted now; whether any was.
+  bool countHandedIn(bool* any) {
+    std::vector<std::pair<BattleReport, Reported>> counted;
+    if (!store.countHandIns(&counted, error)) return false;
+    for (const auto& [report, reported] : counted) {
+      if (reported == Reported::Counted) continue;
+      tell("battle " + std::to_string(report.battle) + " from " + plainText(report.player) +
+           ": dropped: " +
+           (reported == Reported::Already       ? "it was counted already"
+            : reported == Reported::Quarantined ? "its worker is quarantined"
+                                                : "its worker's lease on it ran out"));
+    }
+    *any = !counted.empty();
+    std::vector<long long> undone(standing.window.undone.begin(), standing.window.undone.end());
+    for (long long id : undone) {
+      EntryBattle battle;
+      bool found = false;
+      ResultLine line;
+      if (!store.battle(id, &battle, &found, error)) return false;
+      if (!found || battle.battle.state != LadderBattle::State::Done ||
+          !readResultLine(battle.line, &line)) {
+        continue;
+      }
+      if (!seen(id, line)) return false;
+      *any = true;
+    }
+    return true;
+  }
+
+  /// Plans for workers elsewhere, and counts what they hand in, until
+  /// stopped or the battles asked for are done.
+  int runRemote(const sigset_t& before) {
+    for (;;) {
+      if (*stop || failed || (play.battles > 0 && done >= play.battles)) break;
+      if (!planMore()) return kExitFailed;
+      if (nothingToPlay && standing.window.undone.empty()) break;
+      bool any = false;
+      if (!countHandedIn(&any)) return kExitFailed;
+      if (any) continue;
+      timespec pause{0, 20 * 1000 * 1000};
+      ppoll(nullptr, 0, &pause, &before);  // woken by a stop
+    }
+    std::string ignored;
+    if (done > lastRated && !keepRatingsNow(store, &ignored)) {
+      fprintf(stderr, "sparring: %s\n", ignored.c_str());
+    }
+    if (nothingToPlay && done == 0) {
+      tell("the ladder has fewer than two entries in play: nothing to play");
+    }
+    return *stop ? exitForSignal(*stop) : kExitDone;
+  }
+
   bool startOne(size_t slot, const sigset_t& signals, const std::string& here) {
-    pid_t parent = getpid();
-    auto worker = std::make_shared<LadderWorker>();
-    auto setUp = [&, worker] {
-      if (!followParent(parent, SIGTERM)) _exit(exitForSignal(SIGTERM));
-      becomeReaper();
-      worker->seats.cpus = usableCpus();
-      sigprocmask(SIG_SETMASK, &signals, nullptr);
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, STDOUT_FILENO);
-    };
-    const LadderPlay& how = play;
-    const std::string& folder = dir;
-    const volatile sig_atomic_t* stopped = stop;
-    auto run = [worker, &how, &folder, here, stopped](uint32_t id, const std::string& order) {
-      return playInWorker(worker.get(), folder, how, here, stopped, id, order);
-    };
-    auto finish = [worker] { endSeats(&worker->seats); };
-    return startWorker(setUp, run, finish, stop, {}, &workers[slot], error);
+    return startBattleWorker(dir, play, false, here, stop, signals, &workers[slot], error);
   }
 
   int run() {
-    if (!store.releaseBattles(kPlayer, error) || !ladderSeed(store, &seed, error)) {
+    if ((!play.remote && !store.releaseBattles(kPlayer, error)) ||
+        !ladderSeed(store, &seed, error)) {
       return kExitFailed;
     }
     int atOnce = kAtOnce;
-    if (!ladderAtOnce(store, &atOnce, error) || !restore(store, atOnce, &standing, error)) {
+    if (!ladderAtOnce(store, &atOnce, error) ||
+        !restore(store, atOnce, play.remote, &standing, error)) {
       return kExitFailed;
     }
     for (const LadderBattle& battle : standing.left) {
@@ -326,6 +347,18 @@ struct Play {
     standing.state.anchors = partnerAnchors(entries);
     if (!rateAsOfRound(store, &standing, error)) return kExitFailed;
     int w = battlesAtOnce(standing.window, standing.state.entries.size());
+    if (play.remote) {
+      sigset_t stopSignals, before;
+      sigemptyset(&stopSignals);
+      sigaddset(&stopSignals, SIGINT);
+      sigaddset(&stopSignals, SIGTERM);
+      sigprocmask(SIG_BLOCK, &stopSignals, &before);
+      tell("planning " + std::to_string(w) + (w == 1 ? " battle" : " battles") +
+           " at a time for the ladder's workers (sparring ladder worker)");
+      int status = runRemote(before);
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      return status;
+    }
     if (play.jobs > w) {
       tell("playing " + std::to_string(w) + (w == 1 ? " battle" : " battles") +
            " at a time, not " + std::to_string(play.jobs) + ": with " +
@@ -448,6 +481,29 @@ bool ladderSeed(const LadderStore& store, uint64_t* seed, std::string* error) {
   }
   *seed = std::stoull(value);
   return true;
+}
+
+bool ladderSecret(const LadderStore& store, SipKey* secret, bool* found, std::string* error) {
+  std::string value;
+  if (!store.readSetting("battle_secret", &value, error)) return false;
+  *found = !value.empty();
+  if (*found && !readSecretText(value, secret)) {
+    *error = "the ladder's battle_secret is not one";
+    return false;
+  }
+  return true;
+}
+
+bool makeLadderSecret(const LadderStore& store, std::string* error) {
+  std::string token = makeWorkerToken();
+  SipKey key;
+  if (token.size() < 32) {
+    *error = "the system gives no randomness for the ladder's battle secret";
+    return false;
+  }
+  key.k0 = std::stoull(token.substr(0, 16), nullptr, 16);
+  key.k1 = std::stoull(token.substr(16, 16), nullptr, 16);
+  return store.writeSetting("battle_secret", secretText(key), error);
 }
 
 bool ladderAtOnce(const LadderStore& store, int* atOnce, std::string* error) {

@@ -33,11 +33,23 @@ struct LadderPlay {
   Keep keep = Keep::Failures;
   bool noBox = false;  ///< every robot unboxed: only for robots one trusts
   BoxBounds bounds;    ///< every boxed robot's
+  /// Its battles are played by workers elsewhere (worker_play.h): this
+  /// play plans them and counts what the workers hand in.
+  bool remote = false;
 };
 
 /// The seed a ladder's schedule draws its ties from: its "seed" setting,
 /// made at random and kept the first time it is asked for.
 bool ladderSeed(const LadderStore& store, uint64_t* seed, std::string* error);
+
+/// The key of the robots' seeds in the ladder's battles: its own
+/// "battle_secret" setting, the same for every machine that plays for it
+/// (made with the ladder); `found` false for a ladder made without one,
+/// whose battles are keyed by the player's own secret.
+bool ladderSecret(const LadderStore& store, SipKey* secret, bool* found, std::string* error);
+
+/// Makes the ladder's "battle_secret" at random.
+bool makeLadderSecret(const LadderStore& store, std::string* error);
 
 /// The most battles the ladder plays at once: its "at_once" setting.
 bool ladderAtOnce(const LadderStore& store, int* atOnce, std::string* error);

@@ -27,13 +27,6 @@ std::string absolutePathOf(const std::string& path) {
   return absolutePath(path, getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/");
 }
 
-/// Removes `path` and all below it, if it is there.
-void removeTree(const std::string& path) {
-  nftw(
-      path.c_str(), [](const char* each, const struct stat*, int, FTW*) { return remove(each); },
-      16, FTW_DEPTH | FTW_PHYS);
-}
-
 /// Opens every folder below and at `path` to all, to pass through and list;
 /// 0, or -1 with errno set.
 int openFolders(const std::string& path) {
@@ -101,6 +94,12 @@ bool runnable(const std::string& path) {
 
 }  // namespace
 
+void removeTree(const std::string& path) {
+  nftw(
+      path.c_str(), [](const char* each, const struct stat*, int, FTW*) { return remove(each); },
+      16, FTW_DEPTH | FTW_PHYS);
+}
+
 bool gatherRobot(const RobotCommand& robot, long long mostBytes, RobotFiles* files,
                  std::string* error) {
   *files = RobotFiles{};
@@ -124,7 +123,6 @@ bool gatherRobot(const RobotCommand& robot, long long mostBytes, RobotFiles* fil
              "robot's files with dir=, for the ladder to keep";
     return false;
   }
-  Sha256 hash = sha256Start();
   for (const std::string& path : files->paths) {
     struct stat info;
     std::string source = files->root + "/" + path;
@@ -146,6 +144,11 @@ bool gatherRobot(const RobotCommand& robot, long long mostBytes, RobotFiles* fil
                                          {"read_only", stringsValue(robot.readOnly)},
                                          {"loopback", boolValue(robot.loopback)},
                                          {"dir", boolValue(!robot.dir.empty())}}));
+  return hashRobot(files, error);
+}
+
+bool hashRobot(RobotFiles* files, std::string* error) {
+  Sha256 hash = sha256Start();
   std::string head = "sparring robot 1\n" + files->command + "\n";
   sha256Add(&hash, head.data(), head.size());
   for (const std::string& path : files->paths) {

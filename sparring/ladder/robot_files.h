@@ -32,6 +32,13 @@ struct RobotFiles {
 bool gatherRobot(const RobotCommand& robot, long long mostBytes, RobotFiles* files,
                  std::string* error);
 
+/// The hash of the robot of `files` (its command, and the files below its
+/// root), into files->hash; false, saying why, where one cannot be read.
+bool hashRobot(RobotFiles* files, std::string* error);
+
+/// Removes `path` and all below it, if it is there.
+void removeTree(const std::string& path);
+
 /// Copies them into the ladder in `ladder`, under their hash, readable by
 /// all (as a box's robot must be), whole or not at all; kept already,
 /// they are left as they are.

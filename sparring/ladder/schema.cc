@@ -3,6 +3,147 @@
 
 namespace sparring {
 
+namespace {
+
+/// A lease that no longer runs out: held by a worker that handed in its
+/// result, until the ladder counts it.
+constexpr const char* kHandedIn = "4611686018427387904";
+
+/// What workers on other machines hand in, to be counted by the ladder's
+/// play; the ladder's own keys, which no worker reads; and in PostgreSQL the
+/// only calls a worker's account may make, each of which lets in a worker
+/// by its token first, with the database's own clock for leases.
+std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
+  std::vector<std::string> statements = {
+      "CREATE TABLE ladder_keys (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+      "CREATE TABLE hand_ins ("
+      " id" + counted + ","
+      " battle BIGINT NOT NULL,"
+      " check_id BIGINT NOT NULL,"
+      " player TEXT NOT NULL,"
+      " line TEXT NOT NULL,"
+      " transcript TEXT NOT NULL)",
+  };
+  if (lite) return statements;
+  const std::string handedIn = kHandedIn;
+  const std::string definer =
+      " LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$ ";
+  std::vector<std::string> functions = {
+      // '' where the worker of that name and token may play, else why not.
+      "CREATE FUNCTION ladder_worker_ok(p_name TEXT, p_token TEXT) RETURNS TEXT" + definer +
+          "DECLARE w RECORD; "
+          "BEGIN "
+          "SELECT token_hash, quarantined_at INTO w FROM workers WHERE name = p_name; "
+          "IF NOT FOUND OR w.token_hash <> encode(sha256(convert_to(p_token, 'UTF8')), 'hex') "
+          "THEN RETURN 'unknown'; END IF; "
+          "IF w.quarantined_at IS NOT NULL THEN RETURN 'quarantined'; END IF; "
+          "UPDATE workers SET seen_at = extract(epoch FROM now())::BIGINT WHERE name = p_name; "
+          "RETURN ''; "
+          "END $$",
+      // The next check, then the next battle, for p_name until p_until:
+      // skipping rows that others are taking this moment.
+      "CREATE FUNCTION ladder_take_for(p_name TEXT, p_now BIGINT, p_until BIGINT) "
+      "RETURNS TABLE (taken_battle BIGINT, taken_check BIGINT)" + definer +
+          "BEGIN "
+          "UPDATE checks SET state = 'playing', taken_by = p_name, lease_until = p_until "
+          "WHERE id = (SELECT c.id FROM checks c WHERE (c.state = 'planned' OR "
+          "(c.state = 'playing' AND c.lease_until < p_now)) AND NOT EXISTS (SELECT 1 FROM "
+          "results r WHERE r.battle = c.battle AND r.played_by = p_name) AND NOT EXISTS "
+          "(SELECT 1 FROM checks d WHERE d.battle = c.battle AND d.played_by = p_name) "
+          "ORDER BY c.id LIMIT 1 FOR UPDATE OF c SKIP LOCKED) "
+          "RETURNING checks.battle, checks.id INTO taken_battle, taken_check; "
+          "IF FOUND THEN RETURN NEXT; RETURN; END IF; "
+          "UPDATE battles SET state = 'playing', taken_by = p_name, lease_until = p_until "
+          "WHERE id = (SELECT b.id FROM battles b WHERE b.state = 'planned' OR "
+          "(b.state = 'playing' AND b.lease_until < p_now) ORDER BY b.id LIMIT 1 "
+          "FOR UPDATE SKIP LOCKED) RETURNING battles.id INTO taken_battle; "
+          "IF FOUND THEN taken_check := 0; RETURN NEXT; END IF; "
+          "END $$",
+      "CREATE FUNCTION ladder_take(p_name TEXT, p_token TEXT, p_seconds BIGINT) "
+      "RETURNS TABLE (taken_battle BIGINT, taken_check BIGINT)" + definer +
+          "DECLARE said TEXT; moment BIGINT := extract(epoch FROM now())::BIGINT; "
+          "BEGIN "
+          "said := ladder_worker_ok(p_name, p_token); "
+          "IF said <> '' THEN RAISE EXCEPTION 'worker %: %', p_name, said; END IF; "
+          "RETURN QUERY SELECT * FROM ladder_take_for(p_name, moment, "
+          "moment + LEAST(GREATEST(p_seconds, 1), 3600)); "
+          "END $$",
+      "CREATE FUNCTION ladder_renew(p_name TEXT, p_token TEXT, p_seconds BIGINT) RETURNS TEXT" +
+          definer +
+          "DECLARE said TEXT; until BIGINT := extract(epoch FROM now())::BIGINT + "
+          "LEAST(GREATEST(p_seconds, 1), 3600); "
+          "BEGIN "
+          "said := ladder_worker_ok(p_name, p_token); "
+          "IF said <> '' THEN RETURN said; END IF; "
+          "UPDATE battles SET lease_until = until WHERE state = 'playing' AND taken_by = p_name "
+          "AND lease_until < " + handedIn + "; "
+          "UPDATE checks SET lease_until = until WHERE state = 'playing' AND taken_by = p_name "
+          "AND lease_until < " + handedIn + "; "
+          "RETURN ''; "
+          "END $$",
+      // 'taken in' where p_name held it, its lease then held until the
+      // ladder counts it; else 'already', 'lost lease' or why not.
+      "CREATE FUNCTION ladder_hand_in(p_name TEXT, p_token TEXT, p_battle BIGINT, "
+      "p_check BIGINT, p_line TEXT, p_transcript TEXT) RETURNS TEXT" + definer +
+          "DECLARE said TEXT; held RECORD; moment BIGINT := extract(epoch FROM now())::BIGINT; "
+          "BEGIN "
+          "said := ladder_worker_ok(p_name, p_token); "
+          "IF said <> '' THEN RETURN said; END IF; "
+          "IF p_check = 0 THEN "
+          "SELECT state, taken_by, lease_until INTO held FROM battles WHERE id = p_battle "
+          "FOR UPDATE; "
+          "ELSE "
+          "SELECT state, taken_by, lease_until INTO held FROM checks WHERE id = p_check AND "
+          "battle = p_battle FOR UPDATE; "
+          "END IF; "
+          "IF NOT FOUND THEN RETURN 'lost lease'; END IF; "
+          "IF held.state = 'done' OR (held.taken_by = p_name AND held.lease_until = " +
+          handedIn + ") THEN RETURN 'already'; END IF; "
+          "IF held.state <> 'playing' OR held.taken_by <> p_name OR held.lease_until < moment "
+          "THEN RETURN 'lost lease'; END IF; "
+          "IF p_check = 0 THEN "
+          "UPDATE battles SET lease_until = " + handedIn + " WHERE id = p_battle; "
+          "ELSE "
+          "UPDATE checks SET lease_until = " + handedIn + " WHERE id = p_check; "
+          "END IF; "
+          "INSERT INTO hand_ins (battle, check_id, player, line, transcript) "
+          "VALUES (p_battle, p_check, p_name, p_line, p_transcript); "
+          "RETURN 'taken in'; "
+          "END $$",
+  };
+  for (std::string& function : functions) statements.push_back(std::move(function));
+  // A function is anyone's to call unless taken back: these are given to
+  // the workers' account alone (workerGrants).
+  for (const char* function :
+       {"ladder_worker_ok(TEXT, TEXT)", "ladder_take_for(TEXT, BIGINT, BIGINT)",
+        "ladder_take(TEXT, TEXT, BIGINT)", "ladder_renew(TEXT, TEXT, BIGINT)",
+        "ladder_hand_in(TEXT, TEXT, BIGINT, BIGINT, TEXT, TEXT)"}) {
+    statements.push_back(std::string("REVOKE ALL ON FUNCTION ") + function + " FROM PUBLIC");
+  }
+  return statements;
+}
+
+}  // namespace
+
+std::vector<std::string> workerGrants(const std::string& role) {
+  return {
+      "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), '" + role +
+          "'); END $$",
+      "GRANT SELECT ON ladder_meta, entries, battles, battle_entrants, robot_packs TO " + role,
+      "GRANT EXECUTE ON FUNCTION ladder_take(TEXT, TEXT, BIGINT), ladder_renew(TEXT, TEXT, "
+      "BIGINT), ladder_hand_in(TEXT, TEXT, BIGINT, BIGINT, TEXT, TEXT), "
+      "ladder_worker_ok(TEXT, TEXT) TO " + role,
+  };
+}
+
+bool isPlainRole(const std::string& role) {
+  if (role.empty() || role.size() > 63 || (role[0] >= '0' && role[0] <= '9')) return false;
+  for (char c : role) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
 std::vector<Migration> ladderMigrations(Dialect dialect) {
   const bool lite = dialect == Dialect::Sqlite;
   // A battle's number is its row's own key in SQLite; a table keyed by
@@ -10,6 +151,9 @@ std::vector<Migration> ladderMigrations(Dialect dialect) {
   const std::string number = lite ? " INTEGER PRIMARY KEY" : " BIGINT PRIMARY KEY";
   const std::string byKey = lite ? " WITHOUT ROWID" : "";
   const std::string bytes = lite ? " BLOB" : " BYTEA";
+  // A row numbered by the database as it is added.
+  const std::string counted =
+      lite ? " INTEGER PRIMARY KEY" : " BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
   return {
       {1,
        {
@@ -107,7 +251,7 @@ std::vector<Migration> ladderMigrations(Dialect dialect) {
            // A battle played again by another worker, to check a result:
            // taken and held as a battle is, its own result kept beside it.
            "CREATE TABLE checks ("
-           " id" + number + ","
+           " id" + counted + ","
            " battle BIGINT NOT NULL REFERENCES battles (id),"
            " state TEXT NOT NULL CHECK (state IN ('planned', 'playing', 'done')),"
            " taken_by TEXT NOT NULL DEFAULT '',"
@@ -129,6 +273,7 @@ std::vector<Migration> ladderMigrations(Dialect dialect) {
            "CREATE TABLE robot_packs (hash TEXT PRIMARY KEY, pack" + bytes + " NOT NULL)",
            "CREATE INDEX results_held ON results (battle) WHERE counted = 0",
        }},
+      {5, workerCalls(lite, counted)},
   };
 }
 

@@ -22,6 +22,13 @@ struct Migration {
 /// Every migration, in order of version, in `dialect`.
 std::vector<Migration> ladderMigrations(Dialect dialect);
 
+/// The statements that let the database account `role` (a plain name,
+/// isPlainRole) do what a worker does, in PostgreSQL, and no more: read
+/// the battles, entries and robots' files, and take, renew and hand in
+/// battles through the calls that let a worker in by its token.
+std::vector<std::string> workerGrants(const std::string& role);
+bool isPlainRole(const std::string& role);
+
 /// The version a store has once every migration has run.
 int latestSchemaVersion();
 

@@ -48,6 +48,7 @@ LadderStore lockedStore(const LadderStore& store, std::mutex* lock) {
   locked.reportBattle = behind(store.reportBattle, lock);
   locked.releaseBattles = behind(store.releaseBattles, lock);
   locked.renewLeases = behind(store.renewLeases, lock);
+  locked.countHandIns = behind(store.countHandIns, lock);
   locked.undoneBattles = behind(store.undoneBattles, lock);
   locked.addWorker = behind(store.addWorker, lock);
   locked.signIn = behind(store.signIn, lock);

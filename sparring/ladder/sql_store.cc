@@ -244,17 +244,15 @@ bool planBattle(const SqlDatabase& db, const LadderBattle& plan, LadderBattle* p
 }
 
 /// Takes a check for `player` to play, of a battle another played: its
-/// battle, with `check` its number.
+/// battle, with `check` its number. (In SQLite; PostgreSQL's take is its own.)
 bool takeCheck(const SqlDatabase& db, const std::string& player, long long time,
                long long leaseUntil, LadderBattle* taken, bool* found, std::string* error) {
-  const bool postgres = db.dialect == Dialect::Postgres;
   // A check is never played by one who played that battle already.
   std::string choice =
       "SELECT c.id FROM checks c WHERE (c.state = 'planned' OR (c.state = 'playing' AND "
       "c.lease_until < ?2)) AND NOT EXISTS (SELECT 1 FROM results r WHERE r.battle = c.battle "
       "AND r.played_by = ?1) AND NOT EXISTS (SELECT 1 FROM checks d WHERE d.battle = c.battle "
       "AND d.played_by = ?1) ORDER BY c.id LIMIT 1";
-  if (postgres) choice += " FOR UPDATE OF c SKIP LOCKED";
   Rows rows;
   if (!db.run(("UPDATE checks SET state = 'playing', taken_by = ?1, lease_until = ?3 "
                "WHERE id = (" + choice + ") RETURNING id, battle")
@@ -274,22 +272,31 @@ bool takeCheck(const SqlDatabase& db, const std::string& player, long long time,
 
 bool takeBattle(const SqlDatabase& db, const std::string& player, long long time,
                 long long leaseUntil, LadderBattle* taken, bool* found, std::string* error) {
-  const bool postgres = db.dialect == Dialect::Postgres;
   return sqlTransaction(db, error, [&] {
     *found = false;
+    if (db.dialect == Dialect::Postgres) {
+      // The database's own call, the one a worker's take makes too.
+      Rows rows;
+      if (!db.run("SELECT taken_battle, taken_check FROM ladder_take_for(?1, ?2, ?3)",
+                  {sqlText(player), sqlNumber(time), sqlNumber(leaseUntil)}, &rows, error)) {
+        return false;
+      }
+      if (rows.empty()) return true;
+      if (!battleOf(db, numberAt(rows[0], 0), taken, error)) return false;
+      taken->check = numberAt(rows[0], 1);
+      taken->state = LadderBattle::State::Playing;
+      taken->takenBy = player;
+      taken->leaseUntil = leaseUntil;
+      *found = true;
+      return true;
+    }
     // Checks first: a worker's first results wait on them.
     if (!takeCheck(db, player, time, leaseUntil, taken, found, error)) return false;
     if (*found) return true;
-    // One statement: the first battle free, locked, skipping those that
-    // others are taking at this moment, and taken.
-    std::string choice =
-        "SELECT id FROM battles WHERE state = 'planned' OR (state = 'playing' AND "
-        "lease_until < ?2) ORDER BY id LIMIT 1";
-    if (postgres) choice += " FOR UPDATE SKIP LOCKED";
     Rows rows;
-    if (!db.run(("UPDATE battles SET state = 'playing', taken_by = ?1, lease_until = ?3 "
-                 "WHERE id = (" + choice + ") RETURNING id")
-                    .c_str(),
+    if (!db.run("UPDATE battles SET state = 'playing', taken_by = ?1, lease_until = ?3 "
+                "WHERE id = (SELECT id FROM battles WHERE state = 'planned' OR "
+                "(state = 'playing' AND lease_until < ?2) ORDER BY id LIMIT 1) RETURNING id",
                 {sqlText(player), sqlNumber(time), sqlNumber(leaseUntil)}, &rows, error)) {
       return false;
     }
@@ -463,7 +470,7 @@ bool quarantine(const SqlDatabase& db, const std::string& name, long long proof,
 /// made at random the first time, and never shown to a worker.
 bool checkKey(const SqlDatabase& db, SipKey* key, std::string* error) {
   Rows rows;
-  if (!db.run("SELECT value FROM ladder_meta WHERE name = 'check_key'", {}, &rows, error)) {
+  if (!db.run("SELECT value FROM ladder_keys WHERE name = 'check_key'", {}, &rows, error)) {
     return false;
   }
   std::string value = rows.empty() ? makeWorkerToken() : textAt(rows[0], 0);
@@ -472,7 +479,7 @@ bool checkKey(const SqlDatabase& db, SipKey* key, std::string* error) {
     return false;
   }
   if (rows.empty() && !sqlRun(db,
-                              "INSERT INTO ladder_meta (name, value) VALUES ('check_key', ?1) "
+                              "INSERT INTO ladder_keys (name, value) VALUES ('check_key', ?1) "
                               "ON CONFLICT (name) DO NOTHING",
                               error, {sqlText(value)})) {
     return false;
@@ -563,9 +570,9 @@ bool reportCheck(const SqlDatabase& db, const BattleReport& report, Reported* re
   return true;
 }
 
-bool reportBattle(const SqlDatabase& db, const BattleReport& report, Reported* reported,
-                  std::string* error) {
-  return sqlTransaction(db, error, [&] {
+/// Takes in `report`, in the transaction under way.
+bool reportIn(const SqlDatabase& db, const BattleReport& report, Reported* reported,
+              std::string* error) {
     LadderWorker worker;
     bool isWorker = false;
     if (!workerOf(db, report.player, &worker, &isWorker, error)) return false;
@@ -624,7 +631,11 @@ bool reportBattle(const SqlDatabase& db, const BattleReport& report, Reported* r
                   "UPDATE workers SET battles = battles + 1, seen_at = ?1, first_at = "
                   "CASE WHEN first_at = 0 THEN ?1 ELSE first_at END WHERE name = ?2",
                   error, {sqlNumber(now()), sqlText(report.player)});
-  });
+}
+
+bool reportBattle(const SqlDatabase& db, const BattleReport& report, Reported* reported,
+                  std::string* error) {
+  return sqlTransaction(db, error, [&] { return reportIn(db, report, reported, error); });
 }
 
 /// The counts made again from every result line: for a store whose
@@ -929,10 +940,57 @@ bool clearWorker(const SqlDatabase& db, const std::string& name, std::string* er
   });
 }
 
+/// Counts the results workers handed in, each in a transaction of its own,
+/// in the order they came: what came of each into `counted`.
+bool countHandIns(const SqlDatabase& db, std::vector<std::pair<BattleReport, Reported>>* counted,
+                  std::string* error) {
+  counted->clear();
+  for (;;) {
+    bool more = false;
+    bool done = sqlTransaction(db, error, [&] {
+      Rows rows;
+      if (!db.run("SELECT id, battle, check_id, player, line, transcript FROM hand_ins "
+                  "ORDER BY id LIMIT 1",
+                  {}, &rows, error)) {
+        return false;
+      }
+      more = !rows.empty();
+      if (!more) return true;
+      BattleReport report;
+      report.battle = numberAt(rows[0], 1);
+      report.check = numberAt(rows[0], 2);
+      report.player = textAt(rows[0], 3);
+      report.line = textAt(rows[0], 4);
+      report.transcript = textAt(rows[0], 5);
+      report.tally = tallyOfLine(report.line);
+      Reported reported = Reported::Counted;
+      if (!reportIn(db, report, &reported, error) ||
+          !sqlRun(db, "DELETE FROM hand_ins WHERE id = ?1", error, {sqlNumber(numberAt(rows[0], 0))})) {
+        return false;
+      }
+      counted->push_back({report, reported});
+      return true;
+    });
+    if (!done) return false;
+    if (!more) return true;
+  }
+}
+
 }  // namespace
 
-bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error) {
-  if (!migrate(db, error)) return false;
+bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error,
+                  bool migrateIt) {
+  if (migrateIt && !migrate(db, error)) return false;
+  if (!migrateIt) {
+    int version = 0;
+    if (!sqlRead(db, error, [&] { return (version = versionOf(db, error)) >= 0; })) return false;
+    if (version != latestSchemaVersion()) {
+      *error = "the ladder's schema is version " + std::to_string(version) + ", and this sparring's " +
+               std::to_string(latestSchemaVersion()) +
+               ": the same sparring must run the ladder and its workers";
+      return false;
+    }
+  }
   store->addEntry = [db](const LadderEntry& entry, LadderEntry* stored, bool* known,
                          std::string* error) { return addEntry(db, entry, stored, known, error); };
   store->entries = [db](std::vector<LadderEntry>* entries, std::string* error) {
@@ -953,6 +1011,8 @@ bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error)
   store->releaseBattles = [db](const std::string& player, std::string* error) {
     return releaseBattles(db, player, error);
   };
+  store->countHandIns = [db](std::vector<std::pair<BattleReport, Reported>>* counted,
+                             std::string* error) { return countHandIns(db, counted, error); };
   store->renewLeases = [db](const std::string& player, long long leaseUntil, std::string* error) {
     return renewLeases(db, player, leaseUntil, error);
   };

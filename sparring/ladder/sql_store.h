@@ -15,6 +15,9 @@ namespace sparring {
 /// Brings `db`'s schema up to the latest and binds `store`'s calls to it.
 /// False, saying why, for a database whose ladder was made by a newer
 /// sparring, or that cannot be read.
-bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error);
+/// Where `migrate` is false, as for a worker's account that may change no
+/// table, the schema is only read, and must be the latest.
+bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error,
+                  bool migrate = true);
 
 }  // namespace sparring

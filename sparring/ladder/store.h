@@ -146,6 +146,11 @@ struct LadderStore {
   /// another has played the battle again and found the same (checks.h).
   std::function<bool(const BattleReport& report, Reported* reported, std::string* error)>
       reportBattle;
+  /// Counts the results that workers on other machines handed in
+  /// (worker_link.h), in the order they came: each, and what came of it.
+  std::function<bool(std::vector<std::pair<BattleReport, Reported>>* counted,
+                     std::string* error)>
+      countHandIns;
   /// Gives back every battle `player` holds, to be played again.
   std::function<bool(const std::string& player, std::string* error)> releaseBattles;
   /// Holds every battle `player` holds until `leaseUntil`.

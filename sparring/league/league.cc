@@ -190,7 +190,7 @@ struct League {
     if (each.config.cpu == kCpuAuto && jobs == given) each.config.cpu = cpus[slot];
     int here = sched_getcpu();
     if (each.config.cpu == kCpuAuto && jobs < given && here >= 0) each.config.cpu = here;
-    WorkerReport report{index, 1, ""};
+    WorkerReport report{index, 1, "", ""};
     if (mkdir(each.outDir.c_str(), 0755) != 0 && errno != EEXIST) {
       std::cerr << "cannot make " << each.outDir << ": " << strerror(errno) << "\n";
       return report;

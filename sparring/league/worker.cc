@@ -27,6 +27,7 @@ struct ReportHead {
   uint32_t battle;
   int32_t status;
   uint32_t size;
+  uint32_t transcriptSize;
 };
 
 /// Writes all of `size` bytes; false if the pipe is gone.
@@ -64,9 +65,10 @@ bool readAll(int fd, char* data, size_t size, const volatile sig_atomic_t* stop)
     std::string text(order.size, '\0');
     if (!readAll(orders, text.data(), text.size(), stop)) break;
     WorkerReport report = play(order.battle, text);
-    ReportHead head{order.battle, report.status, static_cast<uint32_t>(report.line.size())};
+    ReportHead head{order.battle, report.status, static_cast<uint32_t>(report.line.size()),
+                    static_cast<uint32_t>(report.transcript.size())};
     std::string message(reinterpret_cast<const char*>(&head), sizeof head);
-    message += report.line;
+    message += report.line + report.transcript;
     if (!writeAll(reports, message.data(), message.size())) {
       finish();
       _exit(1);
@@ -133,6 +135,10 @@ bool readReport(Worker* worker, WorkerReport* report) {
   report->status = head.status;
   report->line.assign(head.size, '\0');
   if (!readAll(worker->reports, report->line.data(), head.size, nullptr)) return false;
+  report->transcript.assign(head.transcriptSize, '\0');
+  if (!readAll(worker->reports, report->transcript.data(), head.transcriptSize, nullptr)) {
+    return false;
+  }
   if (!worker->given.empty() && worker->given.front() == head.battle) worker->given.pop_front();
   return true;
 }

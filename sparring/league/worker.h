@@ -5,7 +5,8 @@
 // number on its orders pipe, and may hand it the next before the last has
 // ended, so that it never waits on the league's bookkeeping; the worker
 // tells each battle's end on its reports pipe, in the order it was handed
-// them: the battle's number, its exit status and its result line. Should
+// them: the battle's number, its exit status, its result line and its
+// transcript's hash. Should
 // a battle crash the worker, the league sees its reports pipe end with
 // that battle still in hand.
 
@@ -25,6 +26,7 @@ struct WorkerReport {
   uint32_t battle = 0;
   int status = 0;    ///< the exit status of `sparring` for that battle alone
   std::string line;  ///< its line of results.jsonl, without its line feed; "" if none
+  std::string transcript;  ///< the SHA-256 of its transcript, where it was asked for
 };
 
 /// The league's side of a worker.

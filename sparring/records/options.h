@@ -26,6 +26,9 @@ struct BattleOptions {
   /// transcripts are kept, its folder made for them: for a ladder, whose
   /// store holds every result.
   bool filesOnlyWhenKept = false;
+  /// The SHA-256 of its transcript is told with its result, whatever is
+  /// kept: for a ladder's worker, whose results are checked by replay.
+  bool hashTranscript = false;
 };
 
 /// The words after `sparring` that play the battle of `options` by itself,

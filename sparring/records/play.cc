@@ -13,6 +13,7 @@
 #include "sparring/battle/battle.h"
 #include "sparring/common/exit_codes.h"
 #include "sparring/common/files.h"
+#include "sparring/common/sha256.h"
 #include "sparring/records/file_names.h"
 #include "sparring/records/record_files.h"
 #include "sparring/records/replay.h"
@@ -41,7 +42,8 @@ PlayedBattle playBattle(BattleOptions options, Keep keep, const volatile sig_ato
   BattleConfig& config = options.config;
   const std::string& outDir = options.outDir;
   config.stop = stop;
-  config.keepTicks = keep != Keep::None;  // what is not kept is never written, nor held
+  // What is not kept is never written, nor held.
+  config.keepTicks = keep != Keep::None || options.hashTranscript;
   bool showProgress = speak && isatty(STDERR_FILENO);
   BattleRecord record = runBattle(config, [&](int game, int tick) {
     if (showProgress && (tick % 25 == 0 || tick == config.ticks)) {
@@ -56,6 +58,7 @@ PlayedBattle playBattle(BattleOptions options, Keep keep, const volatile sig_ato
     played.end = BattleEnd::HostFailed;
     return played;
   }
+  if (options.hashTranscript) played.transcriptHash = sha256Of(transcriptText(record));
   bool problem = anyProblem(record);
   bool transcripts = keep == Keep::Transcripts || (keep == Keep::Failures && problem);
   std::string summaryText, error;

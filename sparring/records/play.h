@@ -37,6 +37,7 @@ struct PlayedBattle {
   BattleEnd end = BattleEnd::Played;
   int signal = 0;  ///< for Stopped
   std::optional<BattleResult> result;
+  std::string transcriptHash;  ///< with options.hashTranscript: its transcript's SHA-256
 };
 
 /// sparring's exit status for a battle that ended so.

@@ -97,8 +97,16 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "battle = p_battle FOR UPDATE; "
           "END IF; "
           "IF NOT FOUND THEN RETURN 'lost lease'; END IF; "
-          "IF held.state = 'done' OR (held.taken_by = p_name AND held.lease_until = " +
-          handedIn + ") THEN RETURN 'already'; END IF; "
+          // Handed in before, by this worker: once is enough. Done by
+          // another, it was lost.
+          "IF held.taken_by = p_name AND held.lease_until = " + handedIn +
+          " THEN RETURN 'already'; END IF; "
+          "IF held.state = 'done' THEN "
+          "IF (p_check = 0 AND EXISTS (SELECT 1 FROM results WHERE battle = p_battle AND "
+          "played_by = p_name)) OR (p_check <> 0 AND EXISTS (SELECT 1 FROM checks WHERE "
+          "id = p_check AND played_by = p_name)) THEN RETURN 'already'; END IF; "
+          "RETURN 'lost lease'; "
+          "END IF; "
           "IF held.state <> 'playing' OR held.taken_by <> p_name OR held.lease_until < moment "
           "THEN RETURN 'lost lease'; END IF; "
           "IF p_check = 0 THEN "

@@ -65,6 +65,19 @@ async function showTable() {
       (ladder.anchored ? "the partners' scale" : "the ladder's own scale") +
       (ladder.rated_after !== ladder.battles ? ', after ' + ladder.rated_after + ' battles' : '') }),
     table(['#', 'entry', 'battles', 'games', 'won', 'drawn', 'lost', 'elo (95%)', 'problems'], rows));
+  // The workers that play for it elsewhere, where it has any.
+  const workers = (await getJson('/api/workers')).workers;
+  if (workers.length > 0) {
+    const now = Date.now() / 1000;
+    view.append(el('h3', { text: 'workers' }), table(
+      ['worker', 'battles', 'a second', 'last heard', 'checks passed', 'failed', ''],
+      workers.map((w) => el('tr', { class: w.quarantined ? 'retired' : '', 'data-worker': w.name },
+        ...cells(w.name, w.battles, w.per_second, Math.max(0, Math.round(now - w.seen_at)) + ' s ago',
+          w.checks_passed, w.checks_failed,
+          w.quarantined ? el('span', {}, 'quarantined: its result of ',
+            link('#/battle/' + w.proof, 'battle ' + w.proof), ' was not what others found')
+            : '')))));
+  }
   window.ladderPage.shown = 'table';
 }
 

@@ -244,6 +244,28 @@ PageAnswer battleAnswer(const LadderStore& store, const PageHost& host, long lon
   return answer(200, "text/html; charset=utf-8", readWhole(path), kReplayOnly);
 }
 
+/// The workers that play for the ladder elsewhere, as the page shows them.
+PageAnswer workersAnswer(const LadderStore& store) {
+  std::vector<LadderWorker> workers;
+  std::string error;
+  if (!store.workers(&workers, &error)) return failed(error);
+  std::vector<Json> listed;
+  for (const LadderWorker& worker : workers) {
+    long long span = std::max(1LL, worker.seenAt - worker.firstAt);
+    double rate = worker.firstAt > 0 ? static_cast<double>(worker.battles) / span : 0;
+    listed.push_back(objectValue({{"name", stringValue(worker.name)},
+                                  {"battles", integerValue(worker.battles)},
+                                  {"per_second", decimalValue(rate, "%.2f")},
+                                  {"seen_at", integerValue(worker.seenAt)},
+                                  {"checks_passed", integerValue(worker.checksPassed)},
+                                  {"checks_failed", integerValue(worker.checksFailed)},
+                                  {"quarantined", boolValue(worker.quarantined)},
+                                  {"proof", worker.proof > 0 ? integerValue(worker.proof)
+                                                             : nullValue()}}));
+  }
+  return json(objectValue({{"workers", arrayValue(std::move(listed))}}));
+}
+
 }  // namespace
 
 PageAnswer answerPage(const LadderStore& store, const PageHost& host, const std::string& target) {
@@ -255,6 +277,7 @@ PageAnswer answerPage(const LadderStore& store, const PageHost& host, const std:
   }
   if (path == "/page.js") return answer(200, "text/javascript; charset=utf-8", kLadderScript);
   if (path == "/api/table") return tableAnswer(store, host);
+  if (path == "/api/workers") return workersAnswer(store);
   if (numberAfter(path, "/api/entry/", &id, &rest) && rest.empty()) {
     return entryAnswer(store, host, id);
   }

@@ -67,6 +67,7 @@ struct Fixture {
     Reported reported;
     EXPECT_TRUE(store.reportBattle(reportOf(1, "local", line.text, tallyOf(line)), &reported, &error))
         << error;
+    EXPECT_TRUE(store.addWorker("far-1", std::string(64, 'a'), &error)) << error;
     host.dir = folder.path();
     host.name = "the <ladder>";
     host.againCommand = [](const LadderBattle& each, const std::vector<LadderEntry>&) {
@@ -106,6 +107,7 @@ TEST(LadderPage, EachAddressAnswersWhatItShould) {
       {"/api/table", 200, "application/json", "\"battles\": 1"},
       {"/api/entry/2", 200, "application/json", "\"lost\": 1"},
       {"/api/battle/1", 200, "application/json", "\"again\": \"sparring --seed 5\""},
+      {"/api/workers", 200, "application/json", "\"name\": \"far-1\", \"battles\": 0"},
       {"/api/entry/3", 404, "text/plain", "the ladder has no entry 3"},
       {"/api/battle/2", 404, "text/plain", "the ladder has no battle 2"},
       {"/api/entry/x", 404, "text/plain", "no such page"},

@@ -21,6 +21,7 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
       " battle BIGINT NOT NULL,"
       " check_id BIGINT NOT NULL,"
       " player TEXT NOT NULL,"
+      " holder TEXT NOT NULL,"
       " line TEXT NOT NULL,"
       " transcript TEXT NOT NULL)",
   };
@@ -40,12 +41,13 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "UPDATE workers SET seen_at = extract(epoch FROM now())::BIGINT WHERE name = p_name; "
           "RETURN ''; "
           "END $$",
-      // The next check, then the next battle, for p_name until p_until:
-      // skipping rows that others are taking this moment.
-      "CREATE FUNCTION ladder_take_for(p_name TEXT, p_now BIGINT, p_until BIGINT) "
+      // The next check, then the next battle, for p_holder (one process of
+      // worker p_name's) until p_until: skipping rows that others are
+      // taking this moment, and any check of a battle p_name played.
+      "CREATE FUNCTION ladder_take_for(p_name TEXT, p_holder TEXT, p_now BIGINT, p_until BIGINT) "
       "RETURNS TABLE (taken_battle BIGINT, taken_check BIGINT)" + definer +
           "BEGIN "
-          "UPDATE checks SET state = 'playing', taken_by = p_name, lease_until = p_until "
+          "UPDATE checks SET state = 'playing', taken_by = p_holder, lease_until = p_until "
           "WHERE id = (SELECT c.id FROM checks c WHERE (c.state = 'planned' OR "
           "(c.state = 'playing' AND c.lease_until < p_now)) AND NOT EXISTS (SELECT 1 FROM "
           "results r WHERE r.battle = c.battle AND r.played_by = p_name) AND NOT EXISTS "
@@ -53,41 +55,50 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "ORDER BY c.id LIMIT 1 FOR UPDATE OF c SKIP LOCKED) "
           "RETURNING checks.battle, checks.id INTO taken_battle, taken_check; "
           "IF FOUND THEN RETURN NEXT; RETURN; END IF; "
-          "UPDATE battles SET state = 'playing', taken_by = p_name, lease_until = p_until "
+          "UPDATE battles SET state = 'playing', taken_by = p_holder, lease_until = p_until "
           "WHERE id = (SELECT b.id FROM battles b WHERE b.state = 'planned' OR "
           "(b.state = 'playing' AND b.lease_until < p_now) ORDER BY b.id LIMIT 1 "
           "FOR UPDATE SKIP LOCKED) RETURNING battles.id INTO taken_battle; "
           "IF FOUND THEN taken_check := 0; RETURN NEXT; END IF; "
           "END $$",
-      "CREATE FUNCTION ladder_take(p_name TEXT, p_token TEXT, p_seconds BIGINT) "
+      // Why worker p_name may not act as p_holder: '' where it may. A
+      // holder is the worker's name, '@' and what tells its process apart.
+      "CREATE FUNCTION ladder_holder_ok(p_name TEXT, p_token TEXT, p_holder TEXT) RETURNS TEXT" +
+          definer +
+          "BEGIN "
+          "IF left(p_holder, length(p_name) + 1) <> p_name || '@' THEN "
+          "RETURN 'not a holder of its own'; END IF; "
+          "RETURN ladder_worker_ok(p_name, p_token); "
+          "END $$",
+      "CREATE FUNCTION ladder_take(p_name TEXT, p_token TEXT, p_holder TEXT, p_seconds BIGINT) "
       "RETURNS TABLE (taken_battle BIGINT, taken_check BIGINT)" + definer +
           "DECLARE said TEXT; moment BIGINT := extract(epoch FROM now())::BIGINT; "
           "BEGIN "
-          "said := ladder_worker_ok(p_name, p_token); "
+          "said := ladder_holder_ok(p_name, p_token, p_holder); "
           "IF said <> '' THEN RAISE EXCEPTION 'worker %: %', p_name, said; END IF; "
-          "RETURN QUERY SELECT * FROM ladder_take_for(p_name, moment, "
+          "RETURN QUERY SELECT * FROM ladder_take_for(p_name, p_holder, moment, "
           "moment + LEAST(GREATEST(p_seconds, 1), 3600)); "
           "END $$",
-      "CREATE FUNCTION ladder_renew(p_name TEXT, p_token TEXT, p_seconds BIGINT) RETURNS TEXT" +
-          definer +
+      "CREATE FUNCTION ladder_renew(p_name TEXT, p_token TEXT, p_holder TEXT, p_seconds BIGINT) "
+      "RETURNS TEXT" + definer +
           "DECLARE said TEXT; until BIGINT := extract(epoch FROM now())::BIGINT + "
           "LEAST(GREATEST(p_seconds, 1), 3600); "
           "BEGIN "
-          "said := ladder_worker_ok(p_name, p_token); "
+          "said := ladder_holder_ok(p_name, p_token, p_holder); "
           "IF said <> '' THEN RETURN said; END IF; "
-          "UPDATE battles SET lease_until = until WHERE state = 'playing' AND taken_by = p_name "
-          "AND lease_until < " + handedIn + "; "
-          "UPDATE checks SET lease_until = until WHERE state = 'playing' AND taken_by = p_name "
-          "AND lease_until < " + handedIn + "; "
+          "UPDATE battles SET lease_until = until WHERE state = 'playing' AND "
+          "taken_by = p_holder AND lease_until < " + handedIn + "; "
+          "UPDATE checks SET lease_until = until WHERE state = 'playing' AND "
+          "taken_by = p_holder AND lease_until < " + handedIn + "; "
           "RETURN ''; "
           "END $$",
-      // 'taken in' where p_name held it, its lease then held until the
+      // 'taken in' where p_holder held it, its lease then held until the
       // ladder counts it; else 'already', 'lost lease' or why not.
-      "CREATE FUNCTION ladder_hand_in(p_name TEXT, p_token TEXT, p_battle BIGINT, "
+      "CREATE FUNCTION ladder_hand_in(p_name TEXT, p_token TEXT, p_holder TEXT, p_battle BIGINT, "
       "p_check BIGINT, p_line TEXT, p_transcript TEXT) RETURNS TEXT" + definer +
           "DECLARE said TEXT; held RECORD; moment BIGINT := extract(epoch FROM now())::BIGINT; "
           "BEGIN "
-          "said := ladder_worker_ok(p_name, p_token); "
+          "said := ladder_holder_ok(p_name, p_token, p_holder); "
           "IF said <> '' THEN RETURN said; END IF; "
           "IF p_check = 0 THEN "
           "SELECT state, taken_by, lease_until INTO held FROM battles WHERE id = p_battle "
@@ -99,7 +110,7 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "IF NOT FOUND THEN RETURN 'lost lease'; END IF; "
           // Handed in before, by this worker: once is enough. Done by
           // another, it was lost.
-          "IF held.taken_by = p_name AND held.lease_until = " + handedIn +
+          "IF held.taken_by = p_holder AND held.lease_until = " + handedIn +
           " THEN RETURN 'already'; END IF; "
           "IF held.state = 'done' THEN "
           "IF (p_check = 0 AND EXISTS (SELECT 1 FROM results WHERE battle = p_battle AND "
@@ -107,15 +118,15 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "id = p_check AND played_by = p_name)) THEN RETURN 'already'; END IF; "
           "RETURN 'lost lease'; "
           "END IF; "
-          "IF held.state <> 'playing' OR held.taken_by <> p_name OR held.lease_until < moment "
+          "IF held.state <> 'playing' OR held.taken_by <> p_holder OR held.lease_until < moment "
           "THEN RETURN 'lost lease'; END IF; "
           "IF p_check = 0 THEN "
           "UPDATE battles SET lease_until = " + handedIn + " WHERE id = p_battle; "
           "ELSE "
           "UPDATE checks SET lease_until = " + handedIn + " WHERE id = p_check; "
           "END IF; "
-          "INSERT INTO hand_ins (battle, check_id, player, line, transcript) "
-          "VALUES (p_battle, p_check, p_name, p_line, p_transcript); "
+          "INSERT INTO hand_ins (battle, check_id, player, holder, line, transcript) "
+          "VALUES (p_battle, p_check, p_name, p_holder, p_line, p_transcript); "
           "RETURN 'taken in'; "
           "END $$",
   };
@@ -123,9 +134,10 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
   // A function is anyone's to call unless taken back: these are given to
   // the workers' account alone (workerGrants).
   for (const char* function :
-       {"ladder_worker_ok(TEXT, TEXT)", "ladder_take_for(TEXT, BIGINT, BIGINT)",
-        "ladder_take(TEXT, TEXT, BIGINT)", "ladder_renew(TEXT, TEXT, BIGINT)",
-        "ladder_hand_in(TEXT, TEXT, BIGINT, BIGINT, TEXT, TEXT)"}) {
+       {"ladder_worker_ok(TEXT, TEXT)", "ladder_holder_ok(TEXT, TEXT, TEXT)",
+        "ladder_take_for(TEXT, TEXT, BIGINT, BIGINT)", "ladder_take(TEXT, TEXT, TEXT, BIGINT)",
+        "ladder_renew(TEXT, TEXT, TEXT, BIGINT)",
+        "ladder_hand_in(TEXT, TEXT, TEXT, BIGINT, BIGINT, TEXT, TEXT)"}) {
     statements.push_back(std::string("REVOKE ALL ON FUNCTION ") + function + " FROM PUBLIC");
   }
   return statements;
@@ -138,8 +150,8 @@ std::vector<std::string> workerGrants(const std::string& role) {
       "DO $$ BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), '" + role +
           "'); END $$",
       "GRANT SELECT ON ladder_meta, entries, battles, battle_entrants, robot_packs TO " + role,
-      "GRANT EXECUTE ON FUNCTION ladder_take(TEXT, TEXT, BIGINT), ladder_renew(TEXT, TEXT, "
-      "BIGINT), ladder_hand_in(TEXT, TEXT, BIGINT, BIGINT, TEXT, TEXT), "
+      "GRANT EXECUTE ON FUNCTION ladder_take(TEXT, TEXT, TEXT, BIGINT), ladder_renew(TEXT, "
+      "TEXT, TEXT, BIGINT), ladder_hand_in(TEXT, TEXT, TEXT, BIGINT, BIGINT, TEXT, TEXT), "
       "ladder_worker_ok(TEXT, TEXT) TO " + role,
   };
 }

@@ -277,7 +277,7 @@ bool takeBattle(const SqlDatabase& db, const std::string& player, long long time
     if (db.dialect == Dialect::Postgres) {
       // The database's own call, the one a worker's take makes too.
       Rows rows;
-      if (!db.run("SELECT taken_battle, taken_check FROM ladder_take_for(?1, ?2, ?3)",
+      if (!db.run("SELECT taken_battle, taken_check FROM ladder_take_for(?1, ?1, ?2, ?3)",
                   {sqlText(player), sqlNumber(time), sqlNumber(leaseUntil)}, &rows, error)) {
         return false;
       }
@@ -466,6 +466,12 @@ bool quarantine(const SqlDatabase& db, const std::string& name, long long proof,
                 error, {sqlText(name)});
 }
 
+/// Who holds the battle `report` is of: the process of its player's that
+/// took it, or its player.
+const std::string& holderOf(const BattleReport& report) {
+  return report.holder.empty() ? report.player : report.holder;
+}
+
 /// The key the share of results checked is drawn under: the ladder's own,
 /// made at random the first time, and never shown to a worker.
 bool checkKey(const SqlDatabase& db, SipKey* key, std::string* error) {
@@ -507,7 +513,7 @@ bool reportCheck(const SqlDatabase& db, const BattleReport& report, Reported* re
     *reported = Reported::Already;
     return true;
   }
-  if (textAt(rows[0], 1) != "playing" || textAt(rows[0], 2) != report.player) {
+  if (textAt(rows[0], 1) != "playing" || textAt(rows[0], 2) != holderOf(report)) {
     *reported = Reported::LostLease;
     return true;
   }
@@ -593,7 +599,7 @@ bool reportIn(const SqlDatabase& db, const BattleReport& report, Reported* repor
       *reported = Reported::Already;
       return true;
     }
-    if (textAt(state[0], 0) != "playing" || textAt(state[0], 1) != report.player) {
+    if (textAt(state[0], 0) != "playing" || textAt(state[0], 1) != holderOf(report)) {
       *reported = Reported::LostLease;
       return true;
     }
@@ -949,7 +955,7 @@ bool countHandIns(const SqlDatabase& db, std::vector<std::pair<BattleReport, Rep
     bool more = false;
     bool done = sqlTransaction(db, error, [&] {
       Rows rows;
-      if (!db.run("SELECT id, battle, check_id, player, line, transcript FROM hand_ins "
+      if (!db.run("SELECT id, battle, check_id, player, line, transcript, holder FROM hand_ins "
                   "ORDER BY id LIMIT 1",
                   {}, &rows, error)) {
         return false;
@@ -962,6 +968,7 @@ bool countHandIns(const SqlDatabase& db, std::vector<std::pair<BattleReport, Rep
       report.player = textAt(rows[0], 3);
       report.line = textAt(rows[0], 4);
       report.transcript = textAt(rows[0], 5);
+      report.holder = textAt(rows[0], 6);
       report.tally = tallyOfLine(report.line);
       Reported reported = Reported::Counted;
       if (!reportIn(db, report, &reported, error) ||

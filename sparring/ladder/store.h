@@ -78,6 +78,7 @@ struct BattleReport {
   long long battle = 0;
   long long check = 0;     ///< the check it was played for; 0: the battle itself
   std::string player;
+  std::string holder;      ///< the process of the player's that held it; "": the player
   std::string line;        ///< its results line
   std::string transcript;  ///< the hash of every line its robots and host said
   BattleTally tally;       ///< what its line adds to the counts

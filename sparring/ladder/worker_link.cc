@@ -1,6 +1,9 @@
 // A worker's reach into a ladder's database.
 #include "sparring/ladder/worker_link.h"
 
+#include <unistd.h>
+
+#include "sparring/ladder/checks.h"
 #include "sparring/ladder/postgres_store.h"
 #include "sparring/ladder/sql_store.h"
 
@@ -36,6 +39,12 @@ bool battleForWorker(const SqlDatabase& db, long long id, LadderBattle* battle,
 
 bool openWorkerLink(const std::string& url, const std::string& name, const std::string& token,
                     WorkerLink* link, std::string* error) {
+  // This process, told apart from any other of the same worker's: each
+  // holds its own battles, and a lease one of them lets run out is lost.
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  std::string holder = name + "@" + host + ":" + std::to_string(getpid()) + ":" +
+                       makeWorkerToken().substr(0, 8);
   SqlDatabase db;
   if (!openPostgres(url, &db, error) || !makeSqlStore(db, &link->store, error, false)) {
     return false;
@@ -60,29 +69,31 @@ bool openWorkerLink(const std::string& url, const std::string& name, const std::
     }
     return said.empty();
   };
-  link->take = [db, name, token](long long seconds, LadderBattle* taken, bool* found,
+  link->take = [db, name, token, holder](long long seconds, LadderBattle* taken, bool* found,
                                  std::string* error) {
     return sqlRead(db, error, [&] {
       *found = false;
       std::vector<SqlRow> rows;
-      if (!db.run("SELECT taken_battle, taken_check FROM ladder_take(?1, ?2, ?3)",
-                  {sqlText(name), sqlText(token), sqlNumber(seconds)}, &rows, error)) {
+      if (!db.run("SELECT taken_battle, taken_check FROM ladder_take(?1, ?2, ?3, ?4)",
+                  {sqlText(name), sqlText(token), sqlText(holder), sqlNumber(seconds)}, &rows,
+                  error)) {
         return false;
       }
       if (rows.empty()) return true;
       if (!battleForWorker(db, numberAt(rows[0], 0), taken, error)) return false;
       taken->check = numberAt(rows[0], 1);
-      taken->takenBy = name;
+      taken->takenBy = holder;
       *found = true;
       return true;
     });
   };
-  link->renew = [db, name, token](long long seconds, std::string* error) {
+  link->renew = [db, name, token, holder](long long seconds, std::string* error) {
     std::string said;
     bool asked = sqlRead(db, error, [&] {
       std::vector<SqlRow> rows;
-      if (!db.run("SELECT ladder_renew(?1, ?2, ?3)",
-                  {sqlText(name), sqlText(token), sqlNumber(seconds)}, &rows, error)) {
+      if (!db.run("SELECT ladder_renew(?1, ?2, ?3, ?4)",
+                  {sqlText(name), sqlText(token), sqlText(holder), sqlNumber(seconds)}, &rows,
+                  error)) {
         return false;
       }
       said = rows.empty() ? "unknown" : textAt(rows[0], 0);
@@ -91,12 +102,12 @@ bool openWorkerLink(const std::string& url, const std::string& name, const std::
     if (asked && !said.empty()) *error = "worker " + name + ": " + said;
     return asked && said.empty();
   };
-  link->handIn = [db, name, token](const BattleReport& report, std::string* said,
+  link->handIn = [db, name, token, holder](const BattleReport& report, std::string* said,
                                    std::string* error) {
     return sqlRead(db, error, [&] {
       std::vector<SqlRow> rows;
-      if (!db.run("SELECT ladder_hand_in(?1, ?2, ?3, ?4, ?5, ?6)",
-                  {sqlText(name), sqlText(token), sqlNumber(report.battle),
+      if (!db.run("SELECT ladder_hand_in(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                  {sqlText(name), sqlText(token), sqlText(holder), sqlNumber(report.battle),
                    sqlNumber(report.check), sqlText(report.line), sqlText(report.transcript)},
                   &rows, error)) {
         return false;

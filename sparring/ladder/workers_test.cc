@@ -132,13 +132,17 @@ int stopWorker(StartedWorker* worker) {
   return status;
 }
 
-/// Waits up to `seconds` for `ready`, asking every 50 ms.
+/// Waits up to `seconds` for `ready`, asking again and again.
 bool within(double seconds, const std::function<bool()>& ready) {
-  for (int i = 0; i < seconds * 20; ++i) {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
     if (ready()) return true;
-    usleep(50000);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > seconds) return false;
+    usleep(2000);
   }
-  return ready();
 }
 
 /// A number the owner's account reads from the server.
@@ -208,9 +212,13 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
       planner, {"ladder", "play", "--db", url, "--cache", folder.path() + "/cache", "--battles",
                 std::to_string(kBattles), "--ticks", "200"});
   auto done = [&] { return numberFrom(server, "SELECT COUNT(*) FROM results WHERE counted = 1"); };
+  // Whether `name` holds a battle or a check under a lease that runs: one
+  // it has not handed in yet.
   auto holds = [&](const std::string& name) {
-    return numberFrom(server, "SELECT COUNT(*) FROM battles WHERE state = 'playing' AND "
-                              "taken_by = '" + name + "'") > 0;
+    std::string held = " WHERE state = 'playing' AND taken_by LIKE '" + name +
+                       "@%' AND lease_until < 4611686018427387904";
+    return numberFrom(server, "SELECT (SELECT COUNT(*) FROM battles" + held +
+                                  ") + (SELECT COUNT(*) FROM checks" + held + ")") > 0;
   };
   // w1 is killed outright while it holds a battle.
   ASSERT_TRUE(within(120, [&] { return done() >= 6 && holds("w1"); }))
@@ -239,7 +247,8 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
                 .find("dropped: its lease ran out before it was handed in"),
             std::string::npos)
       << "w2's log:\n"
-      << testing::readFile(workers[1].folder + "/stdout");
+      << testing::readFile(workers[1].folder + "/stdout") << "\nits errors:\n"
+      << testing::readFile(workers[1].folder + "/stderr");
 
   LadderStore store;
   std::string error;
@@ -250,7 +259,10 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
   for (const LadderWorker& worker : known) {
     EXPECT_FALSE(worker.quarantined) << worker.name << " was blamed";
   }
-  EXPECT_EQ(numberFrom(server, "SELECT COUNT(*) FROM hand_ins"), 0) << "a result left uncounted";
+  // What is left to count is a check or two that came after the last
+  // battle was counted, for the next play.
+  EXPECT_EQ(numberFrom(server, "SELECT COUNT(*) FROM hand_ins WHERE check_id = 0"), 0)
+      << "a battle's result left uncounted";
   EXPECT_TRUE(testing::goneWithin(folder.path(), 60)) << "a worker's process was left running";
 
   // The same ladder on SQLite, played by one play, plays the same battles.
@@ -457,9 +469,10 @@ TEST(LadderWorkers, TheirAccountReachesOnlyWhatWorkersNeed) {
       {"SELECT * FROM results", false},       // others' results: a check copied is no check
       {"SELECT * FROM checks", false},
       {"SELECT * FROM ladder_keys", false},   // which results are checked
-      {"SELECT * FROM ladder_take_for('w1', 0, 99999999999)", false},  // a take without a token
-      {"SELECT * FROM ladder_take('w1', 'not its token', 60)", false},
-      {"SELECT * FROM ladder_take('w1', '" + token + "', 60)", true},
+      {"SELECT * FROM ladder_take_for('w1', 'w1@x', 0, 99999999999)", false},  // without a token
+      {"SELECT * FROM ladder_take('w1', 'not its token', 'w1@x', 60)", false},
+      {"SELECT * FROM ladder_take('w1', '" + token + "', 'w2@x', 60)", false},  // another's
+      {"SELECT * FROM ladder_take('w1', '" + token + "', 'w1@x', 60)", true},
   };
   for (const Case& each : cases) {
     PGresult* result = PQexec(runner, each.sql.c_str());

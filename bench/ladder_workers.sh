@@ -32,7 +32,6 @@ chmod 755 "$work"
 server=-1
 finish() {
   [ "$server" -gt 0 ] && kill -INT "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  pkill -f "ladder worker --db postgresql://ladder@127.0.0.1:$port" 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
@@ -67,15 +66,17 @@ lite=$(rate lite.log)
 
 "$sparring" ladder new --db "$url" --cache cache --at-once 12 >/dev/null
 "$sparring" ladder add --db "$url" --cache cache "${words[@]}" >/dev/null
+workers=()
 for w in 1 2 3; do
   "$sparring" ladder worker-add --db "$url" "w$w" | tail -1 > "w$w.token"
   "$sparring" ladder worker --db "$url" --name "w$w" --token-file "w$w.token" --cache "c$w" \
     --jobs 4 > "w$w.log" 2>&1 &
+  workers+=($!)
 done
 "$sparring" ladder play --db "$url" --cache cache --battles "$battles" | stamp > far.log
 far=$(rate far.log)
-pkill -f "ladder worker --db $url" || true
-wait
+kill -TERM "${workers[@]}"
+wait "${workers[@]}" || true
 printf 'battles a second, 1000 ticks, 32 entries, 12 at once:\n'
 printf '  SQLite, one play of 12 jobs:        %s\n' "$lite"
 printf '  PostgreSQL, 3 workers of 4 jobs:    %s\n' "$far"

@@ -235,7 +235,8 @@ int workerMain(const sparring::Command& command, const std::string& cache) {
   std::string token, error;
   sparring::WorkerLink link;
   if (!workerToken(command.ladderTokenFile, &token, &error) ||
-      !sparring::openWorkerLink(command.ladderDb, command.ladderWorker, token, &link, &error)) {
+      !sparring::openWorkerLink(command.ladderDb, command.ladderWorker, token, &link, &error,
+                                &stopSignal)) {
     std::cerr << "sparring: " << error << "\n";
     return 1;
   }
@@ -326,7 +327,8 @@ int ladderMain(const sparring::Command& command) {
     return 1;
   }
   sparring::LadderStore store;
-  if (database ? !sparring::openPostgresStore(command.ladderDb, making, &store, &error)
+  if (database ? !sparring::openPostgresStore(command.ladderDb, making, &store, &error,
+                                              &stopSignal)
                : !sparring::openSqliteStore(sparring::ladderStoreFile(dir), making, &store,
                                             &error)) {
     std::cerr << "sparring: "

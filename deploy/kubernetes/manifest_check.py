@@ -4,7 +4,9 @@
 What can be checked is: that the manifests parse as YAML and hold what an
 Indexed Job of shares needs (and what they must agree on: the number of
 completions and --shard auto/N, the volume, the image's paths, which the
-Containerfile must install); and that the Job's own command lines, run here
+Containerfile must install; the ladder's workers' Deployment, its token
+from a mounted secret and its command line one that sparring takes); and
+that the Job's own command lines, run here
 once for each index with JOB_COMPLETION_INDEX set and $(VAR) expanded as
 the kubelet does, then the table Job's, give the table of the same league
 played on one machine.
@@ -84,10 +86,45 @@ def table_of(text):
     return re.sub(r"\nthink time, .*?\n\n", "\n", text, flags=re.S)
 
 
+def check_workers(sparring, installed):
+    """The ladder's workers as a Deployment: a worker's command line that
+    sparring takes, with its token from a mounted secret, in the image."""
+    docs = load("ladder-workers.yaml")
+    deployments = [d for d in docs if d.get("kind") == "Deployment"]
+    if not check(len(deployments) == 1 and deployments[0].get("apiVersion") == "apps/v1",
+                 "ladder-workers.yaml holds no apps/v1 Deployment"):
+        return
+    spec = deployments[0]["spec"]
+    template = spec.get("template", {})
+    check(spec.get("selector", {}).get("matchLabels") == template.get("metadata", {}).get("labels"),
+          "the workers' Deployment selects pods other than its own")
+    containers = template.get("spec", {}).get("containers", [])
+    if not check(len(containers) == 1, "the workers' pods are not one container"):
+        return
+    container = containers[0]
+    args = container.get("args", [])
+    check(container.get("command", [None])[0] in installed, "the workers run a program the image does not have")
+    check(args[:2] == ["ladder", "worker"], "the workers' args are not a ladder worker's")
+    mounts = {m["mountPath"]: m["name"] for m in container.get("volumeMounts", [])}
+    secrets = {v["name"] for v in template["spec"].get("volumes", []) if "secret" in v}
+    token = value_after(args, "--token-file") or ""
+    check(any(token.startswith(path + "/") and name in secrets for path, name in mounts.items()),
+          "the worker's token is not read from a mounted secret")
+    check("--token" not in args and "SPARRING_WORKER_TOKEN" not in str(container.get("env", [])),
+          "the token is in the pod's arguments or environment, where more can read it")
+    env = {e["name"]: "postgresql://worker@127.0.0.1:1/ladder" for e in container.get("env", [])}
+    line = [sparring] + [expand(word, env) for word in args]
+    # Its words as sparring reads them: taken (1, the token file missing
+    # here), never a usage error (2).
+    run = subprocess.run(line, capture_output=True, text=True)
+    check(run.returncode != 2, f"sparring refuses the workers' command line: {run.stderr.strip()}")
+
+
 def main():
     sparring, vormak = (os.path.abspath(p) for p in sys.argv[1:3])
     league_docs, table_docs = load("league-job.yaml"), load("league-table-job.yaml")
     installed = image_paths()
+    check_workers(sparring, installed)
     claims = {d["metadata"]["name"]: d for d in league_docs if d.get("kind") == "PersistentVolumeClaim"}
     jobs = [d for d in league_docs if d.get("kind") == "Job"]
     if not check(len(jobs) == 1 and len(table_docs) == 1, "one league Job and one table Job"):
@@ -180,4 +217,5 @@ if __name__ == "__main__":
         print("FAIL:", problem, file=sys.stderr)
     if problems:
         sys.exit(1)
-    print("PASS: the Indexed Job's manifests hold together and their shares make the whole league")
+    print("PASS: the Indexed Job's manifests hold together and their shares make the whole league; "
+          "the ladder's workers' Deployment runs a worker sparring takes")

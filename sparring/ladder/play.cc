@@ -300,7 +300,7 @@ struct Play {
 
   /// Plans for workers elsewhere, and counts what they hand in, until
   /// stopped or the battles asked for are done.
-  int runRemote(const sigset_t& before) {
+  int runRemote() {
     for (;;) {
       if (*stop || failed || (play.battles > 0 && done >= play.battles)) break;
       if (!planMore()) return kExitFailed;
@@ -309,7 +309,7 @@ struct Play {
       if (!countHandedIn(&any)) return kExitFailed;
       if (any) continue;
       timespec pause{0, 20 * 1000 * 1000};
-      ppoll(nullptr, 0, &pause, &before);  // woken by a stop
+      nanosleep(&pause, nullptr);  // cut short by a stop
     }
     std::string ignored;
     if (done > lastRated && !keepRatingsNow(store, &ignored)) {
@@ -348,16 +348,11 @@ struct Play {
     if (!rateAsOfRound(store, &standing, error)) return kExitFailed;
     int w = battlesAtOnce(standing.window, standing.state.entries.size());
     if (play.remote) {
-      sigset_t stopSignals, before;
-      sigemptyset(&stopSignals);
-      sigaddset(&stopSignals, SIGINT);
-      sigaddset(&stopSignals, SIGTERM);
-      sigprocmask(SIG_BLOCK, &stopSignals, &before);
+      // No child of its own to wait for: a stop is let in at any time, the
+      // database's retries among them, and looked for at each turn.
       tell("planning " + std::to_string(w) + (w == 1 ? " battle" : " battles") +
            " at a time for the ladder's workers (sparring ladder worker)");
-      int status = runRemote(before);
-      sigprocmask(SIG_SETMASK, &before, nullptr);
-      return status;
+      return runRemote();
     }
     if (play.jobs > w) {
       tell("playing " + std::to_string(w) + (w == 1 ? " battle" : " battles") +

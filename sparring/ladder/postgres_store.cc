@@ -164,7 +164,8 @@ bool isPostgresUrl(const std::string& target) {
   return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
 }
 
-bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error) {
+bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error,
+                  const volatile sig_atomic_t* stop) {
   Database db = std::make_shared<Connection>();
   db->url = url;
   if (!connect(db.get(), error)) return false;
@@ -173,13 +174,14 @@ bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error) 
                   std::string* error) { return runStatement(db.get(), text, params, rows, error); };
   sql->lost = [db] { return db->lost; };
   sql->reconnect = [db](std::string* error) { return connect(db.get(), error); };
+  sql->stop = stop;
   return true;
 }
 
 bool openPostgresStore(const std::string& url, bool create, LadderStore* store,
-                       std::string* error) {
+                       std::string* error, const volatile sig_atomic_t* stop) {
   SqlDatabase sql;
-  if (!openPostgres(url, &sql, error)) return false;
+  if (!openPostgres(url, &sql, error, stop)) return false;
   if (!create) {
     long long there = 0;
     if (!sqlNumberOf(sql,

@@ -7,6 +7,8 @@
 // and the call retried whole for up to two minutes, a call written so that
 // a retry of one whose commit landed changes nothing more.
 
+#include <signal.h>
+
 #include <string>
 
 #include "sparring/ladder/sql.h"
@@ -19,7 +21,9 @@ bool isPostgresUrl(const std::string& target);
 
 /// A connection to the database `url` names, as sql.h has it: made again
 /// where the server drops it.
-bool openPostgres(const std::string& url, SqlDatabase* db, std::string* error);
+/// A stop (`stop` set) ends its retries.
+bool openPostgres(const std::string& url, SqlDatabase* db, std::string* error,
+                  const volatile sig_atomic_t* stop = nullptr);
 
 /// Opens the ladder's store in the database `url` names, made anew (with
 /// every migration) where it holds none yet and `create` is set, and
@@ -27,7 +31,7 @@ bool openPostgres(const std::string& url, SqlDatabase* db, std::string* error);
 /// where it cannot be reached, holds no ladder, or one made by a newer
 /// sparring.
 bool openPostgresStore(const std::string& url, bool create, LadderStore* store,
-                       std::string* error);
+                       std::string* error, const volatile sig_atomic_t* stop = nullptr);
 
 /// Lets the database account `role` (a plain name) do what a ladder's
 /// workers do in the ladder of `url`, and no more (schema.h).

@@ -92,12 +92,13 @@ namespace {
 /// anew between, a second apart, for `patience` seconds.
 bool retried(const SqlDatabase& db, std::string* error, const std::function<bool()>& attempt) {
   time_t until = time(nullptr) + db.patience;
+  auto stopped = [&] { return db.stop != nullptr && *db.stop; };
   for (;;) {
     if (attempt()) return true;
-    if (!db.lost || !db.lost() || time(nullptr) >= until) return false;
+    if (!db.lost || !db.lost() || time(nullptr) >= until || stopped()) return false;
     std::string why;
     while (!db.reconnect(&why)) {
-      if (time(nullptr) >= until) {
+      if (time(nullptr) >= until || stopped()) {
         *error += " (and it could not be reached again: " + why + ")";
         return false;
       }

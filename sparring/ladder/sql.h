@@ -8,6 +8,8 @@
 // for as long as `patience` says; a transaction is written so that a retry
 // of one whose commit did land changes nothing more.
 
+#include <signal.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@ struct SqlDatabase {
   std::function<bool()> lost;
   std::function<bool(std::string* error)> reconnect;
   int patience = 120;  ///< seconds a lost connection is tried again for
+  /// Once set (by a stop signal), a lost connection is tried no more.
+  const volatile sig_atomic_t* stop = nullptr;
 };
 
 /// Runs `sql` with `params`, without rows.

@@ -38,7 +38,7 @@ bool battleForWorker(const SqlDatabase& db, long long id, LadderBattle* battle,
 }  // namespace
 
 bool openWorkerLink(const std::string& url, const std::string& name, const std::string& token,
-                    WorkerLink* link, std::string* error) {
+                    WorkerLink* link, std::string* error, const volatile sig_atomic_t* stop) {
   // This process, told apart from any other of the same worker's: each
   // holds its own battles, and a lease one of them lets run out is lost.
   char host[256] = "";
@@ -46,7 +46,7 @@ bool openWorkerLink(const std::string& url, const std::string& name, const std::
   std::string holder = name + "@" + host + ":" + std::to_string(getpid()) + ":" +
                        makeWorkerToken().substr(0, 8);
   SqlDatabase db;
-  if (!openPostgres(url, &db, error) || !makeSqlStore(db, &link->store, error, false)) {
+  if (!openPostgres(url, &db, error, stop) || !makeSqlStore(db, &link->store, error, false)) {
     return false;
   }
   link->signIn = [db, name, token](std::string* error) {

@@ -7,6 +7,8 @@
 // worker hands in is counted by the ladder's play (play.h), never by the
 // worker.
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -31,8 +33,10 @@ struct WorkerLink {
   LadderStore store;
 };
 
-/// Links the worker `name` of `token` to the ladder in the database `url`.
+/// Links the worker `name` of `token` to the ladder in the database `url`;
+/// a stop (`stop` set) ends the retries of a lost connection.
 bool openWorkerLink(const std::string& url, const std::string& name, const std::string& token,
-                    WorkerLink* link, std::string* error);
+                    WorkerLink* link, std::string* error,
+                    const volatile sig_atomic_t* stop = nullptr);
 
 }  // namespace sparring

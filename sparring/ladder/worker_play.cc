@@ -156,7 +156,11 @@ struct WorkerRun {
           worker.orders = -1;
         }
       }
+      // The database may keep it waiting (a server restarting): a stop is
+      // let in meanwhile.
+      sigprocmask(SIG_SETMASK, &before, nullptr);
       if (!ending) takeMore();
+      sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
       for (size_t depth = 1; depth <= 2 && !ending; ++depth) {
         for (size_t slot = 0; slot < workers.size() && !queue.empty(); ++slot) {
           Worker& worker = workers[slot];
@@ -173,7 +177,9 @@ struct WorkerRun {
       // The leases are renewed a third of the way through.
       if (!ending && !held.empty() && now() - renewedAt >= std::max(1LL, how.leaseSeconds / 3)) {
         std::string why;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (!link.renew(how.leaseSeconds, &why)) tell("cannot renew the leases: " + why);
+        sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
         renewedAt = now();
       }
       if (held.empty()) renewedAt = 0;
@@ -192,7 +198,9 @@ struct WorkerRun {
         Worker& worker = workers[whose[k]];
         WorkerReport report;
         if (readReport(&worker, &report)) {
+          sigprocmask(SIG_SETMASK, &before, nullptr);
           if (!ending && !stoppedBySignal(report.status)) handIn(report);
+          sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
           continue;
         }
         // A job gone: the battles it held are played by another job.

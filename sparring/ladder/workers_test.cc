@@ -90,12 +90,41 @@ std::string addWorker(const std::string& folder, const std::string& url, const s
   return lines.empty() ? "" : lines.back().substr(0, lines.back().find('\n'));
 }
 
-/// A worker of the ladder at `url`, started in a folder of its own below
-/// `folder`, playing two battles at a time under leases of `lease` seconds.
-struct StartedWorker {
+/// A sparring started for a test, in a folder of its own: ended with all
+/// below it, wherever the test ends.
+struct Started {
   std::string folder;
   pid_t pid = -1;
+  Started() = default;
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  Started(Started&& other) noexcept : folder(std::move(other.folder)), pid(other.pid) {
+    other.pid = -1;
+  }
+  ~Started() {
+    if (pid <= 0) return;
+    endTree(pid);
+    waitpid(pid, nullptr, 0);
+  }
 };
+using StartedWorker = Started;
+
+/// The ladder's play on `url`, in `folder`/planner, for `battles` battles.
+void startPlanner(Started* planner, const std::string& folder, const std::string& url,
+                  int battles, int ticks = 200) {
+  planner->folder = folder + "/planner";
+  makeFolders(planner->folder);
+  planner->pid = testing::startSparring(
+      planner->folder, {"ladder", "play", "--db", url, "--cache", folder + "/cache", "--battles",
+                        std::to_string(battles), "--ticks", std::to_string(ticks)});
+}
+
+/// Waits up to `seconds` for the planner to end: its exit status, -1 if it
+/// runs on.
+int plannerStatus(Started* planner, double seconds);
+
+/// A worker of the ladder at `url`, started in a folder of its own below
+/// `folder`, playing two battles at a time under leases of `lease` seconds.
 
 StartedWorker startWorker(const std::string& folder, const std::string& url,
                           const std::string& name, const std::string& token, int lease = 3) {
@@ -121,7 +150,8 @@ pid_t playerOf(const StartedWorker& worker) {
   return -1;
 }
 
-/// Stops `worker` and waits for it: its exit status.
+/// Stops `worker` (a stop signal, as a user gives it) and waits for it:
+/// its exit status.
 int stopWorker(StartedWorker* worker) {
   if (worker->pid <= 0) return -1;
   ::kill(worker->pid, SIGCONT);
@@ -143,6 +173,15 @@ bool within(double seconds, const std::function<bool()>& ready) {
     if (now.tv_sec - start.tv_sec > seconds) return false;
     usleep(2000);
   }
+}
+
+int plannerStatus(Started* planner, double seconds) {
+  int status = -1;
+  if (!within(seconds, [&] { return waitpid(planner->pid, &status, WNOHANG) == planner->pid; })) {
+    return -1;
+  }
+  planner->pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 /// A number the owner's account reads from the server.
@@ -206,11 +245,8 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
     workers.push_back(startWorker(folder.path(), server.url("runner"), name, token));
   }
   constexpr int kBattles = 40;
-  std::string planner = folder.path() + "/planner";
-  makeFolders(planner);
-  pid_t play = testing::startSparring(
-      planner, {"ladder", "play", "--db", url, "--cache", folder.path() + "/cache", "--battles",
-                std::to_string(kBattles), "--ticks", "200"});
+  Started planner;
+  startPlanner(&planner, folder.path(), url, kBattles);
   auto done = [&] { return numberFrom(server, "SELECT COUNT(*) FROM results WHERE counted = 1"); };
   // Whether `name` holds a battle or a check under a lease that runs: one
   // it has not handed in yet.
@@ -222,7 +258,7 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
   };
   // w1 is killed outright while it holds a battle.
   ASSERT_TRUE(within(120, [&] { return done() >= 6 && holds("w1"); }))
-      << testing::readFile(planner + "/stderr");
+      << testing::readFile(planner.folder + "/stderr");
   ::kill(playerOf(workers[0]), SIGKILL);
   ::kill(workers[0].pid, SIGKILL);
   waitpid(workers[0].pid, nullptr, 0);
@@ -237,11 +273,7 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
   // The server is restarted while battles play.
   ASSERT_TRUE(within(120, [&] { return done() >= 22; }));
   ASSERT_TRUE(server.restart()) << server.error();
-  int status = -1;
-  ASSERT_TRUE(within(300, [&] { return waitpid(play, &status, WNOHANG) == play; }))
-      << testing::readFile(planner + "/stderr");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << status << " " << testing::readFile(planner + "/stderr");
+  EXPECT_EQ(plannerStatus(&planner, 300), 0) << testing::readFile(planner.folder + "/stderr");
   for (StartedWorker& worker : workers) stopWorker(&worker);
   EXPECT_NE(testing::readFile(workers[1].folder + "/stdout")
                 .find("dropped: its lease ran out before it was handed in"),
@@ -328,20 +360,14 @@ TEST(LadderWorkers, AWorkerThatLiesIsQuarantinedWithNothingOfItsCounted) {
     tokens[name] = addWorker(folder.path(), url, name);
     ASSERT_EQ(tokens[name].size(), 64u);
   }
-  std::string planner = folder.path() + "/planner";
-  makeFolders(planner);
-  pid_t play = testing::startSparring(planner, {"ladder", "play", "--db", url, "--cache",
-                                                folder.path() + "/cache", "--battles", "16",
-                                                "--ticks", "200"});
+  Started planner;
+  startPlanner(&planner, folder.path(), url, 16);
   // The liar takes the first battles, before any honest worker is there.
   EXPECT_EQ(lieFor(url, "liar", tokens["liar"], 3), 3);
-  std::vector<StartedWorker> honest = {
-      startWorker(folder.path(), url, "honest1", tokens["honest1"], 30),
-      startWorker(folder.path(), url, "honest2", tokens["honest2"], 30)};
-  int status = -1;
-  ASSERT_TRUE(within(300, [&] { return waitpid(play, &status, WNOHANG) == play; }))
-      << testing::readFile(planner + "/stderr");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::readFile(planner + "/stderr");
+  std::vector<StartedWorker> honest;
+  honest.push_back(startWorker(folder.path(), url, "honest1", tokens["honest1"], 30));
+  honest.push_back(startWorker(folder.path(), url, "honest2", tokens["honest2"], 30));
+  EXPECT_EQ(plannerStatus(&planner, 300), 0) << testing::readFile(planner.folder + "/stderr");
   // Quarantined, the liar gets no more work.
   EXPECT_EQ(lieFor(url, "liar", tokens["liar"], 1), -1);
   for (StartedWorker& worker : honest) stopWorker(&worker);
@@ -406,12 +432,9 @@ TEST(LadderWorkers, ARobotThatReadsTheClockIsNotReproducibleAndNoWorkerIsBlamed)
   for (const std::string name : {"w1", "w2", "w3"}) {
     workers.push_back(startWorker(folder.path(), url, name, addWorker(folder.path(), url, name), 30));
   }
-  std::string planner = folder.path() + "/planner";
-  makeFolders(planner);
-  ASSERT_EQ(runSparring(planner, {"ladder", "play", "--db", url, "--cache",
-                                  folder.path() + "/cache", "--battles", "6", "--ticks", "100"}),
-            0)
-      << testing::readFile(planner + "/stderr");
+  Started planner;
+  startPlanner(&planner, folder.path(), url, 6, 100);
+  EXPECT_EQ(plannerStatus(&planner, 300), 0) << testing::readFile(planner.folder + "/stderr");
   for (StartedWorker& worker : workers) stopWorker(&worker);
 
   LadderStore store;

@@ -16,6 +16,9 @@ constexpr const char* kHandedIn = "4611686018427387904";
 std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
   std::vector<std::string> statements = {
       "CREATE TABLE ladder_keys (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+      // A lease run out is found at once, however many battles are held.
+      "CREATE INDEX battles_by_lease ON battles (lease_until) WHERE state = 'playing'",
+      "CREATE INDEX checks_by_lease ON checks (lease_until) WHERE state = 'playing'",
       "CREATE TABLE hand_ins ("
       " id" + counted + ","
       " battle BIGINT NOT NULL,"
@@ -27,6 +30,11 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
   };
   if (lite) return statements;
   const std::string handedIn = kHandedIn;
+  // A check is never played by a worker that played its battle already.
+  const std::string fresh =
+      "NOT EXISTS (SELECT 1 FROM results r WHERE r.battle = c.battle AND r.played_by = p_name) "
+      "AND NOT EXISTS (SELECT 1 FROM checks d WHERE d.battle = c.battle AND "
+      "d.played_by = p_name)";
   const std::string definer =
       " LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$ ";
   std::vector<std::string> functions = {
@@ -46,20 +54,36 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
       // taking this moment, and any check of a battle p_name played.
       "CREATE FUNCTION ladder_take_for(p_name TEXT, p_holder TEXT, p_now BIGINT, p_until BIGINT) "
       "RETURNS TABLE (taken_battle BIGINT, taken_check BIGINT)" + definer +
+          "DECLARE chosen BIGINT; "
           "BEGIN "
+          // What a worker takes can be taken again, so a take that a
+          // crash of the server loses loses nothing: it waits for no disk.
+          "PERFORM set_config('synchronous_commit', 'off', true); "
+          // Each look one index's: a lease run out first, then the first
+          // planned, checks before battles.
+          "SELECT c.id INTO chosen FROM checks c WHERE c.state = 'playing' AND "
+          "c.lease_until < p_now AND " + fresh + " ORDER BY c.lease_until LIMIT 1 "
+          "FOR UPDATE OF c SKIP LOCKED; "
+          "IF NOT FOUND THEN "
+          "SELECT c.id INTO chosen FROM checks c WHERE c.state = 'planned' AND " + fresh +
+          " ORDER BY c.id LIMIT 1 FOR UPDATE OF c SKIP LOCKED; "
+          "END IF; "
+          "IF FOUND THEN "
           "UPDATE checks SET state = 'playing', taken_by = p_holder, lease_until = p_until "
-          "WHERE id = (SELECT c.id FROM checks c WHERE (c.state = 'planned' OR "
-          "(c.state = 'playing' AND c.lease_until < p_now)) AND NOT EXISTS (SELECT 1 FROM "
-          "results r WHERE r.battle = c.battle AND r.played_by = p_name) AND NOT EXISTS "
-          "(SELECT 1 FROM checks d WHERE d.battle = c.battle AND d.played_by = p_name) "
-          "ORDER BY c.id LIMIT 1 FOR UPDATE OF c SKIP LOCKED) "
-          "RETURNING checks.battle, checks.id INTO taken_battle, taken_check; "
-          "IF FOUND THEN RETURN NEXT; RETURN; END IF; "
+          "WHERE id = chosen RETURNING checks.battle, checks.id INTO taken_battle, taken_check; "
+          "RETURN NEXT; RETURN; "
+          "END IF; "
+          "SELECT b.id INTO chosen FROM battles b WHERE b.state = 'playing' AND "
+          "b.lease_until < p_now ORDER BY b.lease_until LIMIT 1 FOR UPDATE SKIP LOCKED; "
+          "IF NOT FOUND THEN "
+          "SELECT b.id INTO chosen FROM battles b WHERE b.state = 'planned' ORDER BY b.id "
+          "LIMIT 1 FOR UPDATE SKIP LOCKED; "
+          "END IF; "
+          "IF FOUND THEN "
           "UPDATE battles SET state = 'playing', taken_by = p_holder, lease_until = p_until "
-          "WHERE id = (SELECT b.id FROM battles b WHERE b.state = 'planned' OR "
-          "(b.state = 'playing' AND b.lease_until < p_now) ORDER BY b.id LIMIT 1 "
-          "FOR UPDATE SKIP LOCKED) RETURNING battles.id INTO taken_battle; "
-          "IF FOUND THEN taken_check := 0; RETURN NEXT; END IF; "
+          "WHERE id = chosen; "
+          "taken_battle := chosen; taken_check := 0; RETURN NEXT; "
+          "END IF; "
           "END $$",
       // Why worker p_name may not act as p_holder: '' where it may. A
       // holder is the worker's name, '@' and what tells its process apart.
@@ -86,6 +110,7 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "BEGIN "
           "said := ladder_holder_ok(p_name, p_token, p_holder); "
           "IF said <> '' THEN RETURN said; END IF; "
+          "PERFORM set_config('synchronous_commit', 'off', true); "
           "UPDATE battles SET lease_until = until WHERE state = 'playing' AND "
           "taken_by = p_holder AND lease_until < " + handedIn + "; "
           "UPDATE checks SET lease_until = until WHERE state = 'playing' AND "
@@ -100,6 +125,9 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "BEGIN "
           "said := ladder_holder_ok(p_name, p_token, p_holder); "
           "IF said <> '' THEN RETURN said; END IF; "
+          // A hand-in a crash of the server loses is a lease that runs out:
+          // its battle is played again, the same.
+          "PERFORM set_config('synchronous_commit', 'off', true); "
           "IF p_check = 0 THEN "
           "SELECT state, taken_by, lease_until INTO held FROM battles WHERE id = p_battle "
           "FOR UPDATE; "

@@ -24,6 +24,12 @@ namespace {
 
 long long now() { return static_cast<long long>(time(nullptr)); }
 
+long long nowMs() {
+  timespec at;
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  return at.tv_sec * 1000LL + at.tv_nsec / 1000000;
+}
+
 /// What one worker's play does, from its start to its end.
 struct WorkerRun {
   const WorkerLink& link;
@@ -39,6 +45,7 @@ struct WorkerRun {
   std::vector<LadderEntry> entries{};
   std::set<std::string> unpacked{};  ///< robots' hashes whose files are in the cache
   long long renewedAt = 0, idleUntil = 0;
+  long long idleSince = 0, idleUntilMs = 0;  ///< in ms: since none was free, and until asked again
   bool quarantined = false;
 
   int inHand() const { return static_cast<int>(held.size()); }
@@ -73,7 +80,8 @@ struct WorkerRun {
 
   /// Takes battles while there is room: two for each job.
   void takeMore() {
-    while (!*stop && now() >= idleUntil && inHand() < 2 * static_cast<int>(workers.size())) {
+    while (!*stop && now() >= idleUntil && nowMs() >= idleUntilMs &&
+           inHand() < 2 * static_cast<int>(workers.size())) {
       LadderBattle battle;
       bool found = false;
       std::string why;
@@ -83,9 +91,12 @@ struct WorkerRun {
         return;
       }
       if (!found) {
-        idleUntil = now() + 1;  // none free: asked again in a second
+        // None free: asked again soon, and less often the longer none is.
+        idleSince = idleSince == 0 ? nowMs() : idleSince;
+        idleUntilMs = nowMs() + (nowMs() - idleSince < 30000 ? 50 : 1000);
         return;
       }
+      idleSince = 0;
       std::string order;
       if (robotsOf(battle, &why)) order = battleOrder(battle, entries, &why);
       if (order.empty()) {
@@ -191,7 +202,8 @@ struct WorkerRun {
         whose.push_back(slot);
       }
       if (ending && watched.empty()) break;
-      timespec wait{0, 200 * 1000 * 1000};
+      // Woken by a job's report, or soon enough to ask for more.
+      timespec wait{0, 25 * 1000 * 1000};
       if (ppoll(watched.data(), watched.size(), &wait, &before) <= 0) continue;
       for (size_t k = 0; k < watched.size(); ++k) {
         if (watched[k].revents == 0) continue;

@@ -3,7 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <string.h>
 #include <sys/file.h>
@@ -171,8 +170,7 @@ struct Play {
   std::string* error;
   uint64_t seed = 0;
   Standing standing{};
-  std::vector<Worker> workers{};
-  std::deque<uint32_t> queue{};  ///< taken, not yet handed to a worker
+  WorkerPool pool{};  ///< its queue: taken, not yet handed to a worker
   std::map<long long, LadderBattle> taken{};  ///< taken, and not done
   std::vector<LadderEntry> entries{};         ///< as the store had them last
   int planned = 0, done = 0;
@@ -186,9 +184,7 @@ struct Play {
 
   int inHand() const {
     if (play.remote) return static_cast<int>(standing.window.undone.size());
-    int count = static_cast<int>(queue.size());
-    for (const Worker& worker : workers) count += static_cast<int>(worker.given.size());
-    return count;
+    return battlesInHand(pool);
   }
 
   /// Plans and takes the next battles, as many as the window lets.
@@ -201,7 +197,7 @@ struct Play {
     standing.state.anchors = partnerAnchors(entries);
     int w = battlesAtOnce(standing.window, standing.state.entries.size());
     // The window alone bounds what workers elsewhere are given.
-    int room = play.remote ? 1 << 20 : static_cast<int>(workers.size() * kHeldAhead);
+    int room = play.remote ? 1 << 20 : static_cast<int>(pool.workers.size() * kHeldAhead);
     while (inHand() < room && (play.battles == 0 || planned < play.battles)) {
       ScheduleWindow& window = standing.window;
       if (!readyToPlan(window, w)) break;
@@ -224,7 +220,7 @@ struct Play {
       if (!store.planBattle(plan, &battle, error)) return false;
       battlePlanned(&window, battle.id, battle.entrants);
       taken[battle.id] = battle;
-      if (!play.remote) queue.push_back(static_cast<uint32_t>(battle.id));
+      if (!play.remote) pool.queue.push_back(static_cast<uint32_t>(battle.id));
       ++planned;
     }
     return true;
@@ -322,7 +318,7 @@ struct Play {
   }
 
   bool startOne(size_t slot, const sigset_t& signals, const std::string& here) {
-    return startBattleWorker(dir, play, false, here, stop, signals, &workers[slot], error);
+    return startBattleWorker(dir, play, false, here, stop, signals, &pool.workers[slot], error);
   }
 
   int run() {
@@ -337,9 +333,9 @@ struct Play {
     }
     for (const LadderBattle& battle : standing.left) {
       taken[battle.id] = battle;
-      queue.push_back(static_cast<uint32_t>(battle.id));
+      pool.queue.push_back(static_cast<uint32_t>(battle.id));
     }
-    planned = static_cast<int>(queue.size());
+    planned = static_cast<int>(pool.queue.size());
     if (!store.entries(&entries, error)) return kExitFailed;
     for (const LadderEntry& entry : entries) {
       if (!entry.retired) standing.state.entries.push_back(entry.id);
@@ -363,7 +359,7 @@ struct Play {
     }
     char cwd[4096];
     std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-    workers.resize(static_cast<size_t>(std::max(1, play.jobs)));
+    pool.workers.resize(static_cast<size_t>(std::max(1, play.jobs)));
     signal(SIGPIPE, SIG_IGN);
     // A stop is looked for with the stop signals held; they come only in
     // the wait for the workers, which they end.
@@ -376,31 +372,20 @@ struct Play {
     for (;;) {
       if (!ending && (*stop || failed || (play.battles > 0 && done >= play.battles))) {
         ending = true;  // what is under way counts for nothing now
-        for (Worker& worker : workers) {
-          if (worker.pid > 0 && (*stop || failed)) kill(worker.pid, SIGTERM);
-          if (worker.orders >= 0) close(worker.orders);
-          worker.orders = -1;
-        }
+        endOrders(&pool, *stop || failed);
       }
       if (!ending && !planMore()) {
         failed = true;
         continue;
       }
-      for (size_t depth = 1; depth <= kHeldAhead && !ending; ++depth) {
-        for (size_t slot = 0; slot < workers.size() && !queue.empty(); ++slot) {
-          Worker& worker = workers[slot];
-          if (worker.pid < 0 && !startOne(slot, before, here)) {
-            failed = true;
-            break;
-          }
-          if (worker.given.size() >= depth) continue;
-          std::string order = battleOrder(taken[queue.front()], entries, error);
-          if (order.empty()) {
-            failed = true;
-            break;
-          }
-          if (giveBattle(&worker, queue.front(), order)) queue.pop_front();
-        }
+      if (!ending &&
+          !handOut(
+              &pool, [&](size_t slot, Worker*) { return startOne(slot, before, here); },
+              [&](uint32_t id, std::string* order) {
+                *order = battleOrder(taken[id], entries, error);
+                return !order->empty();
+              })) {
+        failed = true;
       }
       if (!ending && inHand() == 0 &&
           (nothingToPlay || (play.battles > 0 && planned >= play.battles))) {
@@ -408,44 +393,22 @@ struct Play {
       }
       // A worker's orders end once no more battles will come: a worker kept
       // idle keeps its seats for the next.
-      bool noMore = ending || nothingToPlay || (play.battles > 0 && planned >= play.battles);
-      for (Worker& worker : workers) {
-        if (noMore && queue.empty() && worker.given.empty() && worker.orders >= 0) {
-          close(worker.orders);
-          worker.orders = -1;
-        }
-      }
-      std::vector<pollfd> watched;
-      std::vector<size_t> whose;
-      for (size_t slot = 0; slot < workers.size(); ++slot) {
-        if (workers[slot].pid < 0) continue;
-        watched.push_back({workers[slot].reports, POLLIN, 0});
-        whose.push_back(slot);
-      }
-      if (watched.empty()) {
-        if (ending) break;
-        continue;
-      }
-      if (ppoll(watched.data(), watched.size(), nullptr, &before) < 0) continue;  // a stop
-      for (size_t k = 0; k < watched.size(); ++k) {
-        if (watched[k].revents == 0) continue;
-        Worker& worker = workers[whose[k]];
-        WorkerReport report;
-        if (readReport(&worker, &report)) {
-          if (!stoppedBySignal(report.status) && !failed && !counted(report)) failed = true;
-          continue;
-        }
-        // A worker gone: the battles it held are played again, by another.
-        std::deque<uint32_t> given = worker.given;
-        int status = endWorker(&worker);
-        if (!ending && !given.empty()) {
-          for (auto id = given.rbegin(); id != given.rend(); ++id) queue.push_front(*id);
-          if (!stoppedBySignal(status)) {
-            fprintf(stderr, "sparring: the worker that played battle %u ended; it is played again\n",
-                    given.front());
-          }
-        }
-      }
+      endIdleOrders(&pool, ending || nothingToPlay || (play.battles > 0 && planned >= play.battles));
+      bool waited = collectReports(
+          &pool, nullptr, before,
+          [&](const WorkerReport& report) {
+            if (!stoppedBySignal(report.status) && !failed && !counted(report)) failed = true;
+          },
+          [&](const std::deque<uint32_t>& given, int status) {
+            // A worker gone: the battles it held are played again, by another.
+            if (ending || given.empty()) return;
+            for (auto id = given.rbegin(); id != given.rend(); ++id) pool.queue.push_front(*id);
+            if (!stoppedBySignal(status)) {
+              fprintf(stderr, "sparring: the worker that played battle %u ended; it is played again\n",
+                      given.front());
+            }
+          });
+      if (!waited && ending) break;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     std::string ignored;

@@ -278,14 +278,15 @@ TEST(LadderPlay, AFullDiskLeavesTheLadderWhole) {
   std::string sparring = testing::kSparring;
   std::string ladder = disk + "/ladder";
   // Room for the partners' files (far larger in a build with the
-  // sanitizers) and some 256 KiB more, which the store fills.
+  // sanitizers) and some 512 KiB more, which the store (its tables and its
+  // log of writes) fills.
   long long robots = 0;
   std::string beside = sparring.substr(0, sparring.rfind('/'));
   for (const char* partner : {"still", "patrol", "hunter"}) {
     struct stat info;
     if (stat((beside + "/sparring-" + partner).c_str(), &info) == 0) robots += info.st_size;
   }
-  std::string size = std::to_string((robots >> 10) + 256) + "k";
+  std::string size = std::to_string((robots >> 10) + 512) + "k";
   // Played unboxed: the box's own namespaces are not what is under test.
   std::string script = "mount -t tmpfs -o size=" + size + " none '" + disk + "' || exit 77\n'" +
                        sparring + "' ladder new '" + ladder + "' >/dev/null\n'" + sparring +

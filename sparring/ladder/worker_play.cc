@@ -1,7 +1,6 @@
 // A worker playing for a ladder in a database.
 #include "sparring/ladder/worker_play.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,9 +37,8 @@ struct WorkerRun {
   const volatile sig_atomic_t* stop;
   const std::function<void(const std::string&)>& tell;
   std::string* error;
-  std::vector<Worker> workers{};
+  WorkerPool pool{};  ///< its jobs, and what was taken, not yet handed to a job
   std::map<long long, LadderBattle> held{};  ///< taken and not handed in, by battle
-  std::deque<long long> queue{};             ///< taken, not yet handed to a job
   std::map<long long, std::string> orders{};
   std::vector<LadderEntry> entries{};
   std::set<std::string> unpacked{};  ///< robots' hashes whose files are in the cache
@@ -81,7 +79,7 @@ struct WorkerRun {
   /// Takes battles while there is room: two for each job.
   void takeMore() {
     while (!*stop && now() >= idleUntil && nowMs() >= idleUntilMs &&
-           inHand() < 2 * static_cast<int>(workers.size())) {
+           inHand() < 2 * static_cast<int>(pool.workers.size())) {
       LadderBattle battle;
       bool found = false;
       std::string why;
@@ -108,7 +106,7 @@ struct WorkerRun {
       if (renewedAt == 0) renewedAt = now();
       held[battle.id] = battle;
       orders[battle.id] = order;
-      queue.push_back(battle.id);
+      pool.queue.push_back(static_cast<uint32_t>(battle.id));
     }
   }
 
@@ -150,78 +148,62 @@ struct WorkerRun {
     if (!link.signIn(error)) return kExitFailed;
     char cwd[4096];
     std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-    workers.resize(static_cast<size_t>(std::max(1, how.jobs)));
+    pool.workers.resize(static_cast<size_t>(std::max(1, how.jobs)));
     signal(SIGPIPE, SIG_IGN);
     sigset_t stopSignals, before;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigprocmask(SIG_BLOCK, &stopSignals, &before);
+    // The database may keep it waiting (a server restarting): a stop is let
+    // in meanwhile.
+    auto withStops = [&](const std::function<void()>& call) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      call();
+      sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    };
     bool ending = false, failed = false;
     for (;;) {
       if (!ending && (*stop || quarantined || failed)) {
         ending = true;  // what is under way is another's once its lease runs out
-        for (Worker& worker : workers) {
-          if (worker.pid > 0) kill(worker.pid, SIGTERM);
-          if (worker.orders >= 0) close(worker.orders);
-          worker.orders = -1;
-        }
+        endOrders(&pool, true);
       }
-      // The database may keep it waiting (a server restarting): a stop is
-      // let in meanwhile.
-      sigprocmask(SIG_SETMASK, &before, nullptr);
-      if (!ending) takeMore();
-      sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-      for (size_t depth = 1; depth <= 2 && !ending; ++depth) {
-        for (size_t slot = 0; slot < workers.size() && !queue.empty(); ++slot) {
-          Worker& worker = workers[slot];
-          if (worker.pid < 0 &&
-              !startBattleWorker(cache, how.play, true, here, stop, before, &worker, error)) {
-            failed = true;
-            break;
-          }
-          if (worker.given.size() >= depth) continue;
-          long long id = queue.front();
-          if (giveBattle(&worker, static_cast<uint32_t>(id), orders[id])) queue.pop_front();
-        }
+      if (!ending) withStops([&] { takeMore(); });
+      if (!ending &&
+          !handOut(
+              &pool,
+              [&](size_t, Worker* worker) {
+                return startBattleWorker(cache, how.play, true, here, stop, before, worker, error);
+              },
+              [&](uint32_t id, std::string* order) {
+                *order = orders[id];
+                return true;
+              })) {
+        failed = true;
       }
       // The leases are renewed a third of the way through.
       if (!ending && !held.empty() && now() - renewedAt >= std::max(1LL, how.leaseSeconds / 3)) {
-        std::string why;
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        if (!link.renew(how.leaseSeconds, &why)) tell("cannot renew the leases: " + why);
-        sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+        withStops([&] {
+          std::string why;
+          if (!link.renew(how.leaseSeconds, &why)) tell("cannot renew the leases: " + why);
+        });
         renewedAt = now();
       }
       if (held.empty()) renewedAt = 0;
-      std::vector<pollfd> watched;
-      std::vector<size_t> whose;
-      for (size_t slot = 0; slot < workers.size(); ++slot) {
-        if (workers[slot].pid < 0) continue;
-        watched.push_back({workers[slot].reports, POLLIN, 0});
-        whose.push_back(slot);
-      }
-      if (ending && watched.empty()) break;
       // Woken by a job's report, or soon enough to ask for more.
       timespec wait{0, 25 * 1000 * 1000};
-      if (ppoll(watched.data(), watched.size(), &wait, &before) <= 0) continue;
-      for (size_t k = 0; k < watched.size(); ++k) {
-        if (watched[k].revents == 0) continue;
-        Worker& worker = workers[whose[k]];
-        WorkerReport report;
-        if (readReport(&worker, &report)) {
-          sigprocmask(SIG_SETMASK, &before, nullptr);
-          if (!ending && !stoppedBySignal(report.status)) handIn(report);
-          sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-          continue;
-        }
-        // A job gone: the battles it held are played by another job.
-        std::deque<uint32_t> given = worker.given;
-        endWorker(&worker);
-        if (!ending) {
-          for (auto id = given.rbegin(); id != given.rend(); ++id) queue.push_front(*id);
-        }
-      }
+      bool waited = collectReports(
+          &pool, &wait, before,
+          [&](const WorkerReport& report) {
+            if (!ending && !stoppedBySignal(report.status)) withStops([&] { handIn(report); });
+          },
+          [&](const std::deque<uint32_t>& given, int) {
+            // A job gone: the battles it held are played by another job.
+            if (ending) return;
+            for (auto id = given.rbegin(); id != given.rend(); ++id) pool.queue.push_front(*id);
+          });
+      if (!waited && ending) break;
+      if (!waited) nanosleep(&wait, nullptr);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (quarantined) {

@@ -365,18 +365,18 @@ struct League {
   /// playing is the host's failure: written as such, it counts for no robot
   /// and is played again on --resume; the battle handed to it after goes
   /// back to the front of the queue, and the worker is started again.
-  void lost(Worker* worker, std::deque<uint32_t>* queue, bool ending,
-            const std::vector<Worker>& workers) {
-    std::deque<uint32_t> given = worker->given;
-    int status = endWorker(worker);
+  /// A worker gone, holding `given`: the first of them is what ended it,
+  /// and counts as a battle that left no results; the rest are played
+  /// again by another.
+  void lost(const std::deque<uint32_t>& given, int status, bool ending, WorkerPool* pool) {
     // What its robots left has come to us.
     std::vector<pid_t> running;
-    for (const Worker& each : workers) {
+    for (const Worker& each : pool->workers) {
       if (each.pid > 0) running.push_back(each.pid);
     }
     endStrays(running);
     if (ending || given.empty()) return;
-    for (size_t k = given.size() - 1; k > 0; --k) queue->push_front(given[k]);
+    for (size_t k = given.size() - 1; k > 0; --k) pool->queue.push_front(given[k]);
     const PlannedBattle& battle = battles[given.front()];
     std::string why = "the worker that played it " + describeStatus(status);
     ++done;
@@ -398,13 +398,13 @@ struct League {
     }
     if (options.sprt && options.resume) resumeTest();
     bool decided = sprt.state.verdict != Verdict::Undecided;
-    std::deque<uint32_t> queue;
+    WorkerPool pool{std::vector<Worker>(jobs)};
     for (size_t i = 0; i < battles.size(); ++i) {
       if (already.count(battles[i].key) == 0) {
-        queue.push_back(static_cast<uint32_t>(i));
+        pool.queue.push_back(static_cast<uint32_t>(i));
       }
     }
-    toPlay = static_cast<int>(queue.size());
+    toPlay = static_cast<int>(pool.queue.size());
     signal(SIGPIPE, SIG_IGN);  // a worker that is gone must not take us with it
     // A stop is looked for with the stop signals held, and they come only
     // in the wait for the workers, which they end.
@@ -413,57 +413,36 @@ struct League {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigprocmask(SIG_BLOCK, &stopSignals, &before);
-    std::vector<Worker> workers(jobs);
     bool ending = false;
     for (;;) {
       if (!ending && (*stop || decided || !failure.empty())) {
         // The battles still in play count for nothing now.
         ending = true;
-        for (Worker& worker : workers) {
-          if (worker.pid > 0) kill(worker.pid, SIGTERM);
-          if (worker.orders >= 0) close(worker.orders);
-          worker.orders = -1;
-        }
+        endOrders(&pool, true);
       }
-      // Each worker one battle, then each one more, ahead, so that it goes
-      // on from one to the next without waiting for what we do with the
-      // last; no worker is given a second while another has none.
-      for (size_t depth = 1; depth <= 2 && !ending; ++depth) {
-        for (int slot = 0; slot < jobs && !queue.empty() && failure.empty(); ++slot) {
-          Worker& worker = workers[slot];
-          if (worker.pid < 0 && !startOne(slot, before, &worker)) break;
-          if (worker.given.size() < depth && giveBattle(&worker, queue.front())) {
-            queue.pop_front();
-          }
-        }
+      if (!ending) {
+        handOut(
+            &pool,
+            [&](size_t slot, Worker* worker) {
+              return failure.empty() && startOne(static_cast<int>(slot), before, worker);
+            },
+            [](uint32_t, std::string* order) {
+              order->clear();  // a league's worker knows its battles by number
+              return true;
+            });
       }
-      for (Worker& worker : workers) {
-        if (queue.empty() && worker.given.empty() && worker.orders >= 0) {  // its orders end
-          close(worker.orders);
-          worker.orders = -1;
-        }
-      }
-      std::vector<pollfd> watched;
-      std::vector<int> whose;
-      for (int slot = 0; slot < jobs; ++slot) {
-        if (workers[slot].pid < 0) continue;
-        watched.push_back({workers[slot].reports, POLLIN, 0});
-        whose.push_back(slot);
-      }
-      if (watched.empty()) break;
-      if (ppoll(watched.data(), watched.size(), nullptr, &before) < 0) continue;  // a stop
-      for (size_t k = 0; k < watched.size(); ++k) {
-        if (watched[k].revents == 0) continue;
-        Worker& worker = workers[whose[k]];
-        WorkerReport report;
-        if (readReport(&worker, &report)) {
-          if (!ending) decided = record(battles[report.battle], report);
-          ++done;
-          progress();
-          continue;
-        }
-        lost(&worker, &queue, ending, workers);
-      }
+      endIdleOrders(&pool, true);
+      bool waited = collectReports(
+          &pool, nullptr, before,
+          [&](const WorkerReport& report) {
+            if (!ending) decided = record(battles[report.battle], report);
+            ++done;
+            progress();
+          },
+          [&](const std::deque<uint32_t>& given, int status) {
+            lost(given, status, ending, &pool);
+          });
+      if (!waited) break;
     }
     if (showProgress) fprintf(stderr, "\r%60s\r", "");
     return endOfPlay(before, !failure.empty(), stop);

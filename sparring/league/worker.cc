@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +141,72 @@ bool readReport(Worker* worker, WorkerReport* report) {
     return false;
   }
   if (!worker->given.empty() && worker->given.front() == head.battle) worker->given.pop_front();
+  return true;
+}
+
+int battlesInHand(const WorkerPool& pool) {
+  int count = static_cast<int>(pool.queue.size());
+  for (const Worker& worker : pool.workers) count += static_cast<int>(worker.given.size());
+  return count;
+}
+
+void endOrders(WorkerPool* pool, bool kill) {
+  for (Worker& worker : pool->workers) {
+    if (worker.pid > 0 && kill) ::kill(worker.pid, SIGTERM);
+    if (worker.orders >= 0) close(worker.orders);
+    worker.orders = -1;
+  }
+}
+
+bool handOut(WorkerPool* pool, const std::function<bool(size_t slot, Worker* worker)>& start,
+             const std::function<bool(uint32_t battle, std::string* order)>& orderOf) {
+  for (size_t depth = 1; depth <= 2; ++depth) {
+    for (size_t slot = 0; slot < pool->workers.size() && !pool->queue.empty(); ++slot) {
+      Worker& worker = pool->workers[slot];
+      if (worker.pid < 0 && !start(slot, &worker)) return false;
+      if (worker.given.size() >= depth) continue;
+      std::string order;
+      if (!orderOf(pool->queue.front(), &order)) return false;
+      if (giveBattle(&worker, pool->queue.front(), order)) pool->queue.pop_front();
+    }
+  }
+  return true;
+}
+
+void endIdleOrders(WorkerPool* pool, bool noMore) {
+  if (!noMore || !pool->queue.empty()) return;
+  for (Worker& worker : pool->workers) {
+    if (worker.given.empty() && worker.orders >= 0) {
+      close(worker.orders);
+      worker.orders = -1;
+    }
+  }
+}
+
+bool collectReports(WorkerPool* pool, const timespec* wait, const sigset_t& mask,
+                    const std::function<void(const WorkerReport& report)>& onReport,
+                    const std::function<void(const std::deque<uint32_t>& given, int status)>& onGone) {
+  std::vector<pollfd> watched;
+  std::vector<size_t> whose;
+  for (size_t slot = 0; slot < pool->workers.size(); ++slot) {
+    if (pool->workers[slot].pid < 0) continue;
+    watched.push_back({pool->workers[slot].reports, POLLIN, 0});
+    whose.push_back(slot);
+  }
+  if (watched.empty()) return false;
+  if (ppoll(watched.data(), watched.size(), wait, &mask) <= 0) return true;  // a stop, or time
+  for (size_t k = 0; k < watched.size(); ++k) {
+    if (watched[k].revents == 0) continue;
+    Worker& worker = pool->workers[whose[k]];
+    WorkerReport report;
+    if (readReport(&worker, &report)) {
+      onReport(report);
+      continue;
+    }
+    std::deque<uint32_t> given = worker.given;
+    int status = endWorker(&worker);
+    onGone(given, status);
+  }
   return true;
 }
 

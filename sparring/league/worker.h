@@ -11,6 +11,7 @@
 // that battle still in hand.
 
 #include <signal.h>
+#include <time.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -58,5 +59,40 @@ bool readReport(Worker* worker, WorkerReport* report);
 
 /// Closes the league's ends and reaps the worker; its wait status.
 int endWorker(Worker* worker);
+
+/// Workers and the battles waiting for them: what a league, a ladder's play
+/// and a ladder's worker each hand out and collect the same way.
+struct WorkerPool {
+  std::vector<Worker> workers;
+  std::deque<uint32_t> queue{};  ///< to be handed out, the first first
+};
+
+/// How many battles the pool's workers hold, handed out or waiting.
+int battlesInHand(const WorkerPool& pool);
+
+/// Ends every worker's orders, so that each ends after the battles it
+/// holds; with `kill`, at once (SIGTERM), what it holds counting for nothing.
+void endOrders(WorkerPool* pool, bool kill);
+
+/// Hands out what the queue holds: each worker one battle, then each one
+/// more, ahead, so that it goes on from one to the next without waiting for
+/// what is done with the last, and none is given a second while another
+/// has none. A worker not running is started by `start` first; a battle's
+/// order is `orderOf` it. False where either fails.
+bool handOut(WorkerPool* pool, const std::function<bool(size_t slot, Worker* worker)>& start,
+             const std::function<bool(uint32_t battle, std::string* order)>& orderOf);
+
+/// Ends the orders of each worker that holds nothing, once no more
+/// battles will come (`noMore`): a worker kept idle keeps its seats.
+void endIdleOrders(WorkerPool* pool, bool noMore);
+
+/// Waits for the workers' reports, up to `wait` (null: until one comes),
+/// with the signal mask `mask` while it waits, so that a stop signal held
+/// otherwise ends the wait; hands each report to `onReport`, and each
+/// worker that ended, reaped, to `onGone` with the battles it held and its
+/// wait status. False where no worker runs, and so none is waited for.
+bool collectReports(WorkerPool* pool, const timespec* wait, const sigset_t& mask,
+                    const std::function<void(const WorkerReport& report)>& onReport,
+                    const std::function<void(const std::deque<uint32_t>& given, int status)>& onGone);
 
 }  // namespace sparring

@@ -5,10 +5,11 @@
 # - Throughput: 3 workers of 4 jobs each, with the ladder's play planning
 #   for them, against one play of 12 jobs on SQLite; the same 32 entries
 #   (vormak and the partners under 8 labels each), 12 battles at once, full
-#   battles of 1000 ticks. Battles a second of each, counted from the first
-#   result to the last, and their ratio (goal at least 0.9). The workers'
-#   first results and a share after are played twice, to check them: those
-#   plays are part of what the workers do, and counted as nothing.
+#   battles of 1000 ticks. Battles a second of each, over the play from its
+#   start to its end, and their ratio (goal at least 0.9). The workers are
+#   started before the play and wait for it. Their first results and a
+#   share after are played twice, to check them: those plays are part of
+#   what the workers do, and counted as nothing.
 # - Handing out work: 48 workers take battles at once through the database's
 #   own call (ladder_take, its token checked), with 10,000 battles stored and
 #   with 1,000,000; pgbench's mean latency of a take (goal at most 2 ms, and
@@ -53,16 +54,14 @@ for robot in "$vormak" "$partners/sparring-still" "$partners/sparring-patrol" \
     "$partners/sparring-hunter"; do
   for k in $(seq 8); do words+=(--robot "cmd=$robot" "label=$(basename "$robot")-$k"); done
 done
-# From the first result to the last, as battles a second; from a log of
-# lines, each stamped with its time in nanoseconds.
-rate() { awk '/^[0-9]+ battle [0-9]+:/ {if (!first) first = $1; last = $1; n++}
-  END {printf "%.2f", (n - 1) / ((last - first) / 1e9)}' "$1"; }
-stamp() { while IFS= read -r line; do echo "$(date +%s%N) $line"; done; }
+# Battles a second over a play, from its start to its end.
+rate() { awk -v n="$battles" -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", n / ((b - a) / 1e9)}'; }
 
 "$sparring" ladder new lite --at-once 12 >/dev/null
 "$sparring" ladder add lite "${words[@]}" >/dev/null
-"$sparring" ladder play lite --jobs 12 --battles "$battles" | stamp > lite.log
-lite=$(rate lite.log)
+start=$(date +%s%N)
+"$sparring" ladder play lite --jobs 12 --battles "$battles" > lite.log
+lite=$(rate "$start" "$(date +%s%N)")
 
 "$sparring" ladder new --db "$url" --cache cache --at-once 12 >/dev/null
 "$sparring" ladder add --db "$url" --cache cache "${words[@]}" >/dev/null
@@ -73,8 +72,9 @@ for w in 1 2 3; do
     --jobs 4 > "w$w.log" 2>&1 &
   workers+=($!)
 done
-"$sparring" ladder play --db "$url" --cache cache --battles "$battles" | stamp > far.log
-far=$(rate far.log)
+start=$(date +%s%N)
+"$sparring" ladder play --db "$url" --cache cache --battles "$battles" > far.log
+far=$(rate "$start" "$(date +%s%N)")
 kill -TERM "${workers[@]}"
 wait "${workers[@]}" || true
 printf 'battles a second, 1000 ticks, 32 entries, 12 at once:\n'

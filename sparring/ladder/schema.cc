@@ -46,7 +46,9 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "IF NOT FOUND OR w.token_hash <> encode(sha256(convert_to(p_token, 'UTF8')), 'hex') "
           "THEN RETURN 'unknown'; END IF; "
           "IF w.quarantined_at IS NOT NULL THEN RETURN 'quarantined'; END IF; "
-          "UPDATE workers SET seen_at = extract(epoch FROM now())::BIGINT WHERE name = p_name; "
+          // Heard of now: written at most every 5 s, not at every call.
+          "UPDATE workers SET seen_at = extract(epoch FROM now())::BIGINT WHERE name = p_name "
+          "AND seen_at < extract(epoch FROM now())::BIGINT - 5; "
           "RETURN ''; "
           "END $$",
       // The next check, then the next battle, for p_holder (one process of

@@ -55,7 +55,7 @@ for robot in "$vormak" "$partners/sparring-still" "$partners/sparring-patrol" \
   for k in $(seq 8); do words+=(--robot "cmd=$robot" "label=$(basename "$robot")-$k"); done
 done
 # Battles a second over a play, from its start to its end.
-rate() { awk -v n="$battles" -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", n / ((b - a) / 1e9)}'; }
+rate() { awk -v n="$battles" -v ms="$(( ($2 - $1) / 1000000 ))" 'BEGIN {printf "%.2f", n * 1000 / ms}'; }
 
 "$sparring" ladder new lite --at-once 12 >/dev/null
 "$sparring" ladder add lite "${words[@]}" >/dev/null

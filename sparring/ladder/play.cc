@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <string.h>
 #include <sys/file.h>
@@ -297,15 +298,25 @@ struct Play {
   /// Plans for workers elsewhere, and counts what they hand in, until
   /// stopped or the battles asked for are done.
   int runRemote() {
+    // Told at once of each result handed in, rather than asking again and
+    // again.
+    if (!store.listenFor("handed_in", error)) return kExitFailed;
     for (;;) {
       if (*stop || failed || (play.battles > 0 && done >= play.battles)) break;
       if (!planMore()) return kExitFailed;
       if (nothingToPlay && standing.window.undone.empty()) break;
       bool any = false;
       if (!countHandedIn(&any)) return kExitFailed;
-      if (any) continue;
-      timespec pause{0, 20 * 1000 * 1000};
-      nanosleep(&pause, nullptr);  // cut short by a stop
+      if (any || store.takeChanges()) continue;  // said while it asked: in hand
+      // Until one is handed in, or a stop; and every second besides.
+      pollfd told{store.changeFd(), POLLIN, 0};
+      if (told.fd >= 0) {
+        poll(&told, 1, 1000);
+      } else {
+        timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+      }
+      store.takeChanges();
     }
     std::string ignored;
     if (done > lastRated && !keepRatingsNow(store, &ignored)) {

@@ -24,6 +24,7 @@ struct Connection {
   PGconn* handle = nullptr;
   std::map<std::string, std::string> ready;  ///< SQL: its name on the server
   bool lost = false;                         ///< the last failure was the connection's
+  std::vector<std::string> channels;         ///< listened on, again on each connection
   ~Connection() {
     if (handle != nullptr) PQfinish(handle);
   }
@@ -67,7 +68,28 @@ bool connect(Connection* db, std::string* error) {
   }
   // What the server says in passing is not for the user.
   PQsetNoticeProcessor(db->handle, [](void*, const char*) {}, nullptr);
+  for (const std::string& channel : db->channels) {
+    PGresult* result = PQexec(db->handle, ("LISTEN " + channel).c_str());
+    bool listening = result != nullptr && PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (result != nullptr) PQclear(result);
+    if (!listening) {
+      *error = "cannot listen on the ladder's database: " + std::string(PQerrorMessage(db->handle));
+      return false;
+    }
+  }
   return true;
+}
+
+/// Whether a notice came since the last look, taking every one.
+bool takeNotices(Connection* db) {
+  if (PQstatus(db->handle) != CONNECTION_OK) return false;
+  PQconsumeInput(db->handle);
+  bool any = false;
+  while (PGnotify* notice = PQnotifies(db->handle)) {
+    PQfreemem(notice);
+    any = true;
+  }
+  return any;
 }
 
 /// Takes what the server said went wrong, and whether it was the connection.
@@ -108,7 +130,7 @@ bool runStatement(Connection* db, const char* sql, const std::vector<SqlValue>& 
   bool plain = text == "BEGIN" || text == "COMMIT" || text == "ROLLBACK" ||
                text.rfind("CREATE ", 0) == 0 || text.rfind("ALTER ", 0) == 0 ||
                text.rfind("GRANT ", 0) == 0 || text.rfind("REVOKE ", 0) == 0 ||
-               text.rfind("DO ", 0) == 0;
+               text.rfind("DO ", 0) == 0 || text.rfind("LISTEN ", 0) == 0;
   if (plain) {
     result = PQexecParams(db->handle, dollars(sql).c_str(), static_cast<int>(params.size()),
                           nullptr, values.data(), lengths.data(), formats.data(), 0);
@@ -175,6 +197,12 @@ bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error,
   sql->lost = [db] { return db->lost; };
   sql->reconnect = [db](std::string* error) { return connect(db.get(), error); };
   sql->stop = stop;
+  sql->listen = [db](const std::string& channel, std::string* error) {
+    db->channels.push_back(channel);
+    return runStatement(db.get(), ("LISTEN " + channel).c_str(), {}, nullptr, error);
+  };
+  sql->noticeFd = [db] { return db->handle != nullptr ? PQsocket(db->handle) : -1; };
+  sql->takeNotices = [db] { return takeNotices(db.get()); };
   return true;
 }
 

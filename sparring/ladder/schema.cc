@@ -157,6 +157,7 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "END IF; "
           "INSERT INTO hand_ins (battle, check_id, player, holder, line, transcript) "
           "VALUES (p_battle, p_check, p_name, p_holder, p_line, p_transcript); "
+          "PERFORM pg_notify('ladder_handed_in', ''); "
           "RETURN 'taken in'; "
           "END $$",
   };

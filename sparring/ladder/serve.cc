@@ -69,6 +69,9 @@ LadderStore lockedStore(const LadderStore& store, std::mutex* lock) {
   locked.readSetting = behind(store.readSetting, lock);
   locked.writeSetting = behind(store.writeSetting, lock);
   locked.schemaVersion = behind(store.schemaVersion, lock);
+  locked.listenFor = behind(store.listenFor, lock);
+  locked.changeFd = behind(store.changeFd, lock);
+  locked.takeChanges = behind(store.takeChanges, lock);
   return locked;
 }
 

@@ -50,6 +50,13 @@ struct SqlDatabase {
   /// for a database reached over a network; absent for a file's.
   std::function<bool()> lost;
   std::function<bool(std::string* error)> reconnect;
+  /// Where other processes can say that something changed (PostgreSQL's
+  /// NOTIFY): listening on `channel`, anew on each connection made again;
+  /// the descriptor that becomes readable when one did (-1: none); and
+  /// whether any said so since, taking what they said.
+  std::function<bool(const std::string& channel, std::string* error)> listen;
+  std::function<int()> noticeFd;
+  std::function<bool()> takeNotices;
   int patience = 120;  ///< seconds a lost connection is tried again for
   /// Once set (by a stop signal), a lost connection is tried no more.
   const volatile sig_atomic_t* stop = nullptr;

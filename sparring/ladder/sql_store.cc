@@ -32,6 +32,13 @@ LadderEntry entryAt(const SqlRow& row) {
   return entry;
 }
 
+/// Tells the processes listening that `what` changed, once the transaction
+/// under way commits; in a store that many share.
+bool sayChanged(const SqlDatabase& db, const char* what, std::string* error) {
+  if (db.dialect != Dialect::Postgres) return true;
+  return sqlRun(db, "SELECT pg_notify(?1, '')", error, {sqlText(std::string("ladder_") + what)});
+}
+
 /// The schema's version the store has: 0 for a database with no ladder in
 /// it yet, -1 (saying why) for one that cannot be read.
 int versionOf(const SqlDatabase& db, std::string* error) {
@@ -220,6 +227,7 @@ bool planBattle(const SqlDatabase& db, const LadderBattle& plan, LadderBattle* p
       }
     }
     ++id;
+    if (!sayChanged(db, "planned", error)) return false;
     if (!sqlRun(db,
                 "INSERT INTO battles (taken_by, id, seed, state, planned_at, ticks, games, "
                 "lease_until) VALUES (?1, ?2, ?3, CASE WHEN ?1 = '' THEN 'planned' ELSE "
@@ -455,7 +463,7 @@ bool quarantine(const SqlDatabase& db, const std::string& name, long long proof,
   }
   // Its word in the checks of others' battles is taken back, and what it
   // holds is given back.
-  return sqlRun(db, "DELETE FROM checks WHERE played_by = ?1", error, {sqlText(name)}) &&
+  return sayChanged(db, "planned", error) && sqlRun(db, "DELETE FROM checks WHERE played_by = ?1", error, {sqlText(name)}) &&
          sqlRun(db,
                 "UPDATE battles SET state = 'planned', taken_by = '', lease_until = 0 "
                 "WHERE state = 'playing' AND taken_by = ?1",
@@ -555,7 +563,8 @@ bool reportCheck(const SqlDatabase& db, const BattleReport& report, Reported* re
     }
   }
   if (verdict.kind == CheckVerdict::Kind::Again) {
-    return sqlRun(db, "INSERT INTO checks (battle, state) VALUES (?1, 'planned')", error,
+    return sayChanged(db, "planned", error) &&
+           sqlRun(db, "INSERT INTO checks (battle, state) VALUES (?1, 'planned')", error,
                   {sqlNumber(report.battle)});
   }
   if (verdict.kind == CheckVerdict::Kind::Liar) {
@@ -628,8 +637,9 @@ bool reportIn(const SqlDatabase& db, const BattleReport& report, Reported* repor
       return false;
     }
     if (!held && !countResult(db, report.battle, report.tally, error)) return false;
-    if (checked && !sqlRun(db, "INSERT INTO checks (battle, state) VALUES (?1, 'planned')", error,
-                           {sqlNumber(report.battle)})) {
+    if (checked && (!sayChanged(db, "planned", error) ||
+                    !sqlRun(db, "INSERT INTO checks (battle, state) VALUES (?1, 'planned')",
+                            error, {sqlNumber(report.battle)}))) {
       return false;
     }
     return !isWorker ||
@@ -1125,6 +1135,11 @@ bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error,
       return true;
     });
   };
+  store->listenFor = [db](const std::string& what, std::string* error) {
+    return !db.listen || db.listen("ladder_" + what, error);
+  };
+  store->changeFd = [db] { return db.noticeFd ? db.noticeFd() : -1; };
+  store->takeChanges = [db] { return db.takeNotices && db.takeNotices(); };
   store->schemaVersion = [db] {
     std::string ignored;
     return versionOf(db, &ignored);

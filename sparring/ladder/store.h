@@ -206,6 +206,14 @@ struct LadderStore {
   std::function<bool(const std::string& name, std::string* value, std::string* error)> readSetting;
   std::function<bool(const std::string& name, const std::string& value, std::string* error)>
       writeSetting;
+  /// Where a store that many processes share says what changed: battles
+  /// planned ("planned") or results handed in ("handed_in"). Listening on
+  /// one; the descriptor that becomes readable when another process said
+  /// so (-1 for a store that says nothing, as a file); and whether one did
+  /// since the last look.
+  std::function<bool(const std::string& what, std::string* error)> listenFor;
+  std::function<int()> changeFd;
+  std::function<bool()> takeChanges;
   /// The version of the store's schema.
   std::function<int()> schemaVersion;
 };

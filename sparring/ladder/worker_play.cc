@@ -43,7 +43,7 @@ struct WorkerRun {
   std::vector<LadderEntry> entries{};
   std::set<std::string> unpacked{};  ///< robots' hashes whose files are in the cache
   long long renewedAt = 0, idleUntil = 0;
-  long long idleSince = 0, idleUntilMs = 0;  ///< in ms: since none was free, and until asked again
+  long long idleUntilMs = 0;  ///< when to ask again, none being free, in ms
   bool quarantined = false;
 
   int inHand() const { return static_cast<int>(held.size()); }
@@ -89,12 +89,10 @@ struct WorkerRun {
         return;
       }
       if (!found) {
-        // None free: asked again soon, and less often the longer none is.
-        idleSince = idleSince == 0 ? nowMs() : idleSince;
-        idleUntilMs = nowMs() + (nowMs() - idleSince < 30000 ? 50 : 1000);
+        // None free: asked again once one is planned, or in a second.
+        idleUntilMs = nowMs() + 1000;
         return;
       }
-      idleSince = 0;
       std::string order;
       if (robotsOf(battle, &why)) order = battleOrder(battle, entries, &why);
       if (order.empty()) {
@@ -145,7 +143,9 @@ struct WorkerRun {
   }
 
   int run() {
-    if (!link.signIn(error)) return kExitFailed;
+    // Told at once of each battle planned, rather than asking again and
+    // again: a take is asked for when one is.
+    if (!link.signIn(error) || !link.store.listenFor("planned", error)) return kExitFailed;
     char cwd[4096];
     std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
     pool.workers.resize(static_cast<size_t>(std::max(1, how.jobs)));
@@ -190,8 +190,13 @@ struct WorkerRun {
         renewedAt = now();
       }
       if (held.empty()) renewedAt = 0;
-      // Woken by a job's report, or soon enough to ask for more.
-      timespec wait{0, 25 * 1000 * 1000};
+      // Woken by a job's report, a battle planned, or soon enough to renew.
+      // What was said while it asked the database is in hand already.
+      timespec wait{0, 100 * 1000 * 1000};
+      if (link.store.takeChanges()) {
+        idleUntilMs = 0;
+        wait.tv_nsec = 0;
+      }
       bool waited = collectReports(
           &pool, &wait, before,
           [&](const WorkerReport& report) {
@@ -201,9 +206,11 @@ struct WorkerRun {
             // A job gone: the battles it held are played by another job.
             if (ending) return;
             for (auto id = given.rbegin(); id != given.rend(); ++id) pool.queue.push_front(*id);
-          });
+          },
+          link.store.changeFd());
       if (!waited && ending) break;
       if (!waited) nanosleep(&wait, nullptr);
+      if (link.store.takeChanges()) idleUntilMs = 0;  // one was planned: asked now
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (quarantined) {

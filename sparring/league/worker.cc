@@ -185,7 +185,8 @@ void endIdleOrders(WorkerPool* pool, bool noMore) {
 
 bool collectReports(WorkerPool* pool, const timespec* wait, const sigset_t& mask,
                     const std::function<void(const WorkerReport& report)>& onReport,
-                    const std::function<void(const std::deque<uint32_t>& given, int status)>& onGone) {
+                    const std::function<void(const std::deque<uint32_t>& given, int status)>& onGone,
+                    int alsoWake) {
   std::vector<pollfd> watched;
   std::vector<size_t> whose;
   for (size_t slot = 0; slot < pool->workers.size(); ++slot) {
@@ -194,8 +195,10 @@ bool collectReports(WorkerPool* pool, const timespec* wait, const sigset_t& mask
     whose.push_back(slot);
   }
   if (watched.empty()) return false;
+  size_t reports = watched.size();
+  if (alsoWake >= 0) watched.push_back({alsoWake, POLLIN, 0});
   if (ppoll(watched.data(), watched.size(), wait, &mask) <= 0) return true;  // a stop, or time
-  for (size_t k = 0; k < watched.size(); ++k) {
+  for (size_t k = 0; k < reports; ++k) {
     if (watched[k].revents == 0) continue;
     Worker& worker = pool->workers[whose[k]];
     WorkerReport report;

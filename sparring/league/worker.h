@@ -90,9 +90,11 @@ void endIdleOrders(WorkerPool* pool, bool noMore);
 /// with the signal mask `mask` while it waits, so that a stop signal held
 /// otherwise ends the wait; hands each report to `onReport`, and each
 /// worker that ended, reaped, to `onGone` with the battles it held and its
-/// wait status. False where no worker runs, and so none is waited for.
+/// wait status. A descriptor `alsoWake` (-1: none) that becomes readable
+/// ends the wait too. False where no worker runs, and so none is waited for.
 bool collectReports(WorkerPool* pool, const timespec* wait, const sigset_t& mask,
                     const std::function<void(const WorkerReport& report)>& onReport,
-                    const std::function<void(const std::deque<uint32_t>& given, int status)>& onGone);
+                    const std::function<void(const std::deque<uint32_t>& given, int status)>& onGone,
+                    int alsoWake = -1);
 
 }  // namespace sparring

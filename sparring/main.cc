@@ -328,7 +328,7 @@ int ladderMain(const sparring::Command& command) {
   }
   sparring::LadderStore store;
   if (database ? !sparring::openPostgresStore(command.ladderDb, making, &store, &error,
-                                              &stopSignal)
+                                              &stopSignal, command.ladderAction == "play")
                : !sparring::openSqliteStore(sparring::ladderStoreFile(dir), making, &store,
                                             &error)) {
     std::cerr << "sparring: "

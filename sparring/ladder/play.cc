@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "sparring/box/seats.h"
@@ -279,7 +280,11 @@ struct Play {
                                                 : "its worker's lease on it ran out"));
     }
     *any = !counted.empty();
-    std::vector<long long> undone(standing.window.undone.begin(), standing.window.undone.end());
+    // Only a battle whose result, or a check of it, came in can be counted now.
+    std::set<long long> undone;
+    for (const auto& [report, reported] : counted) {
+      if (standing.window.undone.count(report.battle) > 0) undone.insert(report.battle);
+    }
     for (long long id : undone) {
       EntryBattle battle;
       bool found = false;

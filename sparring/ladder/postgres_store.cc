@@ -25,6 +25,7 @@ struct Connection {
   std::map<std::string, std::string> ready;  ///< SQL: its name on the server
   bool lost = false;                         ///< the last failure was the connection's
   std::vector<std::string> channels;         ///< listened on, again on each connection
+  bool redoable = false;                     ///< its commits wait for no disk
   ~Connection() {
     if (handle != nullptr) PQfinish(handle);
   }
@@ -68,12 +69,16 @@ bool connect(Connection* db, std::string* error) {
   }
   // What the server says in passing is not for the user.
   PQsetNoticeProcessor(db->handle, [](void*, const char*) {}, nullptr);
-  for (const std::string& channel : db->channels) {
-    PGresult* result = PQexec(db->handle, ("LISTEN " + channel).c_str());
+  std::vector<std::string> setUp;
+  if (db->redoable) setUp.push_back("SET synchronous_commit = off");
+  for (const std::string& channel : db->channels) setUp.push_back("LISTEN " + channel);
+  for (const std::string& statement : setUp) {
+    PGresult* result = PQexec(db->handle, statement.c_str());
     bool listening = result != nullptr && PQresultStatus(result) == PGRES_COMMAND_OK;
     if (result != nullptr) PQclear(result);
     if (!listening) {
-      *error = "cannot listen on the ladder's database: " + std::string(PQerrorMessage(db->handle));
+      *error = "cannot set up the connection to the ladder's database: " +
+               std::string(PQerrorMessage(db->handle));
       return false;
     }
   }
@@ -187,9 +192,10 @@ bool isPostgresUrl(const std::string& target) {
 }
 
 bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error,
-                  const volatile sig_atomic_t* stop) {
+                  const volatile sig_atomic_t* stop, bool redoable) {
   Database db = std::make_shared<Connection>();
   db->url = url;
+  db->redoable = redoable;
   if (!connect(db.get(), error)) return false;
   sql->dialect = Dialect::Postgres;
   sql->run = [db](const char* text, const std::vector<SqlValue>& params, std::vector<SqlRow>* rows,
@@ -207,9 +213,9 @@ bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error,
 }
 
 bool openPostgresStore(const std::string& url, bool create, LadderStore* store,
-                       std::string* error, const volatile sig_atomic_t* stop) {
+                       std::string* error, const volatile sig_atomic_t* stop, bool redoable) {
   SqlDatabase sql;
-  if (!openPostgres(url, &sql, error, stop)) return false;
+  if (!openPostgres(url, &sql, error, stop, redoable)) return false;
   if (!create) {
     long long there = 0;
     if (!sqlNumberOf(sql,

@@ -23,15 +23,20 @@ bool isPostgresUrl(const std::string& target);
 /// where the server drops it.
 /// A stop (`stop` set) ends its retries.
 bool openPostgres(const std::string& url, SqlDatabase* db, std::string* error,
-                  const volatile sig_atomic_t* stop = nullptr);
+                  const volatile sig_atomic_t* stop = nullptr, bool redoable = false);
 
 /// Opens the ladder's store in the database `url` names, made anew (with
 /// every migration) where it holds none yet and `create` is set, and
 /// brought up to the latest schema where it is older. False, saying why,
 /// where it cannot be reached, holds no ladder, or one made by a newer
 /// sparring.
+/// With `redoable`, for the play, whose every write can be made again
+/// from what the store holds (a plan, the same plan; a count, from the
+/// result still handed in), no commit waits for the disk: a crash of the
+/// server can take the last of them, and they are made again.
 bool openPostgresStore(const std::string& url, bool create, LadderStore* store,
-                       std::string* error, const volatile sig_atomic_t* stop = nullptr);
+                       std::string* error, const volatile sig_atomic_t* stop = nullptr,
+                       bool redoable = false);
 
 /// Lets the database account `role` (a plain name) do what a ladder's
 /// workers do in the ladder of `url`, and no more (schema.h).

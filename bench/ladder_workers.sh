@@ -11,12 +11,12 @@
 #   share after are played twice, to check them: those plays are part of
 #   what the workers do, and counted as nothing.
 # - Handing out work: 48 workers take battles at once through the database's
-#   own call (ladder_take, its token checked), with 10,000 battles stored and
-#   with 1,000,000; pgbench's mean latency of a take (goal at most 2 ms, and
-#   no slower with 1,000,000).
+#   own call (ladder_take, its token checked), a battle planned for each
+#   taken, with 10,000 battles stored and with 1,000,000; pgbench's mean
+#   latency of a take (goal at most 2 ms, and no slower with 1,000,000).
 # Figures are printed, never asserted.
 #
-#   bash bench/ladder_workers.sh        (BATTLES=240 by default)
+#   bash bench/ladder_workers.sh        (BATTLES=1000 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -26,7 +26,7 @@ cmake --build build-bench -j "$(nproc)" --target sparring vormak >/dev/null
 sparring=$(pwd)/build-bench/sparring/sparring
 vormak=$(pwd)/build-bench/vormak
 partners=$(dirname "$sparring")
-battles=${BATTLES:-240}
+battles=${BATTLES:-1000}
 bin=$(pg_config --bindir)
 work=$(mktemp -d /tmp/sparring-bench-XXXXXX)
 chmod 755 "$work"
@@ -88,22 +88,32 @@ INSERT INTO workers (name, token_hash, added_at)
   SELECT 'h' || i, encode(sha256(convert_to('token' || i, 'UTF8')), 'hex'), 0
   FROM generate_series(1, 48) AS i;
 SQL
+# Each worker takes a battle, and one more is planned for it, as the play
+# plans one for each taken: 200 are waiting at any time. The take's own
+# latency is pgbench's for its statement (-r).
 cat > take.sql <<'SQL'
 SELECT * FROM ladder_take('h' || (:client_id + 1), 'token' || (:client_id + 1),
                            'h' || (:client_id + 1) || '@bench', 600);
+INSERT INTO battles (id, seed, state, planned_at, ticks, games)
+  VALUES (nextval('bench_ids'), 0, 'planned', 0, 1000, 1);
 SQL
 for stored in 10000 1000000; do
   psql -q -d "$url" <<SQL
 DELETE FROM checks; DELETE FROM hand_ins;
 DELETE FROM battle_entrants; DELETE FROM results; DELETE FROM battles;
--- All done but the last 20,000, which are there to be taken.
+SET client_min_messages = warning;
+DROP SEQUENCE IF EXISTS bench_ids;
+CREATE SEQUENCE bench_ids START $((stored + 1));
+-- All done but the last 200, which wait to be taken.
 INSERT INTO battles (id, seed, state, planned_at, ticks, games)
-  SELECT i, i, CASE WHEN i > $stored - 20000 THEN 'planned' ELSE 'done' END, 0, 1000, 1
+  SELECT i, i, CASE WHEN i > $stored - 200 THEN 'planned' ELSE 'done' END, 0, 1000, 1
   FROM generate_series(1, $stored) AS i;
 VACUUM ANALYZE battles;
 SQL
-  latency=$(pgbench -n -c 48 -j "$(nproc)" -t 300 -f take.sql "$url" 2>/dev/null |
-    awk '/latency average/ {print $4}')
+  # Once to warm the server's caches and plans, then measured.
+  pgbench -n -c 48 -j "$(nproc)" -t 50 -f take.sql "$url" >/dev/null 2>&1
+  latency=$(pgbench -n -r -c 48 -j "$(nproc)" -t 500 -f take.sql "$url" 2>/dev/null |
+    awk '/ladder_take/ {print $1; exit}')
   printf 'a take with %7d battles stored, 48 workers at once: %s ms (goal at most 2)\n' \
     "$stored" "$latency"
 done

@@ -728,6 +728,10 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
                                             "play",  "table",  "serve",      "worker",
                                             "worker-add", "worker-clear", "worker-grant"};
   const bool database = !command->ladderDb.empty();
+  if (!words.empty() && words[0].rfind("worker", 0) == 0 && !database) {
+    *error = "ladder " + words[0] + " is for a ladder in a database: give --db URL";
+    return false;
+  }
   if (words.empty() || (!database && words.size() < 2) ||
       std::find(actions.begin(), actions.end(), words[0]) == actions.end()) {
     *error =
@@ -745,10 +749,6 @@ bool readLadder(std::vector<std::string> args, Command* command, std::string* er
   if (database && command->ladderDb.rfind("postgresql://", 0) != 0 &&
       command->ladderDb.rfind("postgres://", 0) != 0) {
     *error = "--db " + command->ladderDb + ": a PostgreSQL database, postgresql://...";
-    return false;
-  }
-  if (forWorkers && !database) {
-    *error = "ladder " + words[0] + " is for a ladder in a database: give --db URL";
     return false;
   }
   if (database) words.insert(words.begin() + 1, "");  // no folder

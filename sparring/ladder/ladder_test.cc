@@ -77,5 +77,39 @@ TEST(Ladder, RobotsJoinAVersionEachAndLeaveWithTheirHistory) {
       << complaint();
 }
 
+/// A ladder in a database, and its workers, refuse words that are not for
+/// them before they reach any database.
+TEST(Ladder, ADatabaseLaddersWordsAreRefusedWithWhy) {
+  testing::ScriptFolder folder;
+  const std::string url = "postgresql://me@127.0.0.1:1/ladder";
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"worker", "--name", "w"}, 2, "ladder worker is for a ladder in a database: give --db URL"},
+      {{"worker-add", "here", "w"}, 2, "ladder worker-add is for a ladder in a database"},
+      {{"play", "--db", url, "--jobs", "2"}, 2, "ladder play --db plays no battle itself"},
+      {{"table", "--db", "mysql://me@db/ladder"}, 2, "a PostgreSQL database, postgresql://"},
+      {{"table", "--db", url, "folder"}, 2, "takes no folder: the database is the ladder"},
+      {{"worker", "--db", url}, 2, "ladder worker takes its name: --name NAME"},
+      {{"worker-add", "--db", url}, 2, "ladder worker-add takes one name"},
+      {{"worker", "--db", url, "--name", "w", "--lease", "1"}, 2, "--lease 1: a whole number from 3"},
+      {{"table", "--db", url, "--name", "w"}, 2, "--name is ladder worker's"},
+      {{"worker-grant", "--db", url, "w; DROP TABLE entries"}, 1, "is no plain name"},
+      {{"worker", "--db", url, "--name", "w"}, 1, "ladder worker takes its token: --token-file F"},
+      {{"table", "--db", url}, 1, "cannot reach the ladder's database"},
+  };
+  for (const Case& each : cases) {
+    std::vector<std::string> all = {"ladder"};
+    all.insert(all.end(), each.words.begin(), each.words.end());
+    SCOPED_TRACE(all[1] + " " + (all.size() > 2 ? all[2] : ""));
+    EXPECT_EQ(runSparring(folder.path(), all), each.status);
+    std::string said = readFile(folder.path() + "/stderr");
+    EXPECT_NE(said.find(each.says), std::string::npos) << said;
+  }
+}
+
 }  // namespace
 }  // namespace sparring

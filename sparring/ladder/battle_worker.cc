@@ -29,7 +29,8 @@ struct KeptSeats {
 /// results line, or none where it was stopped or the host failed it.
 WorkerReport playInWorker(KeptSeats* worker, const std::string& dir, const LadderPlay& play,
                           bool hashTranscript, const std::string& here,
-                          const volatile sig_atomic_t* stop, uint32_t id, const std::string& order) {
+                          const volatile sig_atomic_t* stop, uint32_t id,
+                          const std::string& order) {
   WorkerReport report{id, kExitFailed, "", ""};
   std::string error;
   BattleOptions options;
@@ -86,7 +87,7 @@ bool startBattleWorker(const std::string& dir, const LadderPlay& play, bool hash
     dup2(quiet, STDOUT_FILENO);
   };
   auto run = [kept, &play, &dir, hashTranscript, here, stop](uint32_t id,
-                                                              const std::string& order) {
+                                                             const std::string& order) {
     return playInWorker(kept.get(), dir, play, hashTranscript, here, stop, id, order);
   };
   auto finish = [kept] { endSeats(&kept->seats); };

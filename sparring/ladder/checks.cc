@@ -46,7 +46,8 @@ CheckVerdict judgeChecks(const std::vector<PlayedResult>& played) {
   if (played.size() < 2) return verdict;
   const PlayedResult& original = played.front();
   bool allAgree = true;
-  for (size_t k = 1; k < played.size(); ++k) allAgree = allAgree && samePlaying(original, played[k]);
+  for (size_t k = 1; k < played.size(); ++k)
+    allAgree = allAgree && samePlaying(original, played[k]);
   if (allAgree) {
     verdict.passed.push_back(original.player);
     return verdict;

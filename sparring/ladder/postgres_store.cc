@@ -57,8 +57,14 @@ bool connect(Connection* db, std::string* error) {
   db->ready.clear();
   // A server gone quiet is found out within half a minute, not at the
   // system's two hours.
-  const char* keys[] = {"dbname",         "connect_timeout",     "keepalives", "keepalives_idle",
-                        "keepalives_interval", "keepalives_count", "application_name", nullptr};
+  const char* keys[] = {"dbname",
+                        "connect_timeout",
+                        "keepalives",
+                        "keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
+                        "application_name",
+                        nullptr};
   const char* values[] = {db->url.c_str(), "10", "1", "10", "5", "3", "sparring", nullptr};
   db->handle = PQconnectdbParams(keys, values, 1);
   if (db->handle == nullptr || PQstatus(db->handle) != CONNECTION_OK) {
@@ -68,7 +74,8 @@ bool connect(Connection* db, std::string* error) {
     return false;
   }
   // What the server says in passing is not for the user.
-  PQsetNoticeProcessor(db->handle, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      db->handle, [](void*, const char*) {}, nullptr);
   std::vector<std::string> setUp;
   if (db->redoable) setUp.push_back("SET synchronous_commit = off");
   for (const std::string& channel : db->channels) setUp.push_back("LISTEN " + channel);
@@ -117,14 +124,18 @@ bool runStatement(Connection* db, const char* sql, const std::vector<SqlValue>& 
   for (size_t k = 0; k < params.size(); ++k) {
     const SqlValue& param = params[k];
     switch (param.kind) {
-      case SqlValue::Kind::Number: texts[k] = std::to_string(param.number); break;
+      case SqlValue::Kind::Number:
+        texts[k] = std::to_string(param.number);
+        break;
       case SqlValue::Kind::Real: {
         char written[32];
         snprintf(written, sizeof written, "%.17g", param.real);
         texts[k] = written;
         break;
       }
-      default: texts[k] = param.text; break;
+      default:
+        texts[k] = param.text;
+        break;
     }
     values[k] = param.kind == SqlValue::Kind::Null ? nullptr : texts[k].data();
     lengths[k] = static_cast<int>(texts[k].size());
@@ -170,12 +181,22 @@ bool runStatement(Connection* db, const char* sql, const std::vector<SqlValue>& 
         switch (PQftype(result, column)) {
           case kInt2:
           case kInt4:
-          case kInt8: row.push_back(sqlNumber(strtoll(value, nullptr, 10))); break;
-          case kBool: row.push_back(sqlNumber(value[0] == 't' ? 1 : 0)); break;
+          case kInt8:
+            row.push_back(sqlNumber(strtoll(value, nullptr, 10)));
+            break;
+          case kBool:
+            row.push_back(sqlNumber(value[0] == 't' ? 1 : 0));
+            break;
           case kFloat4:
-          case kFloat8: row.push_back(sqlReal(strtod(value, nullptr))); break;
-          case kBytes: row.push_back(sqlBytes(bytesOf(value, size))); break;
-          default: row.push_back(sqlText(std::string(value, size))); break;
+          case kFloat8:
+            row.push_back(sqlReal(strtod(value, nullptr)));
+            break;
+          case kBytes:
+            row.push_back(sqlBytes(bytesOf(value, size)));
+            break;
+          default:
+            row.push_back(sqlText(std::string(value, size)));
+            break;
         }
       }
       rows->push_back(std::move(row));
@@ -212,8 +233,8 @@ bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error,
   return true;
 }
 
-bool openPostgresStore(const std::string& url, bool create, LadderStore* store,
-                       std::string* error, const volatile sig_atomic_t* stop, bool redoable) {
+bool openPostgresStore(const std::string& url, bool create, LadderStore* store, std::string* error,
+                       const volatile sig_atomic_t* stop, bool redoable) {
   SqlDatabase sql;
   if (!openPostgres(url, &sql, error, stop, redoable)) return false;
   if (!create) {

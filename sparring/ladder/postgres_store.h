@@ -34,9 +34,8 @@ bool openPostgres(const std::string& url, SqlDatabase* db, std::string* error,
 /// from what the store holds (a plan, the same plan; a count, from the
 /// result still handed in), no commit waits for the disk: a crash of the
 /// server can take the last of them, and they are made again.
-bool openPostgresStore(const std::string& url, bool create, LadderStore* store,
-                       std::string* error, const volatile sig_atomic_t* stop = nullptr,
-                       bool redoable = false);
+bool openPostgresStore(const std::string& url, bool create, LadderStore* store, std::string* error,
+                       const volatile sig_atomic_t* stop = nullptr, bool redoable = false);
 
 /// Lets the database account `role` (a plain name) do what a ladder's
 /// workers do in the ladder of `url`, and no more (schema.h).

@@ -42,10 +42,14 @@ long long numberAt(const SqlRow& row, size_t column) {
   if (column >= row.size()) return 0;
   const SqlValue& value = row[column];
   switch (value.kind) {
-    case SqlValue::Kind::Number: return value.number;
-    case SqlValue::Kind::Real: return static_cast<long long>(value.real);
-    case SqlValue::Kind::Text: return strtoll(value.text.c_str(), nullptr, 10);
-    default: return 0;
+    case SqlValue::Kind::Number:
+      return value.number;
+    case SqlValue::Kind::Real:
+      return static_cast<long long>(value.real);
+    case SqlValue::Kind::Text:
+      return strtoll(value.text.c_str(), nullptr, 10);
+    default:
+      return 0;
   }
 }
 
@@ -53,10 +57,14 @@ double realAt(const SqlRow& row, size_t column) {
   if (column >= row.size()) return 0;
   const SqlValue& value = row[column];
   switch (value.kind) {
-    case SqlValue::Kind::Number: return static_cast<double>(value.number);
-    case SqlValue::Kind::Real: return value.real;
-    case SqlValue::Kind::Text: return strtod(value.text.c_str(), nullptr);
-    default: return 0;
+    case SqlValue::Kind::Number:
+      return static_cast<double>(value.number);
+    case SqlValue::Kind::Real:
+      return value.real;
+    case SqlValue::Kind::Text:
+      return strtod(value.text.c_str(), nullptr);
+    default:
+      return 0;
   }
 }
 

@@ -197,8 +197,8 @@ bool battleOf(const SqlDatabase& db, long long id, LadderBattle* battle, std::st
   }
   battle->entrants.clear();
   Rows entrants;
-  if (!db.run("SELECT entry FROM battle_entrants WHERE battle = ?1 ORDER BY place",
-              {sqlNumber(id)}, &entrants, error)) {
+  if (!db.run("SELECT entry FROM battle_entrants WHERE battle = ?1 ORDER BY place", {sqlNumber(id)},
+              &entrants, error)) {
     return false;
   }
   for (const SqlRow& entrant : entrants) battle->entrants.push_back(numberAt(entrant, 0));
@@ -263,7 +263,8 @@ bool takeCheck(const SqlDatabase& db, const std::string& player, long long time,
       "AND d.played_by = ?1) ORDER BY c.id LIMIT 1";
   Rows rows;
   if (!db.run(("UPDATE checks SET state = 'playing', taken_by = ?1, lease_until = ?3 "
-               "WHERE id = (" + choice + ") RETURNING id, battle")
+               "WHERE id = (" +
+               choice + ") RETURNING id, battle")
                   .c_str(),
               {sqlText(player), sqlNumber(time), sqlNumber(leaseUntil)}, &rows, error)) {
     return false;
@@ -337,8 +338,8 @@ bool lineOf(const SqlDatabase& db, const std::string& packed, long long id, std:
   std::string words;
   if (!wordsOf(db, id, &words, error)) return false;
   if (unpackLine(packed, words, line)) return true;
-  *error = "the ladder's store holds a result of battle " + std::to_string(id) +
-           " that cannot be read";
+  *error =
+      "the ladder's store holds a result of battle " + std::to_string(id) + " that cannot be read";
   return false;
 }
 
@@ -390,8 +391,8 @@ BattleTally tallyOfLine(const std::string& line) {
 
 /// Counts the result of battle `id` now, adding `tally`; or takes it off
 /// again where `sign` is -1.
-bool countResult(const SqlDatabase& db, long long id, const BattleTally& tally,
-                 std::string* error, int sign = 1) {
+bool countResult(const SqlDatabase& db, long long id, const BattleTally& tally, std::string* error,
+                 int sign = 1) {
   return sqlRun(db, "UPDATE results SET counted = ?1 WHERE battle = ?2", error,
                 {sqlNumber(sign > 0 ? 1 : 0), sqlNumber(id)}) &&
          addToCounts(db, tally, error, sign) && countDone(db, sign, error);
@@ -441,9 +442,8 @@ bool quarantine(const SqlDatabase& db, const std::string& name, long long proof,
   for (const SqlRow& result : results) {
     long long battle = numberAt(result, 0);
     std::string line;
-    if (numberAt(result, 2) == 1 &&
-        (!lineOf(db, textAt(result, 1), battle, &line, error) ||
-         !countResult(db, battle, tallyOfLine(line), error, -1))) {
+    if (numberAt(result, 2) == 1 && (!lineOf(db, textAt(result, 1), battle, &line, error) ||
+                                     !countResult(db, battle, tallyOfLine(line), error, -1))) {
       return false;
     }
     if (!sqlRun(db,
@@ -463,7 +463,8 @@ bool quarantine(const SqlDatabase& db, const std::string& name, long long proof,
   }
   // Its word in the checks of others' battles is taken back, and what it
   // holds is given back.
-  return sayChanged(db, "planned", error) && sqlRun(db, "DELETE FROM checks WHERE played_by = ?1", error, {sqlText(name)}) &&
+  return sayChanged(db, "planned", error) &&
+         sqlRun(db, "DELETE FROM checks WHERE played_by = ?1", error, {sqlText(name)}) &&
          sqlRun(db,
                 "UPDATE battles SET state = 'planned', taken_by = '', lease_until = 0 "
                 "WHERE state = 'playing' AND taken_by = ?1",
@@ -505,8 +506,7 @@ bool checkKey(const SqlDatabase& db, SipKey* key, std::string* error) {
 
 bool reportCheck(const SqlDatabase& db, const BattleReport& report, Reported* reported,
                  std::string* error) {
-  std::string sql =
-      "SELECT battle, state, taken_by FROM checks WHERE id = ?1 AND battle = ?2";
+  std::string sql = "SELECT battle, state, taken_by FROM checks WHERE id = ?1 AND battle = ?2";
   if (db.dialect == Dialect::Postgres) sql += " FOR UPDATE";
   Rows rows;
   if (!db.run(sql.c_str(), {sqlNumber(report.check), sqlNumber(report.battle)}, &rows, error)) {
@@ -528,13 +528,13 @@ bool reportCheck(const SqlDatabase& db, const BattleReport& report, Reported* re
   *reported = Reported::Counted;
   std::string words;
   if (!wordsOf(db, report.battle, &words, error) ||
-      !sqlRun(db,
-              "UPDATE checks SET state = 'done', taken_by = '', lease_until = 0, played_by = ?1, "
-              "transcript = ?2, line = ?3, done_at = ?4 WHERE id = ?5",
-              error,
-              {sqlText(report.player), sqlText(report.transcript),
-               sqlBytes(packLine(report.line, words)), sqlNumber(now()),
-               sqlNumber(report.check)})) {
+      !sqlRun(
+          db,
+          "UPDATE checks SET state = 'done', taken_by = '', lease_until = 0, played_by = ?1, "
+          "transcript = ?2, line = ?3, done_at = ?4 WHERE id = ?5",
+          error,
+          {sqlText(report.player), sqlText(report.transcript),
+           sqlBytes(packLine(report.line, words)), sqlNumber(now()), sqlNumber(report.check)})) {
     return false;
   }
   // What the battle's player said, and what each check of it found.
@@ -588,65 +588,64 @@ bool reportCheck(const SqlDatabase& db, const BattleReport& report, Reported* re
 /// Takes in `report`, in the transaction under way.
 bool reportIn(const SqlDatabase& db, const BattleReport& report, Reported* reported,
               std::string* error) {
-    LadderWorker worker;
-    bool isWorker = false;
-    if (!workerOf(db, report.player, &worker, &isWorker, error)) return false;
-    if (isWorker && worker.quarantined) {
-      *reported = Reported::Quarantined;
-      return true;
-    }
-    if (report.check != 0) return reportCheck(db, report, reported, error);
-    Rows state;
-    std::string sql = "SELECT state, taken_by FROM battles WHERE id = ?1";
-    if (db.dialect == Dialect::Postgres) sql += " FOR UPDATE";
-    if (!db.run(sql.c_str(), {sqlNumber(report.battle)}, &state, error)) return false;
-    if (state.empty()) {
-      *error = "the ladder has no battle " + std::to_string(report.battle);
-      return false;
-    }
-    if (textAt(state[0], 0) == "done") {
-      *reported = Reported::Already;
-      return true;
-    }
-    if (textAt(state[0], 0) != "playing" || textAt(state[0], 1) != holderOf(report)) {
-      *reported = Reported::LostLease;
-      return true;
-    }
-    *reported = Reported::Counted;
-    // A worker's first results, and a share of the rest, are played again
-    // by another; the first are counted only once their check agrees.
-    SipKey key;
-    if (isWorker && !checkKey(db, &key, error)) return false;
-    bool checked = isWorker && checkedBattle(worker.battles, report.battle, key);
-    bool held = isWorker && worker.battles < kFirstChecked;
-    std::string words;
-    if (!wordsOf(db, report.battle, &words, error) ||
-        !sqlRun(db,
-                "INSERT INTO results (battle, line, played_by, transcript, counted) "
-                "VALUES (?1, ?2, ?3, ?4, 0)",
-                error,
-                {sqlNumber(report.battle), sqlBytes(packLine(report.line, words)),
-                 sqlText(report.player), sqlText(report.transcript)})) {
-      return false;
-    }
-    // Done, it is held by no one: its lease is let go.
-    if (!sqlRun(db,
-                "UPDATE battles SET state = 'done', done_at = ?1, taken_by = '', "
-                "lease_until = 0 WHERE id = ?2",
-                error, {sqlNumber(now()), sqlNumber(report.battle)})) {
-      return false;
-    }
-    if (!held && !countResult(db, report.battle, report.tally, error)) return false;
-    if (checked && (!sayChanged(db, "planned", error) ||
-                    !sqlRun(db, "INSERT INTO checks (battle, state) VALUES (?1, 'planned')",
-                            error, {sqlNumber(report.battle)}))) {
-      return false;
-    }
-    return !isWorker ||
-           sqlRun(db,
-                  "UPDATE workers SET battles = battles + 1, seen_at = ?1, first_at = "
-                  "CASE WHEN first_at = 0 THEN ?1 ELSE first_at END WHERE name = ?2",
-                  error, {sqlNumber(now()), sqlText(report.player)});
+  LadderWorker worker;
+  bool isWorker = false;
+  if (!workerOf(db, report.player, &worker, &isWorker, error)) return false;
+  if (isWorker && worker.quarantined) {
+    *reported = Reported::Quarantined;
+    return true;
+  }
+  if (report.check != 0) return reportCheck(db, report, reported, error);
+  Rows state;
+  std::string sql = "SELECT state, taken_by FROM battles WHERE id = ?1";
+  if (db.dialect == Dialect::Postgres) sql += " FOR UPDATE";
+  if (!db.run(sql.c_str(), {sqlNumber(report.battle)}, &state, error)) return false;
+  if (state.empty()) {
+    *error = "the ladder has no battle " + std::to_string(report.battle);
+    return false;
+  }
+  if (textAt(state[0], 0) == "done") {
+    *reported = Reported::Already;
+    return true;
+  }
+  if (textAt(state[0], 0) != "playing" || textAt(state[0], 1) != holderOf(report)) {
+    *reported = Reported::LostLease;
+    return true;
+  }
+  *reported = Reported::Counted;
+  // A worker's first results, and a share of the rest, are played again
+  // by another; the first are counted only once their check agrees.
+  SipKey key;
+  if (isWorker && !checkKey(db, &key, error)) return false;
+  bool checked = isWorker && checkedBattle(worker.battles, report.battle, key);
+  bool held = isWorker && worker.battles < kFirstChecked;
+  std::string words;
+  if (!wordsOf(db, report.battle, &words, error) ||
+      !sqlRun(db,
+              "INSERT INTO results (battle, line, played_by, transcript, counted) "
+              "VALUES (?1, ?2, ?3, ?4, 0)",
+              error,
+              {sqlNumber(report.battle), sqlBytes(packLine(report.line, words)),
+               sqlText(report.player), sqlText(report.transcript)})) {
+    return false;
+  }
+  // Done, it is held by no one: its lease is let go.
+  if (!sqlRun(db,
+              "UPDATE battles SET state = 'done', done_at = ?1, taken_by = '', "
+              "lease_until = 0 WHERE id = ?2",
+              error, {sqlNumber(now()), sqlNumber(report.battle)})) {
+    return false;
+  }
+  if (!held && !countResult(db, report.battle, report.tally, error)) return false;
+  if (checked && (!sayChanged(db, "planned", error) ||
+                  !sqlRun(db, "INSERT INTO checks (battle, state) VALUES (?1, 'planned')", error,
+                          {sqlNumber(report.battle)}))) {
+    return false;
+  }
+  return !isWorker || sqlRun(db,
+                             "UPDATE workers SET battles = battles + 1, seen_at = ?1, first_at = "
+                             "CASE WHEN first_at = 0 THEN ?1 ELSE first_at END WHERE name = ?2",
+                             error, {sqlNumber(now()), sqlText(report.player)});
 }
 
 bool reportBattle(const SqlDatabase& db, const BattleReport& report, Reported* reported,
@@ -895,8 +894,8 @@ bool addWorker(const SqlDatabase& db, const std::string& name, const std::string
       *error = "the ladder has a worker named " + name + " already";
       return false;
     }
-    return sqlRun(db, "INSERT INTO workers (name, token_hash, added_at) VALUES (?1, ?2, ?3)",
-                  error, {sqlText(name), sqlText(tokenHash), sqlNumber(now())});
+    return sqlRun(db, "INSERT INTO workers (name, token_hash, added_at) VALUES (?1, ?2, ?3)", error,
+                  {sqlText(name), sqlText(tokenHash), sqlNumber(now())});
   });
 }
 
@@ -982,7 +981,8 @@ bool countHandIns(const SqlDatabase& db, std::vector<std::pair<BattleReport, Rep
       report.tally = tallyOfLine(report.line);
       Reported reported = Reported::Counted;
       if (!reportIn(db, report, &reported, error) ||
-          !sqlRun(db, "DELETE FROM hand_ins WHERE id = ?1", error, {sqlNumber(numberAt(rows[0], 0))})) {
+          !sqlRun(db, "DELETE FROM hand_ins WHERE id = ?1", error,
+                  {sqlNumber(numberAt(rows[0], 0))})) {
         return false;
       }
       counted->push_back({report, reported});
@@ -995,15 +995,14 @@ bool countHandIns(const SqlDatabase& db, std::vector<std::pair<BattleReport, Rep
 
 }  // namespace
 
-bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error,
-                  bool migrateIt) {
+bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error, bool migrateIt) {
   if (migrateIt && !migrate(db, error)) return false;
   if (!migrateIt) {
     int version = 0;
     if (!sqlRead(db, error, [&] { return (version = versionOf(db, error)) >= 0; })) return false;
     if (version != latestSchemaVersion()) {
-      *error = "the ladder's schema is version " + std::to_string(version) + ", and this sparring's " +
-               std::to_string(latestSchemaVersion()) +
+      *error = "the ladder's schema is version " + std::to_string(version) +
+               ", and this sparring's " + std::to_string(latestSchemaVersion()) +
                ": the same sparring must run the ladder and its workers";
       return false;
     }
@@ -1064,11 +1063,9 @@ bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error,
                              std::string* error) {
     return listEntryBattles(db, entry, most, battles, error);
   };
-  store->entryProblems = [db](long long entry,
-                              std::vector<std::pair<std::string, long long>>* problems,
-                              std::string* error) {
-    return listEntryProblems(db, entry, problems, error);
-  };
+  store->entryProblems =
+      [db](long long entry, std::vector<std::pair<std::string, long long>>* problems,
+           std::string* error) { return listEntryProblems(db, entry, problems, error); };
   store->keepRatings = [db](const std::vector<RatingPoint>& points, std::string* error) {
     return keepRatings(db, points, error);
   };
@@ -1086,8 +1083,7 @@ bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error,
   store->readSetting = [db](const std::string& name, std::string* value, std::string* error) {
     return sqlRead(db, error, [&] {
       Rows rows;
-      if (!db.run("SELECT value FROM ladder_meta WHERE name = ?1", {sqlText(name)}, &rows,
-                  error)) {
+      if (!db.run("SELECT value FROM ladder_meta WHERE name = ?1", {sqlText(name)}, &rows, error)) {
         return false;
       }
       *value = rows.empty() ? "" : textAt(rows[0], 0);

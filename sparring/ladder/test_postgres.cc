@@ -107,10 +107,10 @@ std::string PostgresServer::url(const std::string& user) const {
 }
 
 bool PostgresServer::start() {
-  pid_ = startAsServer({bin_ + "/postgres", "-D", folder_ + "/data", "-p", std::to_string(port_),
-                        "-k", folder_, "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off",
-                        "-c", "max_connections=200"},
-                       folder_ + "/server.log");
+  pid_ = startAsServer(
+      {bin_ + "/postgres", "-D", folder_ + "/data", "-p", std::to_string(port_), "-k", folder_,
+       "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c", "max_connections=200"},
+      folder_ + "/server.log");
   // Ready once it answers, within a minute however loaded the machine is.
   std::string address = url();
   for (int i = 0; i < 600; ++i) {
@@ -141,8 +141,8 @@ bool PostgresServer::sql(const std::string& sql, std::string* output) const {
   PGconn* connection = PQconnectdb(url().c_str());
   bool done = PQstatus(connection) == CONNECTION_OK;
   PGresult* result = done ? PQexec(connection, sql.c_str()) : nullptr;
-  done = done && (PQresultStatus(result) == PGRES_COMMAND_OK ||
-                  PQresultStatus(result) == PGRES_TUPLES_OK);
+  done = done &&
+         (PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK);
   if (output != nullptr) {
     output->clear();
     if (!done) {

@@ -17,8 +17,8 @@ bool battleForWorker(const SqlDatabase& db, long long id, LadderBattle* battle,
   std::vector<SqlRow> rows, entrants;
   if (!db.run("SELECT seed, ticks, games FROM battles WHERE id = ?1", {sqlNumber(id)}, &rows,
               error) ||
-      !db.run("SELECT entry FROM battle_entrants WHERE battle = ?1 ORDER BY place",
-              {sqlNumber(id)}, &entrants, error)) {
+      !db.run("SELECT entry FROM battle_entrants WHERE battle = ?1 ORDER BY place", {sqlNumber(id)},
+              &entrants, error)) {
     return false;
   }
   if (rows.empty()) {
@@ -43,8 +43,8 @@ bool openWorkerLink(const std::string& url, const std::string& name, const std::
   // holds its own battles, and a lease one of them lets run out is lost.
   char host[256] = "";
   gethostname(host, sizeof host - 1);
-  std::string holder = name + "@" + host + ":" + std::to_string(getpid()) + ":" +
-                       makeWorkerToken().substr(0, 8);
+  std::string holder =
+      name + "@" + host + ":" + std::to_string(getpid()) + ":" + makeWorkerToken().substr(0, 8);
   SqlDatabase db;
   if (!openPostgres(url, &db, error, stop) || !makeSqlStore(db, &link->store, error, false)) {
     return false;
@@ -70,7 +70,7 @@ bool openWorkerLink(const std::string& url, const std::string& name, const std::
     return said.empty();
   };
   link->take = [db, name, token, holder](long long seconds, LadderBattle* taken, bool* found,
-                                 std::string* error) {
+                                         std::string* error) {
     return sqlRead(db, error, [&] {
       *found = false;
       std::vector<SqlRow> rows;
@@ -103,7 +103,7 @@ bool openWorkerLink(const std::string& url, const std::string& name, const std::
     return asked && said.empty();
   };
   link->handIn = [db, name, token, holder](const BattleReport& report, std::string* said,
-                                   std::string* error) {
+                                           std::string* error) {
     return sqlRead(db, error, [&] {
       std::vector<SqlRow> rows;
       if (!db.run("SELECT ladder_hand_in(?1, ?2, ?3, ?4, ?5, ?6, ?7)",

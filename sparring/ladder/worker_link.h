@@ -22,8 +22,7 @@ struct WorkerLink {
   std::function<bool(std::string* error)> signIn;
   /// The next check or battle, held for `seconds`; `found` false where
   /// there is none.
-  std::function<bool(long long seconds, LadderBattle* taken, bool* found, std::string* error)>
-      take;
+  std::function<bool(long long seconds, LadderBattle* taken, bool* found, std::string* error)> take;
   /// Holds all the worker holds for `seconds` more.
   std::function<bool(long long seconds, std::string* error)> renew;
   /// Hands in a result: `said` is "taken in", or why it was dropped

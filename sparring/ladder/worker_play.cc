@@ -12,8 +12,8 @@
 #include "sparring/common/exit_codes.h"
 #include "sparring/ladder/battle_order.h"
 #include "sparring/ladder/battle_worker.h"
-#include "sparring/ladder/robot_pack.h"
 #include "sparring/ladder/robot_files.h"
+#include "sparring/ladder/robot_pack.h"
 #include "sparring/league/worker.h"
 #include "sparring/process/containment.h"
 
@@ -169,16 +169,16 @@ struct WorkerRun {
         endOrders(&pool, true);
       }
       if (!ending) withStops([&] { takeMore(); });
-      if (!ending &&
-          !handOut(
-              &pool,
-              [&](size_t, Worker* worker) {
-                return startBattleWorker(cache, how.play, true, here, stop, before, worker, error);
-              },
-              [&](uint32_t id, std::string* order) {
-                *order = orders[id];
-                return true;
-              })) {
+      if (!ending && !handOut(
+                         &pool,
+                         [&](size_t, Worker* worker) {
+                           return startBattleWorker(cache, how.play, true, here, stop, before,
+                                                    worker, error);
+                         },
+                         [&](uint32_t id, std::string* order) {
+                           *order = orders[id];
+                           return true;
+                         })) {
         failed = true;
       }
       // The leases are renewed a third of the way through.

@@ -19,9 +19,9 @@
 namespace sparring {
 
 struct WorkerPlay {
-  int jobs = 1;                  ///< battles side by side
-  long long leaseSeconds = 60;   ///< how long a battle is held without a renewal
-  LadderPlay play;               ///< how each battle is boxed and kept
+  int jobs = 1;                 ///< battles side by side
+  long long leaseSeconds = 60;  ///< how long a battle is held without a renewal
+  LadderPlay play;              ///< how each battle is boxed and kept
 };
 
 /// Plays for the ladder behind `link` as `how` says, keeping its robots'

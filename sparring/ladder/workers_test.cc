@@ -44,8 +44,8 @@ constexpr const char* kBattleSecret = "0123456789abcdef0123456789abcdef\n";
 std::vector<std::string> ladderRobots() {
   std::vector<std::string> robots = {"@still", "@patrol", "@hunter"};
   for (int k = 1; k <= 6; ++k) {
-    robots.insert(robots.end(), {"--robot", std::string("cmd=") + VORMAK_BINARY,
-                                 "label=v" + std::to_string(k)});
+    robots.insert(robots.end(),
+                  {"--robot", std::string("cmd=") + VORMAK_BINARY, "label=v" + std::to_string(k)});
   }
   return robots;
 }
@@ -110,8 +110,8 @@ struct Started {
 using StartedWorker = Started;
 
 /// The ladder's play on `url`, in `folder`/planner, for `battles` battles.
-void startPlanner(Started* planner, const std::string& folder, const std::string& url,
-                  int battles, int ticks = 200) {
+void startPlanner(Started* planner, const std::string& folder, const std::string& url, int battles,
+                  int ticks = 200) {
   planner->folder = folder + "/planner";
   makeFolders(planner->folder);
   planner->pid = testing::startSparring(
@@ -134,9 +134,9 @@ StartedWorker startWorker(const std::string& folder, const std::string& url,
   std::string tokenFile = worker.folder + "/token";
   writeWhole(tokenFile, token + "\n");
   worker.pid = testing::startSparring(
-      worker.folder, {"ladder", "worker", "--db", url, "--name", name, "--token-file", tokenFile,
-                      "--cache", worker.folder + "/cache", "--jobs", "2", "--lease",
-                      std::to_string(lease)});
+      worker.folder,
+      {"ladder", "worker", "--db", url, "--name", name, "--token-file", tokenFile, "--cache",
+       worker.folder + "/cache", "--jobs", "2", "--lease", std::to_string(lease)});
   return worker;
 }
 
@@ -301,8 +301,7 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
   std::string dir = folder.path() + "/lite";
   makeLadder(folder.path(), dir, ladderRobots());
   ASSERT_EQ(runSparring(folder.path(), {"ladder", "play", dir, "--battles",
-                                        std::to_string(kBattles), "--ticks", "200", "--jobs",
-                                        "4"}),
+                                        std::to_string(kBattles), "--ticks", "200", "--jobs", "4"}),
             0)
       << testing::readFile(folder.path() + "/stderr");
   LadderStore lite;
@@ -424,13 +423,14 @@ TEST(LadderWorkers, ARobotThatReadsTheClockIsNotReproducibleAndNoWorkerIsBlamed)
              "    elif words[0] == 'Radar':\n"
              "        print('RotateAmount 1 %d 2' % (time.time_ns() % 90), flush=True)\n");
   chmod((clock + "/clock.py").c_str(), 0755);
-  makeLadder(folder.path(), url,
-             {"@still", "@patrol", "--robot", "cmd=" + clock + "/clock.py", "dir=" + clock,
-              "label=clock"},
-             folder.path() + "/cache");
+  makeLadder(
+      folder.path(), url,
+      {"@still", "@patrol", "--robot", "cmd=" + clock + "/clock.py", "dir=" + clock, "label=clock"},
+      folder.path() + "/cache");
   std::vector<StartedWorker> workers;
   for (const std::string name : {"w1", "w2", "w3"}) {
-    workers.push_back(startWorker(folder.path(), url, name, addWorker(folder.path(), url, name), 30));
+    workers.push_back(
+        startWorker(folder.path(), url, name, addWorker(folder.path(), url, name), 30));
   }
   Started planner;
   startPlanner(&planner, folder.path(), url, 6, 100);
@@ -489,9 +489,9 @@ TEST(LadderWorkers, TheirAccountReachesOnlyWhatWorkersNeed) {
        "VALUES (1, 0, 'w1', '{}', '')",
        false},
       {"SELECT token_hash FROM workers", false},
-      {"SELECT * FROM results", false},       // others' results: a check copied is no check
+      {"SELECT * FROM results", false},  // others' results: a check copied is no check
       {"SELECT * FROM checks", false},
-      {"SELECT * FROM ladder_keys", false},   // which results are checked
+      {"SELECT * FROM ladder_keys", false},  // which results are checked
       {"SELECT * FROM ladder_take_for('w1', 'w1@x', 0, 99999999999)", false},  // without a token
       {"SELECT * FROM ladder_take('w1', 'not its token', 'w1@x', 60)", false},
       {"SELECT * FROM ladder_take('w1', '" + token + "', 'w2@x', 60)", false},  // another's

@@ -361,13 +361,11 @@ struct League {
     return false;
   }
 
-  /// A worker is gone. Unless the league is ending, the battle it was
-  /// playing is the host's failure: written as such, it counts for no robot
-  /// and is played again on --resume; the battle handed to it after goes
-  /// back to the front of the queue, and the worker is started again.
-  /// A worker gone, holding `given`: the first of them is what ended it,
-  /// and counts as a battle that left no results; the rest are played
-  /// again by another.
+  /// A worker is gone, holding `given`. Unless the league is ending, the
+  /// battle it was playing (the first) is the host's failure: written as
+  /// such, it counts for no robot and is played again on --resume; the
+  /// battle handed to it after goes back to the front of the queue, and the
+  /// worker is started again.
   void lost(const std::deque<uint32_t>& given, int status, bool ending, WorkerPool* pool) {
     // What its robots left has come to us.
     std::vector<pid_t> running;

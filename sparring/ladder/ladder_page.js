@@ -51,7 +51,8 @@ function cells(...values) {
 }
 
 async function showTable() {
-  const ladder = await getJson('/api/table');
+  // Both asked for at once, and drawn together: the page is whole once it shows.
+  const [ladder, { workers }] = await Promise.all([getJson('/api/table'), getJson('/api/workers')]);
   title.textContent = ladder.ladder;
   const rows = ladder.entries.map((entry, place) => {
     const row = el('tr', { class: entry.in_play ? '' : 'retired', 'data-entry': String(entry.entry) },
@@ -66,7 +67,6 @@ async function showTable() {
       (ladder.rated_after !== ladder.battles ? ', after ' + ladder.rated_after + ' battles' : '') }),
     table(['#', 'entry', 'battles', 'games', 'won', 'drawn', 'lost', 'elo (95%)', 'problems'], rows));
   // The workers that play for it elsewhere, where it has any.
-  const workers = (await getJson('/api/workers')).workers;
   if (workers.length > 0) {
     const now = Date.now() / 1000;
     view.append(el('h3', { text: 'workers' }), table(

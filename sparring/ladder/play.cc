@@ -338,7 +338,10 @@ struct Play {
   }
 
   int run() {
-    if ((!play.remote && !store.releaseBattles(kPlayer, error)) ||
+    // One play at a time: a folder's holds its lock file; a database's, a
+    // lock of the database's own.
+    if ((play.remote && !store.holdPlay(error)) ||
+        (!play.remote && !store.releaseBattles(kPlayer, error)) ||
         !ladderSeed(store, &seed, error)) {
       return kExitFailed;
     }

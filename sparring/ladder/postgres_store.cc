@@ -26,6 +26,7 @@ struct Connection {
   bool lost = false;                         ///< the last failure was the connection's
   std::vector<std::string> channels;         ///< listened on, again on each connection
   bool redoable = false;                     ///< its commits wait for no disk
+  std::vector<long long> locks;              ///< held, again on each connection
   ~Connection() {
     if (handle != nullptr) PQfinish(handle);
   }
@@ -86,6 +87,19 @@ bool connect(Connection* db, std::string* error) {
     if (!listening) {
       *error = "cannot set up the connection to the ladder's database: " +
                std::string(PQerrorMessage(db->handle));
+      return false;
+    }
+  }
+  // A lock is taken again as the connection that held it is gone; where
+  // another took it meanwhile, this one holds it no more.
+  for (long long key : db->locks) {
+    PGresult* result =
+        PQexec(db->handle, ("SELECT pg_try_advisory_lock(" + std::to_string(key) + ")").c_str());
+    bool held = result != nullptr && PQresultStatus(result) == PGRES_TUPLES_OK &&
+                PQntuples(result) == 1 && PQgetvalue(result, 0, 0)[0] == 't';
+    if (result != nullptr) PQclear(result);
+    if (!held) {
+      *error = "the ladder's play lost its lock to another while the database was away";
       return false;
     }
   }
@@ -230,6 +244,16 @@ bool openPostgres(const std::string& url, SqlDatabase* sql, std::string* error,
   };
   sql->noticeFd = [db] { return db->handle != nullptr ? PQsocket(db->handle) : -1; };
   sql->takeNotices = [db] { return takeNotices(db.get()); };
+  sql->holdLock = [db](long long key, bool* held, std::string* error) {
+    std::vector<SqlRow> rows;
+    if (!runStatement(db.get(), ("SELECT pg_try_advisory_lock(" + std::to_string(key) + ")").c_str(),
+                      {}, &rows, error)) {
+      return false;
+    }
+    *held = !rows.empty() && numberAt(rows[0], 0) == 1;
+    if (*held) db->locks.push_back(key);
+    return true;
+  };
   return true;
 }
 

@@ -72,6 +72,7 @@ LadderStore lockedStore(const LadderStore& store, std::mutex* lock) {
   locked.listenFor = behind(store.listenFor, lock);
   locked.changeFd = behind(store.changeFd, lock);
   locked.takeChanges = behind(store.takeChanges, lock);
+  locked.holdPlay = behind(store.holdPlay, lock);
   return locked;
 }
 

@@ -57,6 +57,10 @@ struct SqlDatabase {
   std::function<bool(const std::string& channel, std::string* error)> listen;
   std::function<int()> noticeFd;
   std::function<bool()> takeNotices;
+  /// Takes the lock of `key` (PostgreSQL's advisory locks) for as long as
+  /// the connection lives, and again on each connection made again: `held`
+  /// false where another holds it.
+  std::function<bool(long long key, bool* held, std::string* error)> holdLock;
   int patience = 120;  ///< seconds a lost connection is tried again for
   /// Once set (by a stop signal), a lost connection is tried no more.
   const volatile sig_atomic_t* stop = nullptr;

@@ -1136,6 +1136,16 @@ bool makeSqlStore(const SqlDatabase& db, LadderStore* store, std::string* error,
   };
   store->changeFd = [db] { return db.noticeFd ? db.noticeFd() : -1; };
   store->takeChanges = [db] { return db.takeNotices && db.takeNotices(); };
+  store->holdPlay = [db](std::string* error) {
+    if (!db.holdLock) return true;
+    // The play's lock: a number of its own among the database's locks.
+    bool held = false;
+    if (!db.holdLock(0x7370617272696e67LL, &held, error)) return false;
+    if (!held) {
+      *error = "another sparring plays this ladder now: a ladder is played by one play at a time";
+    }
+    return held;
+  };
   store->schemaVersion = [db] {
     std::string ignored;
     return versionOf(db, &ignored);

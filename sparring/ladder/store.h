@@ -214,6 +214,10 @@ struct LadderStore {
   std::function<bool(const std::string& what, std::string* error)> listenFor;
   std::function<int()> changeFd;
   std::function<bool()> takeChanges;
+  /// Holds the ladder for this process's play, for as long as it lives:
+  /// false, saying so, where another play holds it (a store many machines
+  /// share; a folder's is held by its lock file, play.h).
+  std::function<bool(std::string* error)> holdPlay;
   /// The version of the store's schema.
   std::function<int()> schemaVersion;
 };

@@ -461,6 +461,87 @@ TEST(LadderWorkers, ARobotThatReadsTheClockIsNotReproducibleAndNoWorkerIsBlamed)
   expectEachCountedOnce(store, 6);
 }
 
+/// A worker whose disk is full (its cache on a small tmpfs of its own, in a
+/// user and mount namespace of the test's) plays what it can, says why it
+/// cannot play the rest, and loses nothing: others play those battles.
+TEST(LadderWorkers, AWorkerWhoseDiskIsFullLosesNothing) {
+  testing::ScriptFolder folder;
+  testing::PostgresServer server;
+  ASSERT_TRUE(server.running()) << server.error();
+  const std::string url = server.url();
+  makeLadder(folder.path(), url, ladderRobots(), folder.path() + "/cache");
+  Started planner;
+  startPlanner(&planner, folder.path(), url, 16);
+  // The full one first, alone, with 64 KiB for its cache: the partners'
+  // files, not vormak's, which is in one of the first battles at least.
+  StartedWorker full;
+  full.folder = folder.path() + "/full";
+  std::string disk = full.folder + "/disk";
+  makeFolders(disk);
+  writeWhole(full.folder + "/token", addWorker(folder.path(), url, "full") + "\n");
+  std::string script = folder.script(
+      "full.sh", "mount -t tmpfs -o size=64k none '" + disk + "' || exit 77\nexec '" +
+                     std::string(testing::kSparring) + "' ladder worker --db '" + url +
+                     "' --name full --token-file '" + full.folder + "/token' --cache '" + disk +
+                     "' --jobs 2 --lease 3 --no-box\n");
+  full.pid = testing::startCommand(
+      full.folder, {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "sh", script});
+  int status = 0;
+  bool said = within(120, [&] {
+    return testing::readFile(full.folder + "/stdout").find("cannot be played here") !=
+               std::string::npos ||
+           waitpid(full.pid, &status, WNOHANG) == full.pid;
+  });
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+    full.pid = -1;
+    GTEST_SKIP() << "no tmpfs of our own here";
+  }
+  EXPECT_TRUE(said) << testing::readFile(full.folder + "/stdout")
+                    << testing::readFile(full.folder + "/stderr");
+  // The others play what it could not, once its leases run out.
+  std::vector<StartedWorker> workers;
+  for (const std::string name : {"w1", "w2"}) {
+    workers.push_back(startWorker(folder.path(), url, name, addWorker(folder.path(), url, name), 30));
+  }
+  EXPECT_EQ(plannerStatus(&planner, 300), 0) << testing::readFile(planner.folder + "/stderr");
+  stopWorker(&full);
+  for (StartedWorker& worker : workers) stopWorker(&worker);
+  LadderStore store;
+  std::string error;
+  ASSERT_TRUE(openPostgresStore(url, false, &store, &error)) << error;
+  expectEachCountedOnce(store, 16);
+}
+
+/// A ladder in a database is planned by one play at a time, wherever each
+/// runs: a second is refused, saying so, until the first ends.
+TEST(LadderWorkers, OnePlayAtATime) {
+  testing::ScriptFolder folder;
+  testing::PostgresServer server;
+  ASSERT_TRUE(server.running()) << server.error();
+  const std::string url = server.url();
+  makeLadder(folder.path(), url, {"@still", "@patrol", "@hunter"}, folder.path() + "/cache");
+  Started first;
+  startPlanner(&first, folder.path(), url, 5);
+  ASSERT_TRUE(within(60, [&] {
+    return testing::readFile(first.folder + "/stdout").find("planning") != std::string::npos;
+  }));
+  EXPECT_EQ(runSparring(folder.path(), {"ladder", "play", "--db", url, "--cache",
+                                        folder.path() + "/other", "--battles", "5"}),
+            1);
+  EXPECT_NE(testing::readFile(folder.path() + "/stderr")
+                .find("another sparring plays this ladder now: a ladder is played by one play at "
+                      "a time"),
+            std::string::npos)
+      << testing::readFile(folder.path() + "/stderr");
+  ::kill(first.pid, SIGTERM);
+  EXPECT_EQ(plannerStatus(&first, 60), 128 + SIGTERM);
+  Started second;
+  startPlanner(&second, folder.path(), url, 5);
+  EXPECT_TRUE(within(60, [&] {
+    return testing::readFile(second.folder + "/stdout").find("planning") != std::string::npos;
+  })) << testing::readFile(second.folder + "/stderr");
+}
+
 TEST(LadderWorkers, TheirAccountReachesOnlyWhatWorkersNeed) {
   testing::ScriptFolder folder;
   testing::PostgresServer server;

@@ -107,16 +107,17 @@ std::vector<std::string> workerCalls(bool lite, const std::string& counted) {
           "END $$",
       "CREATE FUNCTION ladder_renew(p_name TEXT, p_token TEXT, p_holder TEXT, p_seconds BIGINT) "
       "RETURNS TEXT" + definer +
-          "DECLARE said TEXT; until BIGINT := extract(epoch FROM now())::BIGINT + "
-          "LEAST(GREATEST(p_seconds, 1), 3600); "
+          "DECLARE said TEXT; moment BIGINT := extract(epoch FROM now())::BIGINT; "
+          "until BIGINT := extract(epoch FROM now())::BIGINT + LEAST(GREATEST(p_seconds, 1), 3600); "
           "BEGIN "
           "said := ladder_holder_ok(p_name, p_token, p_holder); "
           "IF said <> '' THEN RETURN said; END IF; "
           "PERFORM set_config('synchronous_commit', 'off', true); "
+          // A lease that ran out is lost, taken again or not: never renewed.
           "UPDATE battles SET lease_until = until WHERE state = 'playing' AND "
-          "taken_by = p_holder AND lease_until < " + handedIn + "; "
+          "taken_by = p_holder AND lease_until >= moment AND lease_until < " + handedIn + "; "
           "UPDATE checks SET lease_until = until WHERE state = 'playing' AND "
-          "taken_by = p_holder AND lease_until < " + handedIn + "; "
+          "taken_by = p_holder AND lease_until >= moment AND lease_until < " + handedIn + "; "
           "RETURN ''; "
           "END $$",
       // 'taken in' where p_holder held it, its lease then held until the

@@ -263,11 +263,17 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
   ::kill(workers[0].pid, SIGKILL);
   waitpid(workers[0].pid, nullptr, 0);
   workers[0].pid = -1;
-  // w2 is stopped, holding one, until its lease has run out twice over.
-  ASSERT_TRUE(within(120, [&] { return done() >= 14 && holds("w2"); }));
+  // w2 is stopped, holding one, until its lease has run out twice over:
+  // stopped first and then looked at, as it hands in nothing while stopped.
   pid_t stopped = playerOf(workers[1]);
   ASSERT_GT(stopped, 0);
-  ::kill(stopped, SIGSTOP);
+  ASSERT_TRUE(within(120, [&] {
+    if (done() < 14) return false;
+    ::kill(stopped, SIGSTOP);
+    if (holds("w2")) return true;
+    ::kill(stopped, SIGCONT);
+    return false;
+  }));
   sleep(7);
   ::kill(stopped, SIGCONT);
   // The server is restarted while battles play.

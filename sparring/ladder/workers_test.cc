@@ -267,9 +267,17 @@ TEST(LadderWorkers, ThroughAKillAStopAndARestartEachBattleCountsOnceAsOnSqlite) 
   // stopped first and then looked at, as it hands in nothing while stopped.
   pid_t stopped = playerOf(workers[1]);
   ASSERT_GT(stopped, 0);
+  // A stop signal is sent at once, and taken some time after: it is looked
+  // at once /proc says the process is stopped.
+  auto isStopped = [&] {
+    std::string stat = testing::readFile("/proc/" + std::to_string(stopped) + "/stat");
+    size_t end = stat.rfind(')');
+    return end != std::string::npos && stat.compare(end, 3, ") T") == 0;
+  };
   ASSERT_TRUE(within(120, [&] {
     if (done() < 14) return false;
     ::kill(stopped, SIGSTOP);
+    if (!within(10, isStopped)) return false;
     if (holds("w2")) return true;
     ::kill(stopped, SIGCONT);
     return false;

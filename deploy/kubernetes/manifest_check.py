@@ -94,9 +94,9 @@ def check_workers(sparring, installed):
     if not check(len(deployments) == 1 and deployments[0].get("apiVersion") == "apps/v1",
                  "ladder-workers.yaml holds no apps/v1 Deployment"):
         return
-    spec = deployments[0]["spec"]
-    template = spec.get("template", {})
-    check(spec.get("selector", {}).get("matchLabels") == template.get("metadata", {}).get("labels"),
+    fields = deployments[0]["spec"]
+    template = fields.get("template", {})
+    check(fields.get("selector", {}).get("matchLabels") == template.get("metadata", {}).get("labels"),
           "the workers' Deployment selects pods other than its own")
     containers = template.get("spec", {}).get("containers", [])
     if not check(len(containers) == 1, "the workers' pods are not one container"):
